@@ -1,0 +1,12 @@
+// Everything the program uses of the framework.
+#pragma once
+
+#include "framework/cbitmap.h"
+#include "framework/cdc.h"
+#include "framework/cmutex.h"
+#include "framework/cwinapp.h"
+#include "framework/cwnd.h"
+#include "framework/registry.h"
+#include "framework/surface.h"
+#include "framework/win_types.h"
+#include "framework/winapi.h"

@@ -1,0 +1,136 @@
+// The Win32-shaped free functions, each a thin call into the backend.
+#include "framework/winapi.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/cwinapp.h"
+#include "framework/cwnd.h"
+#include "framework/window_map.h"
+#include "platform/backend.h"
+
+namespace {
+platform::Backend& be() { return platform::backend(); }
+
+MSG to_msg(const platform::Message& m) { return MSG{m.window, m.message, m.wparam, m.lparam}; }
+}  // namespace
+
+DWORD GetTickCount() { return be().tick_count(); }
+void Sleep(DWORD milliseconds) { be().sleep(milliseconds); }
+
+BOOL GetCursorPos(POINT* point) {
+  std::int32_t x = 0, y = 0;
+  if (!point || !be().cursor_pos(x, y)) return FALSE;
+  point->x = x;
+  point->y = y;
+  return TRUE;
+}
+
+SHORT GetAsyncKeyState(int virtual_key) {
+  if (virtual_key == VK_SHIFT && be().shift_down()) return static_cast<SHORT>(0x8000);
+  return 0;
+}
+
+int ShowCursor(BOOL show) { return be().show_cursor(show != FALSE); }
+
+HCURSOR GetCursor() { return static_cast<HCURSOR>(be().current_cursor()); }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  return static_cast<HCURSOR>(be().set_cursor(static_cast<platform::CursorShape>(cursor)));
+}
+
+HCURSOR LoadCursorA(void* /*instance*/, int cursor_id) {
+  switch (cursor_id) {
+    case IDC_ARROW: return static_cast<HCURSOR>(platform::CursorShape::arrow);
+    case IDC_WAIT: return static_cast<HCURSOR>(platform::CursorShape::wait);
+    default: return 0;
+  }
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return be().primary_screen().width();
+    case SM_CYSCREEN: return be().primary_screen().height();
+    case SM_XVIRTUALSCREEN: return be().virtual_screen().left;
+    case SM_YVIRTUALSCREEN: return be().virtual_screen().top;
+    case SM_CXVIRTUALSCREEN: return be().virtual_screen().width();
+    case SM_CYVIRTUALSCREEN: return be().virtual_screen().height();
+    case SM_CMONITORS: return be().monitor_count();
+    default: return 0;
+  }
+}
+
+HWND FindWindowA(const char* /*class_name*/, const char* window_name) {
+  return window_name ? be().find_top_level(window_name) : 0;
+}
+
+BOOL BringWindowToTop(HWND hwnd) {
+  if (!be().is_window(hwnd)) return FALSE;
+  be().bring_to_top(hwnd);
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND hwnd, int show_command) {
+  if (!be().is_window(hwnd)) return FALSE;
+  const bool was_visible = be().is_visible(hwnd);
+  be().show_window(hwnd, show_command);
+  return was_visible ? TRUE : FALSE;
+}
+
+BOOL IsWindow(HWND hwnd) { return hwnd && be().is_window(hwnd) ? TRUE : FALSE; }
+BOOL IsWindowVisible(HWND hwnd) { return hwnd && be().is_visible(hwnd) ? TRUE : FALSE; }
+
+BOOL CloseWindow(HWND hwnd) {
+  if (!be().is_window(hwnd)) return FALSE;
+  be().minimize(hwnd);
+  return TRUE;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  if (CWnd* own = fw::window_from_handle(hwnd)) return own->DestroyWindow();
+  if (!be().is_window(hwnd)) return FALSE;
+  be().destroy_window(hwnd);
+  return TRUE;
+}
+
+BOOL PeekMessageA(MSG* msg, HWND /*hwnd*/, UINT /*first*/, UINT /*last*/, UINT remove) {
+  platform::Message m;
+  const bool got = (remove & PM_REMOVE) ? be().take_message(m) : be().peek_message(m);
+  if (!got) return FALSE;
+  if (msg) *msg = to_msg(m);
+  return TRUE;
+}
+
+BOOL GetMessageA(MSG* msg, HWND /*hwnd*/, UINT /*first*/, UINT /*last*/) {
+  platform::Message m;
+  while (!be().take_message(m)) be().sleep(1);  // blocks until a message arrives
+  if (msg) *msg = to_msg(m);
+  return m.message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg) return FALSE;
+  be().translate_message(platform::Message{msg->hwnd, msg->message, msg->wParam, msg->lParam});
+  return TRUE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  CWnd* target = fw::window_from_handle(msg->hwnd);
+  return target ? target->WindowProc(msg->message, msg->wParam, msg->lParam) : 0;
+}
+
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  be().post_message(platform::Message{hwnd, message, wParam, lParam});
+  return TRUE;
+}
+
+int AfxMessageBox(const char* text, UINT /*type*/) {
+  CWinApp* app = AfxGetApp();
+  return be().message_box(text ? text : "", app ? app->m_pszAppName : "");
+}
+
+void afx_exit(int status) {
+  be().exit_process(status);
+  std::abort();  // a backend's exit_process never returns
+}

@@ -1,0 +1,35 @@
+// Win32-shaped free functions of the framework: time, input state, cursor, messages,
+// windows by handle, system metrics, message box and the end of the process.
+#pragma once
+
+#include "framework/win_types.h"
+
+DWORD GetTickCount();
+void Sleep(DWORD milliseconds);
+
+BOOL GetCursorPos(POINT* point);
+SHORT GetAsyncKeyState(int virtual_key);
+int ShowCursor(BOOL show);
+HCURSOR GetCursor();
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR LoadCursorA(void* instance, int cursor_id);
+
+int GetSystemMetrics(int index);
+
+HWND FindWindowA(const char* class_name, const char* window_name);
+BOOL BringWindowToTop(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int show_command);
+BOOL IsWindow(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL CloseWindow(HWND hwnd);
+BOOL DestroyWindow(HWND hwnd);
+
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+int AfxMessageBox(const char* text, UINT type = MB_OK);
+// The process ends at once with this status.
+[[noreturn]] void afx_exit(int status);

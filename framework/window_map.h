@@ -1,0 +1,13 @@
+// Framework internal: the objects that own window handles, for dispatch.
+#pragma once
+
+#include <map>
+
+#include "framework/win_types.h"
+
+class CWnd;
+
+namespace fw {
+std::map<HWND, CWnd*>& window_map();
+CWnd* window_from_handle(HWND hwnd);
+}  // namespace fw

@@ -1,0 +1,22 @@
+// The ten glyph strips (plain and bold for each shade) rendered from the glyph sheet.
+#pragma once
+
+#include "framework/afx.h"
+
+inline constexpr int kStripWidth = 340;
+inline constexpr int kStripHeight = 250;
+inline constexpr int kStripCount = 10;
+
+// Long-lived objects (defined with the others, in their order).
+extern CBitmap sheet_bitmap;   // the loaded glyph sheet image
+extern CDC sheet_surface;      // the memory context that holds it
+extern CDC glyph_strips[kStripCount];  // index 2 * shade + bold
+
+void prepare_strips();
+void load_strip_images();
+void render_strips(double radius, int bold);
+
+// Test use: the image currently selected into strip i (nullptr before the first preparation).
+CBitmap* strip_image(int i);
+// Releases the strip images and the sheet; the contexts stay. Test and shutdown use.
+void release_strip_images();

@@ -1,0 +1,316 @@
+// The memory backend.
+#include "platform/headless/headless_backend.h"
+
+#include <algorithm>
+
+#include "res/resources.h"
+
+namespace platform {
+
+namespace {
+constexpr int kShowHide = 0, kShowMinimized = 2, kShowMaximized = 3;
+constexpr std::uint32_t kNoSize = 0x0001, kNoMove = 0x0002, kShowWindowFlag = 0x0040;
+constexpr std::uint32_t kStyleChild = 0x40000000u, kStyleVisible = 0x10000000u;
+}  // namespace
+
+HeadlessBackend& headless() {
+  // Never destroyed: global window objects may still call in while the process ends.
+  static auto* backend = new HeadlessBackend();
+  return *backend;
+}
+
+Backend& backend() { return headless(); }
+
+HeadlessBackend::HeadlessBackend() { reset(); }
+
+void HeadlessBackend::reset() {
+  monitors_ = {IRect{0, 0, 1920, 1080}};
+  tick_ = 0;
+  base_tick_ = 0;
+  sleep_calls_ = 0;
+  scheduled_.clear();
+  cursor_x_ = cursor_y_ = 0;
+  cursor_readable_ = true;
+  shift_ = false;
+  cursor_count_ = 0;
+  cursor_ = CursorShape::arrow;
+  cursor_changes_.clear();
+  message_boxes_.clear();
+  windows_.clear();
+  queue_.clear();
+  for (auto& [handle, lock] : locks_) lock.owned = 0;
+  held_elsewhere_.clear();
+  missing_bitmaps_.clear();
+  memory_store_.clear();
+  memory_store_.set_read_only(false);
+  store_ = &memory_store_;
+}
+
+void HeadlessBackend::set_monitors(std::vector<IRect> monitors) {
+  if (!monitors.empty()) monitors_ = std::move(monitors);
+}
+
+void HeadlessBackend::advance(std::uint32_t ms) {
+  tick_ += ms;
+  run_due();
+}
+
+void HeadlessBackend::at(std::uint32_t tick, std::function<void()> fn) {
+  scheduled_.push_back({tick, std::move(fn)});
+  run_due();
+}
+
+void HeadlessBackend::run_due() {
+  // Elapsed-time comparison, so a schedule across the 2^32 wrap still fires in order.
+  for (bool ran = true; ran;) {
+    ran = false;
+    for (std::size_t i = 0; i < scheduled_.size(); ++i) {
+      if (static_cast<std::int32_t>(tick_ - scheduled_[i].tick) >= 0) {
+        auto fn = std::move(scheduled_[i].fn);
+        scheduled_.erase(scheduled_.begin() + static_cast<std::ptrdiff_t>(i));
+        fn();
+        ran = true;
+        break;
+      }
+    }
+  }
+}
+
+void HeadlessBackend::set_missing_bitmap(int id, bool missing) {
+  auto it = std::find(missing_bitmaps_.begin(), missing_bitmaps_.end(), id);
+  if (missing && it == missing_bitmaps_.end()) missing_bitmaps_.push_back(id);
+  if (!missing && it != missing_bitmaps_.end()) missing_bitmaps_.erase(it);
+}
+
+std::span<const std::uint8_t> HeadlessBackend::find_bitmap(int id) {
+  if (std::find(missing_bitmaps_.begin(), missing_bitmaps_.end(), id) != missing_bitmaps_.end()) return {};
+  return Backend::find_bitmap(id);
+}
+
+void HeadlessBackend::hold_lock_elsewhere(const std::string& name, bool held) { held_elsewhere_[name] = held; }
+
+WindowId HeadlessBackend::create_host_window(IRect rect, const std::string& title, bool top_level) {
+  auto w = std::make_unique<Window>();
+  w->id = next_window_++;
+  w->top_level = top_level;
+  w->visible = true;
+  w->title = title;
+  const WindowId id = w->id;
+  place(*w, rect);
+  windows_[id] = std::move(w);
+  return id;
+}
+
+HeadlessBackend::Window* HeadlessBackend::window(WindowId id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<WindowId> HeadlessBackend::windows() const {
+  std::vector<WindowId> ids;
+  for (const auto& [id, w] : windows_)
+    if (w->alive) ids.push_back(id);
+  return ids;
+}
+
+void HeadlessBackend::exit_process(int status) { throw ProcessExit{status}; }
+
+void HeadlessBackend::sleep(std::uint32_t ms) {
+  ++sleep_calls_;
+  advance(ms);
+}
+
+bool HeadlessBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
+  if (!cursor_readable_) return false;
+  x = cursor_x_;
+  y = cursor_y_;
+  return true;
+}
+
+int HeadlessBackend::show_cursor(bool show) {
+  cursor_count_ += show ? 1 : -1;
+  return cursor_count_;
+}
+
+CursorShape HeadlessBackend::set_cursor(CursorShape shape) {
+  const CursorShape previous = cursor_;
+  cursor_ = shape;
+  cursor_changes_.push_back(shape);
+  return previous;
+}
+
+int HeadlessBackend::message_box(const std::string& text, const std::string& caption) {
+  message_boxes_.push_back({text, caption});
+  return 1;  // IDOK
+}
+
+IRect HeadlessBackend::virtual_screen() {
+  IRect r = monitors_.front();
+  for (const IRect& m : monitors_) {
+    r.left = std::min(r.left, m.left);
+    r.top = std::min(r.top, m.top);
+    r.right = std::max(r.right, m.right);
+    r.bottom = std::max(r.bottom, m.bottom);
+  }
+  return r;
+}
+
+void HeadlessBackend::place(Window& w, IRect rect) {
+  w.rect = rect;
+  const int width = std::max(rect.width(), 0), height = std::max(rect.height(), 0);
+  if (w.surface.width() != width || w.surface.height() != height) w.surface.resize(width, height, 0);
+}
+
+WindowId HeadlessBackend::create_window(const WindowRequest& request) {
+  if (!request.dialog) return 0;
+  const bool child = (request.dialog->style & kStyleChild) != 0;
+  Window* parent = request.parent ? window(request.parent) : nullptr;
+  if (request.parent && (!parent || !parent->alive)) return 0;
+  if (child && !parent) return 0;
+  auto w = std::make_unique<Window>();
+  w->id = next_window_++;
+  w->template_id = request.dialog->id;
+  w->parent = request.parent;
+  w->top_level = !child;
+  w->visible = (request.dialog->style & kStyleVisible) != 0;
+  // Dialog units at the 8-point font's base units (6 x 13 pixels per 4 x 8 units).
+  const IRect origin = parent ? parent->rect : IRect{};
+  const int x = request.dialog->x * 6 / 4, y = request.dialog->y * 13 / 8;
+  const int cx = request.dialog->w * 6 / 4, cy = request.dialog->h * 13 / 8;
+  const WindowId id = w->id;
+  place(*w, IRect{origin.left + x, origin.top + y, origin.left + x + cx, origin.top + y + cy});
+  windows_[id] = std::move(w);
+  return id;
+}
+
+bool HeadlessBackend::is_window(WindowId w) {
+  Window* win = window(w);
+  return win && win->alive;
+}
+
+bool HeadlessBackend::visible_on_screen(const Window& w) {
+  if (!w.alive || !w.visible) return false;
+  if (!w.parent) return true;
+  Window* parent = window(w.parent);
+  return parent && visible_on_screen(*parent);
+}
+
+bool HeadlessBackend::is_visible(WindowId w) {
+  Window* win = window(w);
+  return win && visible_on_screen(*win);
+}
+
+void HeadlessBackend::show_window(WindowId id, int show_command) {
+  Window* w = window(id);
+  if (!w || !w->alive) return;
+  if (show_command == kShowHide) {
+    w->visible = false;
+    return;
+  }
+  w->visible = true;
+  w->minimized = show_command == kShowMinimized;
+  if (show_command == kShowMaximized) {
+    w->maximized = true;
+    Window* parent = w->parent ? window(w->parent) : nullptr;
+    place(*w, parent ? parent->rect : monitors_.front());
+  }
+}
+
+void HeadlessBackend::set_window_pos(WindowId id, int x, int y, int width, int height, std::uint32_t flags) {
+  Window* w = window(id);
+  if (!w || !w->alive) return;
+  Window* parent = w->parent ? window(w->parent) : nullptr;
+  const IRect origin = parent ? parent->rect : IRect{};
+  IRect r = w->rect;
+  if (!(flags & kNoMove)) {
+    r = IRect{origin.left + x, origin.top + y, origin.left + x + r.width(), origin.top + y + r.height()};
+  }
+  if (!(flags & kNoSize)) {
+    r.right = r.left + width;
+    r.bottom = r.top + height;
+  }
+  w->maximized = false;
+  place(*w, r);
+  if (flags & kShowWindowFlag) w->visible = true;
+}
+
+std::optional<IRect> HeadlessBackend::window_rect(WindowId id) {
+  Window* w = window(id);
+  if (!w || !w->alive) return std::nullopt;
+  return w->rect;
+}
+
+void HeadlessBackend::set_title(WindowId id, const std::string& title) {
+  if (Window* w = window(id)) w->title = title;
+}
+
+void HeadlessBackend::minimize(WindowId id) {
+  if (Window* w = window(id)) w->minimized = true;
+}
+
+void HeadlessBackend::destroy_window(WindowId id) {
+  Window* w = window(id);
+  if (!w || !w->alive) return;
+  w->alive = false;
+  w->visible = false;
+  for (auto& [child_id, child] : windows_)
+    if (child->parent == id && child->alive) destroy_window(child_id);
+}
+
+fw::Surface* HeadlessBackend::window_surface(WindowId id) {
+  Window* w = window(id);
+  return w && w->alive ? &w->surface : nullptr;
+}
+
+WindowId HeadlessBackend::find_top_level(const std::string& title) {
+  for (const auto& [id, w] : windows_)
+    if (w->alive && w->top_level && w->title == title) return id;
+  return 0;
+}
+
+void HeadlessBackend::bring_to_top(WindowId id) {
+  if (Window* w = window(id)) ++w->raised;
+}
+
+bool HeadlessBackend::peek_message(Message& out) {
+  if (queue_.empty()) return false;
+  out = queue_.front();
+  return true;
+}
+
+bool HeadlessBackend::take_message(Message& out) {
+  if (queue_.empty()) return false;
+  out = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+void HeadlessBackend::post_message(const Message& m) { queue_.push_back(m); }
+
+Handle HeadlessBackend::open_named_lock(const std::string& name) {
+  const Handle h = next_lock_++;
+  locks_[h] = Lock{name, 0};
+  return h;
+}
+
+bool HeadlessBackend::wait_named_lock(Handle lock, std::uint32_t timeout_ms) {
+  auto it = locks_.find(lock);
+  if (it == locks_.end()) return false;
+  if (held_elsewhere_[it->second.name]) {
+    advance(timeout_ms == 0xFFFFFFFFu ? 0 : timeout_ms);  // the wait runs to its time-out
+    return false;
+  }
+  ++it->second.owned;
+  return true;
+}
+
+bool HeadlessBackend::release_named_lock(Handle lock) {
+  auto it = locks_.find(lock);
+  if (it == locks_.end() || it->second.owned == 0) return false;
+  --it->second.owned;
+  return true;
+}
+
+void HeadlessBackend::close_named_lock(Handle lock) { locks_.erase(lock); }
+
+}  // namespace platform

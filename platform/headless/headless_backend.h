@@ -1,0 +1,148 @@
+// The memory backend: windows are records with a Surface, the clock is virtual, input
+// and monitors are set by the caller, message boxes and cursor changes are recorded.
+// Used by the tests, the offline renderer and the benchmarks.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include <deque>
+
+#include "platform/backend.h"
+#include "platform/store/memory_store.h"
+
+namespace platform {
+
+// Thrown by exit_process, so a test can see the end of the process and its status.
+struct ProcessExit {
+  int status;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  struct Window {
+    WindowId id = 0;
+    int template_id = 0;  // 0: a host window made by a test
+    WindowId parent = 0;
+    bool top_level = true;
+    bool visible = false;
+    bool maximized = false;
+    bool minimized = false;
+    bool alive = true;
+    std::string title;
+    IRect rect;  // screen pixels
+    fw::Surface surface;
+    int raised = 0;  // times brought to the top
+  };
+  struct MessageBoxRecord {
+    std::string text;
+    std::string caption;
+  };
+
+  HeadlessBackend();
+
+  // Puts everything back as at process start: windows, queue, clock, input, locks, records, store.
+  void reset();
+
+  // ---- set by the caller ----
+  void set_monitors(std::vector<IRect> monitors);  // the first is the primary one
+  void set_tick(std::uint32_t tick) { tick_ = tick; }
+  void advance(std::uint32_t ms);  // moves the clock on, running what is scheduled
+  // Runs fn once, the first time the clock reaches `tick` (compared as elapsed time).
+  void at(std::uint32_t tick, std::function<void()> fn);
+  void set_cursor_pos(std::int32_t x, std::int32_t y) { cursor_x_ = x; cursor_y_ = y; }
+  void set_cursor_readable(bool ok) { cursor_readable_ = ok; }
+  void set_shift(bool down) { shift_ = down; }
+  void set_missing_bitmap(int id, bool missing);
+  void hold_lock_elsewhere(const std::string& name, bool held);  // another process owns it
+  void use_store(Store* store) { store_ = store ? store : &memory_store_; }
+  MemoryStore& memory_store() { return memory_store_; }
+  // A window of another program, such as a host's preview area.
+  WindowId create_host_window(IRect rect, const std::string& title = "", bool top_level = true);
+
+  // ---- seen by the caller ----
+  Window* window(WindowId id);
+  const std::vector<MessageBoxRecord>& message_boxes() const { return message_boxes_; }
+  const std::vector<CursorShape>& cursor_changes() const { return cursor_changes_; }
+  int cursor_display_count() const { return cursor_count_; }
+  std::uint32_t sleeps() const { return sleep_calls_; }
+  std::size_t queued_messages() const { return queue_.size(); }
+  std::vector<WindowId> windows() const;
+
+  // ---- Backend ----
+  [[noreturn]] void exit_process(int status) override;
+  std::uint32_t tick_count() override { return tick_; }
+  void sleep(std::uint32_t ms) override;
+  bool cursor_pos(std::int32_t& x, std::int32_t& y) override;
+  bool shift_down() override { return shift_; }
+  int show_cursor(bool show) override;
+  CursorShape current_cursor() override { return cursor_; }
+  CursorShape set_cursor(CursorShape shape) override;
+  int message_box(const std::string& text, const std::string& caption) override;
+  int monitor_count() override { return static_cast<int>(monitors_.size()); }
+  IRect primary_screen() override { return monitors_.front(); }
+  IRect virtual_screen() override;
+  WindowId create_window(const WindowRequest& request) override;
+  bool is_window(WindowId w) override;
+  bool is_visible(WindowId w) override;
+  void show_window(WindowId w, int show_command) override;
+  void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
+  std::optional<IRect> window_rect(WindowId w) override;
+  void set_title(WindowId w, const std::string& title) override;
+  void minimize(WindowId w) override;
+  void destroy_window(WindowId w) override;
+  fw::Surface* window_surface(WindowId w) override;
+  WindowId find_top_level(const std::string& title) override;
+  void bring_to_top(WindowId w) override;
+  bool peek_message(Message& out) override;
+  bool take_message(Message& out) override;
+  void post_message(const Message& m) override;
+  Handle open_named_lock(const std::string& name) override;
+  bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override;
+  bool release_named_lock(Handle lock) override;
+  void close_named_lock(Handle lock) override;
+  Store& store() override { return *store_; }
+  std::span<const std::uint8_t> find_bitmap(int id) override;
+
+ private:
+  struct Lock {
+    std::string name;
+    int owned = 0;  // recursive holds of this process
+  };
+  struct Scheduled {
+    std::uint32_t tick;
+    std::function<void()> fn;
+  };
+  void run_due();
+  void place(Window& w, IRect rect);
+  bool visible_on_screen(const Window& w);
+
+  std::vector<IRect> monitors_;
+  std::uint32_t tick_ = 0;
+  std::uint32_t sleep_calls_ = 0;
+  std::uint32_t base_tick_ = 0;  // elapsed time for scheduling counts from here
+  std::vector<Scheduled> scheduled_;
+  std::int32_t cursor_x_ = 0, cursor_y_ = 0;
+  bool cursor_readable_ = true;
+  bool shift_ = false;
+  int cursor_count_ = 0;
+  CursorShape cursor_ = CursorShape::arrow;
+  std::vector<CursorShape> cursor_changes_;
+  std::vector<MessageBoxRecord> message_boxes_;
+  std::map<WindowId, std::unique_ptr<Window>> windows_;
+  WindowId next_window_ = 0x100;
+  std::deque<Message> queue_;
+  std::map<Handle, Lock> locks_;
+  std::map<std::string, bool> held_elsewhere_;
+  Handle next_lock_ = 1;
+  std::vector<int> missing_bitmaps_;
+  MemoryStore memory_store_;
+  Store* store_ = &memory_store_;
+};
+
+// The backend of this executable, as its own type.
+HeadlessBackend& headless();
+
+}  // namespace platform

@@ -1,0 +1,6 @@
+// One frame of the rain: move, restart, rotate and paint every active column.
+#pragma once
+
+void rain_step();
+void erase_cell(int x, int y);
+void blit_glyph(int col, int row, int x, int y, int shade, int bold);

@@ -1,0 +1,44 @@
+// The program's resources, held once for every backend: dialog templates, the glyph
+// sheet bitmaps and the icon.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace res {
+
+enum class ControlKind { ltext, edittext, scrollbar, autocheckbox, combobox, pushbutton, defpushbutton, picture };
+
+struct ControlTemplate {
+  int id;
+  ControlKind kind;
+  const char* text;
+  int x, y, w, h;  // dialog units
+  std::uint32_t style;
+  std::uint32_t ex_style;
+};
+
+struct DialogTemplate {
+  int id;
+  std::uint32_t style;
+  int x, y, w, h;  // dialog units
+  const char* caption;
+  int font_points;
+  const char* font_face;
+  std::span<const ControlTemplate> controls;
+  std::span<const char* const> list_items;  // the drop-down list's initial entries, in order
+};
+
+// Template ids.
+inline constexpr int kSaverWindow = 101;
+inline constexpr int kSettingsDialog = 112;
+inline constexpr int kPreviewWindow = 113;
+// Glyph sheet ids.
+inline constexpr int kSmallSheet = 125;
+inline constexpr int kLargeSheet = 128;
+
+const DialogTemplate* find_dialog(int id);
+// A bitmap resource as stored: info header, palette, pixels. Empty when there is none.
+std::span<const std::uint8_t> bitmap_resource(int id);
+
+}  // namespace res
