@@ -1,0 +1,98 @@
+// The frame loop with its exit rules, and the message processing between frames.
+#include <cstdlib>
+
+#include "app/shell.h"
+#include "rain/column_layout.h"
+#include "rain/frame_step.h"
+#include "settings/saver_settings.h"
+#include "settings/settings_dialog.h"
+
+namespace {
+
+constexpr DWORD kGraceMs = 700;
+constexpr LONG kMoveTolerance = 40;
+
+bool is_preview() { return current_window == &preview_window; }
+
+bool mouse_moved() {
+  POINT p{};
+  if (!GetCursorPos(&p)) return false;  // an unreadable position is no movement
+  return std::abs(static_cast<long long>(start_cursor.x) - p.x) > kMoveTolerance ||
+         std::abs(static_cast<long long>(start_cursor.y) - p.y) > kMoveTolerance;
+}
+
+// Elapsed time, so a wrap of the tick count neither ends nor freezes the saver.
+bool time_limit_expired(DWORD elapsed) {
+  return saver_settings.lines_timeout != 0 &&
+         static_cast<unsigned long long>(elapsed) > static_cast<unsigned long long>(saver_settings.lines_timeout) * 1000ull;
+}
+
+// Opens the settings dialog above the rain; false when it cannot be made.
+bool open_settings_dialog() {
+  frame_counter = 10000;
+  dialog_state = 1;
+  if (!settings_dialog.Create(112, nullptr)) return false;
+  settings_dialog.ShowWindow(SW_SHOWNORMAL);
+  ShowCursor(TRUE);
+  return true;
+}
+
+}  // namespace
+
+void run_loop() {
+  window_dc->FillSolidRect(0, 0, screen_width, screen_height, saver_settings.lines_background);
+  const DWORD start = GetTickCount();
+  rain_init();
+  if (is_preview()) rain_relayout();
+  else ShowCursor(FALSE);
+
+  for (;;) {
+    frame_counter += 1;
+    rain_step();
+    Sleep(10);
+    const UINT m = pump_message();
+    drain_messages();
+    if (config_mode != 0 && dialog_state == 0) {
+      // Without its dialog nothing could ever end configuration mode.
+      if (!open_settings_dialog()) break;
+    }
+    if (dialog_state == 2) break;
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed <= kGraceMs) continue;
+    const HWND hwnd = current_window->GetSafeHwnd();
+    if (is_preview()) {
+      if (m == WM_SYSCOMMAND || m == WM_COMMAND || !IsWindowVisible(hwnd) || !IsWindow(hwnd)) break;
+      continue;
+    }
+    const bool moved = mouse_moved() || time_limit_expired(elapsed);
+    if (dialog_state == 0 &&
+        (m == WM_KEYDOWN || m == WM_LBUTTONDOWN || moved || !IsWindowVisible(hwnd) || !IsWindow(hwnd)))
+      break;
+  }
+  ShowCursor(TRUE);
+}
+
+UINT pump_message() {
+  MSG msg{};
+  if (PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE) != 1) return 0;
+  for (;;) {
+    if ((msg.message == WM_COMMAND || msg.message == WM_SYSCOMMAND) && is_preview() &&
+        msg.hwnd == current_window->GetSafeHwnd() && msg.hwnd != 0) {
+      close_window();
+      afx_exit(0);
+    }
+    if (GetMessageA(&msg, 0, 0, 0) != 0) break;
+    // A quit message is dropped; look at what follows it.
+    if (PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE) != 1) return 0;
+  }
+  if (!(dialog_state == 1 && settings_dialog.IsDialogMessage(&msg))) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return msg.message;
+}
+
+void drain_messages() {
+  MSG msg{};
+  while (PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE) == 1) pump_message();
+}

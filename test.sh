@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds veltrane and runs every test through CTest, in the optimised preset and under
+# AddressSanitizer + UndefinedBehaviorSanitizer. Installs missing Debian packages first.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/packages.sh
+install_packages "${TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+for preset in default asan; do
+  echo "=== preset $preset ==="
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done

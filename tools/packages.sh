@@ -1,0 +1,19 @@
+# The Debian packages the build and the tests need, and an installer that asks apt-get
+# only for the missing ones. Sourced by run.sh and test.sh.
+RUN_PACKAGES=(cmake make g++ pkg-config libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libx11-dev)
+TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick openbox x11-utils x11-xserver-utils
+  xserver-xorg-core xserver-xorg-video-dummy)
+
+install_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  echo "installing: ${missing[*]}"
+  local sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

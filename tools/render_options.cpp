@@ -1,0 +1,104 @@
+// Option parsing for veltrane-render, strict: anything unexpected is an error.
+#include "tools/render_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cctype>
+
+namespace tools {
+
+const char* const kRenderUsage =
+    "usage: veltrane-render [options]\n"
+    "Runs the full-screen saver off screen and writes the window after the last frame as a PNG.\n"
+    "  --out FILE         output file (default rain.png)\n"
+    "  --size WxH         screen size in pixels, 10..16384 each (default 1920x1080)\n"
+    "  --frames N         frame steps to run, 1..1000000 (default 700)\n"
+    "  --seed N           tick count that seeds the rain, 0..4294967295 (default: the clock)\n"
+    "  --set NAME=VALUE   override a stored setting for this run (repeatable), e.g. lines_cnt=200\n"
+    "  --help             this text\n";
+
+namespace {
+
+constexpr const char* kSettingNames[] = {
+    "lines_cnt",      "lines_len_low",   "lines_len_hi", "lines_speed",      "lines_speed_low",
+    "lines_bold",     "lines_fbold",     "lines_changing", "lines_fchanging", "lines_grid",
+    "lines_font",     "lines_color",     "lines_background", "lines_timeout", "lines_multimon"};
+
+template <typename T>
+bool parse_number(const std::string& text, T lo, T hi, T& out) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi) return false;
+  out = value;
+  return true;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+std::optional<RenderOptions> parse_render_options(const std::vector<std::string>& args, std::string& error) {
+  RenderOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i], value;
+    const bool takes_value = name != "--help" && name != "-h";
+    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    } else if (takes_value) {
+      if (i + 1 >= args.size()) {
+        error = "option " + name + " needs a value";
+        return std::nullopt;
+      }
+      value = args[++i];
+    }
+    if (name == "--help" || name == "-h") {
+      o.help = true;
+    } else if (name == "--out") {
+      if (value.empty()) {
+        error = "--out needs a file name";
+        return std::nullopt;
+      }
+      o.out = value;
+    } else if (name == "--size") {
+      const auto x = value.find_first_of("xX");
+      if (x == std::string::npos || !parse_number(value.substr(0, x), 10, 16384, o.width) ||
+          !parse_number(value.substr(x + 1), 10, 16384, o.height)) {
+        error = "--size wants WxH with each side 10..16384, not '" + value + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--frames") {
+      if (!parse_number(value, 1, 1000000, o.frames)) {
+        error = "--frames wants a number 1..1000000, not '" + value + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--seed") {
+      std::uint32_t seed = 0;
+      if (!parse_number<std::uint32_t>(value, 0u, 4294967295u, seed)) {
+        error = "--seed wants a number 0..4294967295, not '" + value + "'";
+        return std::nullopt;
+      }
+      o.seed = seed;
+    } else if (name == "--set") {
+      const auto eq = value.find('=');
+      const std::string key = lower(value.substr(0, eq));
+      if (eq == std::string::npos ||
+          std::find(std::begin(kSettingNames), std::end(kSettingNames), key) == std::end(kSettingNames)) {
+        error = "--set wants NAME=VALUE with NAME one of the settings (lines_cnt, lines_color, ...), not '" +
+                value + "'";
+        return std::nullopt;
+      }
+      o.settings[key] = value.substr(eq + 1);
+    } else {
+      error = "unknown option '" + args[i] + "'";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+}  // namespace tools

@@ -1,0 +1,27 @@
+// The command line of veltrane-render.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct RenderOptions {
+  std::string out = "rain.png";
+  int width = 1920;
+  int height = 1080;
+  int frames = 700;
+  std::optional<std::uint32_t> seed;  // none: the real tick count
+  std::map<std::string, std::string> settings;  // value name -> text, lower-case names
+  bool help = false;
+};
+
+// Parses argv[1..]; on a bad option returns nothing and sets `error`.
+std::optional<RenderOptions> parse_render_options(const std::vector<std::string>& args, std::string& error);
+
+extern const char* const kRenderUsage;
+
+}  // namespace tools
