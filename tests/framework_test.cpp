@@ -1,0 +1,189 @@
+// The framework's drawing and registry layers: clipping, damage, colour conversion,
+// bitmap decoding and the registry calls' size rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/afx.h"
+#include "platform/headless/headless_backend.h"
+
+namespace {
+
+TEST(Surface, CopyClipsAgainstBothSurfacesInEveryDirection) {
+  fw::Surface src(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) src.set_pixel(x, y, static_cast<std::uint32_t>(0x100 * y + x + 1));
+  struct Case {
+    int x, y, sx, sy;
+  } cases[] = {{-2, -2, 0, 0}, {8, 8, 0, 0}, {3, 3, 0, 0}, {0, 0, -2, -1}, {1, 1, 2, 2}, {-100000, 5, 0, 0}};
+  for (const Case& c : cases) {
+    fw::Surface dst(10, 10, 0xABCDEF);
+    dst.copy_from(c.x, c.y, 4, 4, src, c.sx, c.sy);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x) {
+        const int sx = x - c.x + c.sx, sy = y - c.y + c.sy;
+        const bool inside = x >= c.x && x < c.x + 4 && y >= c.y && y < c.y + 4 && src.contains(sx, sy);
+        const std::uint32_t expected = inside ? src.pixel(sx, sy) : 0xABCDEFu;
+        ASSERT_EQ(dst.pixel(x, y), expected) << c.x << "," << c.y << " from " << c.sx << "," << c.sy << " at " << x
+                                             << "," << y;
+      }
+  }
+}
+
+TEST(Surface, FillClipsAndExtremeRectanglesAreSafe) {
+  fw::Surface s(5, 5, 0);
+  s.fill_rect(-3, 2, 5, 100, 7);
+  s.fill_rect(2147483600, 2147483600, 1000, 1000, 9);
+  s.fill_rect(-2147483647, -2147483647, 2147483647, 2147483647, 9);  // ends before the surface
+  int sevens = 0;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) sevens += s.pixel(x, y) == 7;
+  EXPECT_EQ(sevens, 2 * 3);
+  EXPECT_EQ(s.pixel(0, 0), 0u);
+}
+
+TEST(Surface, DamageCoversWhatWasPaintedInWholeTiles) {
+  fw::Surface s(200, 130);
+  s.take_damage();
+  EXPECT_FALSE(s.has_damage());
+  s.set_pixel(70, 10, 1);   // tile (1, 0)
+  s.fill_rect(130, 70, 2, 2, 1);  // tile (2, 1)
+  s.set_pixel(-1, 0, 1);    // outside: no damage
+  auto rects = s.take_damage();
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0], (fw::Rect{64, 0, 64, 64}));
+  EXPECT_EQ(rects[1], (fw::Rect{128, 64, 72, 64}));  // clipped to the surface's right edge
+  EXPECT_TRUE(s.take_damage().empty());
+  s.fill_rect(0, 0, 200, 130, 3);
+  rects = s.take_damage();
+  ASSERT_EQ(rects.size(), 1u) << "full rows merge into one rectangle";
+  EXPECT_EQ(rects[0], (fw::Rect{0, 0, 200, 130}));
+}
+
+TEST(CDC, ConvertsColorrefAtItsBoundary) {
+  CBitmap bmp;
+  ASSERT_TRUE(bmp.CreateCompatibleBitmap(nullptr, 4, 4));
+  CDC dc;
+  EXPECT_EQ(dc.GetPixel(0, 0), CLR_INVALID) << "no context yet";
+  dc.CreateCompatibleDC(nullptr);
+  EXPECT_EQ(dc.GetPixel(0, 0), CLR_INVALID) << "no bitmap selected";
+  EXPECT_EQ(dc.SelectObject(&bmp), nullptr);
+  dc.SetPixel(1, 1, RGB(10, 20, 30));
+  EXPECT_EQ(bmp.surface().pixel(1, 1), 0x0A141Eu);
+  EXPECT_EQ(dc.GetPixel(1, 1), RGB(10, 20, 30));
+  dc.FillSolidRect(2, 0, 5, 5, RGB(1, 2, 3));
+  EXPECT_EQ(dc.GetPixel(3, 3), RGB(1, 2, 3));
+  EXPECT_EQ(dc.GetBkColor(), RGB(1, 2, 3)) << "a solid fill leaves the background colour set";
+  EXPECT_EQ(dc.GetPixel(4, 0), CLR_INVALID);
+
+  CBitmap other;
+  other.CreateCompatibleBitmap(nullptr, 2, 2);
+  CDC dst;
+  dst.CreateCompatibleDC(&dc);
+  dst.SelectObject(&other);
+  EXPECT_TRUE(dst.BitBlt(-1, 0, 3, 2, &dc, 0, 1, SRCCOPY));
+  EXPECT_EQ(dst.GetPixel(0, 0), RGB(10, 20, 30));  // source (1, 1)
+  EXPECT_EQ(dst.GetPixel(1, 1), RGB(1, 2, 3));     // source (2, 2)
+  EXPECT_EQ(dst.SelectObject(nullptr), &other);
+}
+
+std::vector<std::uint8_t> one_bit_bitmap(int width, int height, const std::vector<std::string>& rows) {
+  const int stride = ((width + 31) / 32) * 4;
+  std::vector<std::uint8_t> b(48 + static_cast<std::size_t>(stride * std::abs(height)), 0);
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put(0, 40);
+  put(4, static_cast<std::uint32_t>(width));
+  put(8, static_cast<std::uint32_t>(height));
+  b[12] = 1;
+  b[14] = 1;
+  put(32, 2);
+  b[44] = 0x30;  // colour 1: blue 0x30, green 0x20, red 0x10
+  b[45] = 0x20;
+  b[46] = 0x10;
+  const int h = std::abs(height);
+  for (int y = 0; y < h; ++y) {
+    const int stored = height > 0 ? h - 1 - y : y;
+    for (int x = 0; x < width; ++x)
+      if (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#')
+        b[48 + static_cast<std::size_t>(stored * stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  return b;
+}
+
+TEST(BitmapDecoding, ReadsOneBitBitmapsBothWaysUp) {
+  const std::vector<std::string> rows = {"#.........", ".#........", "..######.#"};
+  for (int height : {3, -3}) {
+    fw::Surface s;
+    ASSERT_TRUE(fw::decode_bitmap(one_bit_bitmap(10, height, rows), s));
+    ASSERT_EQ(s.width(), 10);
+    ASSERT_EQ(s.height(), 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(s.pixel(x, y), rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#' ? 0x102030u : 0u)
+            << height << " " << x << "," << y;
+  }
+}
+
+TEST(BitmapDecoding, RejectsDamagedData) {
+  auto good = one_bit_bitmap(10, 3, {"..........", "..........", ".........."});
+  fw::Surface s;
+  auto truncated = good;
+  truncated.resize(truncated.size() - 1);
+  EXPECT_FALSE(fw::decode_bitmap(truncated, s));
+  auto compressed = good;
+  compressed[16] = 1;
+  EXPECT_FALSE(fw::decode_bitmap(compressed, s));
+  auto huge = good;
+  huge[7] = 0x7F;  // width about 2^31
+  EXPECT_FALSE(fw::decode_bitmap(huge, s));
+  EXPECT_FALSE(fw::decode_bitmap({}, s));
+}
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::headless().reset();
+    reg_reset_handles();
+  }
+};
+
+TEST_F(Registry, QueryReportsTheSizeWithTheTerminatorAndRefusesShortBuffers) {
+  HKEY key = 0;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\x", 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(platform::headless().store().key_exists("software\\x")) << "opening does not create";
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\x", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  const char text[] = "hello";
+  ASSERT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 6), ERROR_SUCCESS);
+  EXPECT_EQ(platform::headless().store().read_value("software\\x", "v"), "hello");
+
+  BYTE buffer[16] = {};
+  DWORD size = 5;
+  EXPECT_EQ(RegQueryValueExA(key, "V", nullptr, nullptr, buffer, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 6u);
+  size = 6;
+  EXPECT_EQ(RegQueryValueExA(key, "v", nullptr, nullptr, buffer, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 6u);
+  EXPECT_STREQ(reinterpret_cast<char*>(buffer), "hello");
+  EXPECT_EQ(RegQueryValueExA(key, "w", nullptr, nullptr, buffer, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueExA(key, "v", nullptr, nullptr, buffer, &size), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Registry, FailedWriteIsReported) {
+  HKEY key = 0;
+  RegCreateKeyExA(HKEY_CURRENT_USER, "k", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  platform::headless().memory_store().set_read_only(true);
+  const BYTE one[] = "1";
+  EXPECT_NE(RegSetValueExA(key, "v", 0, REG_SZ, one, 2), ERROR_SUCCESS);
+  EXPECT_EQ(platform::headless().store().read_value("k", "v"), std::nullopt);
+}
+
+}  // namespace
