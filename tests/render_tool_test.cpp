@@ -1,0 +1,129 @@
+// veltrane-render as a user runs it: its options, its exit status and the picture it writes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "settings/saver_settings.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/strip_palette.h"
+#include "tools/render_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RenderOptions, AcceptsItsOptionsInBothSpellings) {
+  std::string error;
+  auto o = tools::parse_render_options({"--out", "a.png", "--size=640x480", "--frames", "12", "--seed=7", "--set",
+                                        "LINES_CNT=9", "--set=lines_color=255"},
+                                       error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->out, "a.png");
+  EXPECT_EQ(o->width, 640);
+  EXPECT_EQ(o->height, 480);
+  EXPECT_EQ(o->frames, 12);
+  EXPECT_EQ(o->seed, 7u);
+  EXPECT_EQ(o->settings.at("lines_cnt"), "9");
+  EXPECT_EQ(o->settings.at("lines_color"), "255");
+  auto d = tools::parse_render_options({}, error);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->out, "rain.png");
+  EXPECT_EQ(d->width, 1920);
+  EXPECT_EQ(d->frames, 700);
+  EXPECT_FALSE(d->seed);
+}
+
+TEST(RenderOptions, RejectsBadOptionsWithAReason) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--size", "640"},          {"--size", "9x100"},    {"--size", "100x99999"}, {"--size", "-5x10"},
+      {"--frames", "0"},          {"--frames", "12abc"},  {"--frames"},            {"--seed", "-1"},
+      {"--seed", "4294967296"},   {"--set", "lines_x=1"}, {"--set", "lines_cnt"},  {"--bogus"},
+      {"--out", ""},              {"/S"},
+  };
+  for (const auto& args : bad) {
+    std::string error;
+    EXPECT_FALSE(tools::parse_render_options(args, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+class RenderTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("veltrane-render-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "config");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  int run(const std::string& args) {
+    const std::string cmd = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' '" VELTRANE_BINARY_DIR
+                            "/veltrane-render' " + args + " >'" + (dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string output() {
+    std::ifstream in(dir / "out.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path dir;
+};
+
+TEST_F(RenderTool, BadOptionsExitWithStatus2AndSayWhy) {
+  EXPECT_EQ(run("--frames nine"), 2);
+  EXPECT_NE(output().find("--frames"), std::string::npos);
+  EXPECT_NE(output().find("usage:"), std::string::npos);
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_NE(output().find("--seed"), std::string::npos);
+}
+
+TEST_F(RenderTool, DefaultRainHasWhitishHeadsAndOnlyStripColours) {
+  const fs::path png = dir / "rain.png";
+  ASSERT_EQ(run("--size 640x400 --frames 700 --seed 12345 --out '" + png.string() + "'"), 0) << output();
+  EXPECT_EQ(output(), png.string() + "\n");
+  Picture p;
+  ASSERT_TRUE(read_png(png.string(), p));
+  ASSERT_EQ(p.width, 640);
+  ASSERT_EQ(p.height, 400);
+  saver_settings = default_settings();
+  const auto allowed = strip_palette(saver_settings.lines_background);
+  std::size_t heads = 0, lit = 0;
+  for (std::uint32_t px : p.pixels) {
+    ASSERT_TRUE(allowed.count(px)) << std::hex << px;
+    heads += px == 0xD8FFE7;  // 216, 255, 231
+    lit += px != 0;
+  }
+  EXPECT_GT(heads, 56u * 5) << "several heads in the head colour";
+  EXPECT_GT(lit, p.pixels.size() / 50) << "the screen holds falling columns";
+}
+
+TEST_F(RenderTool, SameSeedSamePictureAndStoredSettingsApply) {
+  const fs::path a = dir / "a.png", b = dir / "b.png", c = dir / "c.png";
+  ASSERT_EQ(run("--size 320x200 --frames 150 --seed 99 --out '" + a.string() + "'"), 0) << output();
+  ASSERT_EQ(run("--size 320x200 --frames 150 --seed 99 --out '" + b.string() + "'"), 0) << output();
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  const std::string da((std::istreambuf_iterator<char>(fa)), {}), db((std::istreambuf_iterator<char>(fb)), {});
+  EXPECT_EQ(da, db);
+
+  // A stored red background shows; an override wins over it and nothing is written back.
+  fs::create_directories(dir / "config" / "veltrane");
+  const std::string ini = "[software\\veltranescr_qz48]\nlines_background=255\n";
+  std::ofstream(dir / "config" / "veltrane" / "registry.ini") << ini;
+  ASSERT_EQ(run("--size 320x200 --frames 20 --seed 99 --out '" + c.string() + "'"), 0) << output();
+  Picture p;
+  ASSERT_TRUE(read_png(c.string(), p));
+  EXPECT_EQ(p.at(319, 199), 0xFF0000u);
+  ASSERT_EQ(run("--size 320x200 --frames 20 --seed 99 --set lines_background=65280 --out '" + c.string() + "'"), 0);
+  ASSERT_TRUE(read_png(c.string(), p));
+  EXPECT_EQ(p.at(319, 199), 0x00FF00u);
+  std::ifstream stored(dir / "config" / "veltrane" / "registry.ini");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(stored)), {}), ini);
+}
+
+}  // namespace
