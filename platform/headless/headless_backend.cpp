@@ -38,6 +38,7 @@ void HeadlessBackend::reset() {
   message_boxes_.clear();
   windows_.clear();
   queue_.clear();
+  peek_calls_ = 0;
   for (auto& [handle, lock] : locks_) lock.owned = 0;
   held_elsewhere_.clear();
   missing_bitmaps_.clear();
@@ -273,6 +274,7 @@ void HeadlessBackend::bring_to_top(WindowId id) {
 }
 
 bool HeadlessBackend::peek_message(Message& out) {
+  ++peek_calls_;
   if (queue_.empty()) return false;
   out = queue_.front();
   return true;

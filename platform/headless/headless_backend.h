@@ -69,6 +69,8 @@ class HeadlessBackend : public Backend {
   int cursor_display_count() const { return cursor_count_; }
   std::uint32_t sleeps() const { return sleep_calls_; }
   std::size_t queued_messages() const { return queue_.size(); }
+  // Looks at the queue that left it as it was (each drain of an empty queue is one).
+  std::uint64_t peeks() const { return peek_calls_; }
   std::vector<WindowId> windows() const;
 
   // ---- Backend ----
@@ -134,6 +136,7 @@ class HeadlessBackend : public Backend {
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   WindowId next_window_ = 0x100;
   std::deque<Message> queue_;
+  std::uint64_t peek_calls_ = 0;
   std::map<Handle, Lock> locks_;
   std::map<std::string, bool> held_elsewhere_;
   Handle next_lock_ = 1;

@@ -1,0 +1,147 @@
+// Renders the glyph sheet into the ten glyph strips, so that the frame step can draw any
+// glyph in any shade, plain or glowing, with a single copy.
+#include "glyphs/strip_preparation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "app/shell.h"
+#include "glyphs/colour_ramp.h"
+#include "glyphs/strip_rendering.h"
+#include "settings/saver_settings.h"
+
+namespace {
+
+constexpr UINT kSmallSheetId = 125;
+constexpr UINT kLargeSheetId = 128;
+
+// The strip images belong to this module; the strip contexts only have them selected.
+std::unique_ptr<CBitmap> strip_images[kStripCount];
+
+// cos and sin of n * 30 degrees, with 1/2 exact so that 2 * cos 60 is exactly 1.
+constexpr double kHalfRoot3 = 0.86602540378443864676;
+constexpr double kDirections[12][2] = {
+    {1.0, 0.0},          {kHalfRoot3, 0.5},   {0.5, kHalfRoot3},   {0.0, 1.0},
+    {-0.5, kHalfRoot3},  {-kHalfRoot3, 0.5},  {-1.0, 0.0},         {-kHalfRoot3, -0.5},
+    {-0.5, -kHalfRoot3}, {0.0, -1.0},         {0.5, -kHalfRoot3},  {kHalfRoot3, -0.5},
+};
+constexpr double kGlyphRingLimit = 0.01;  // as the ring colours count it
+
+// Puts a fresh image into strip i and releases the one it replaces.
+void renew_strip_image(int i) {
+  auto fresh = std::make_unique<CBitmap>();
+  fresh->CreateCompatibleBitmap(window_dc, kStripWidth, kStripHeight);
+  glyph_strips[i].SelectObject(fresh.get());
+  std::unique_ptr<CBitmap> old = std::exchange(strip_images[i], std::move(fresh));
+  if (old) old->DeleteObject();
+}
+
+void spread_ring(StripScratch& scratch, const RingOffsets& ring, COLORREF colour) {
+  for (int n = 0; n < ring.count; ++n) {
+    const SpreadOffset o = ring.at[static_cast<std::size_t>(n)];
+    for (const SheetPoint p : scratch.lit_points) {
+      const int x = p.x + o.dx, y = p.y + o.dy;
+      // Only a foreign sheet could reach past the edge; such positions are dropped.
+      if (x < 0 || y < 0 || x >= kStripWidth || y >= kStripHeight) continue;
+      scratch.paint_grid[paint_grid_index(x, y)] = colour;
+    }
+  }
+}
+
+void paint_strip(CDC& strip, const StripScratch& scratch) {
+  strip.FillSolidRect(0, 0, kStripWidth, kStripHeight, saver_settings.lines_background);
+  for (int x = 0; x < kStripWidth; ++x)
+    for (int y = 0; y < kStripHeight; ++y) {
+      const std::uint32_t colour = scratch.paint_grid[paint_grid_index(x, y)];
+      if (colour != kNothingPainted) strip.SetPixel(x, y, colour);
+    }
+}
+
+}  // namespace
+
+RingOffsets spread_offsets(double k) {
+  RingOffsets ring;
+  if (k < kGlyphRingLimit) {
+    ring.count = 1;
+    return ring;
+  }
+  ring.count = 12;
+  for (std::size_t n = 0; n < 12; ++n)
+    ring.at[n] = SpreadOffset{static_cast<int>(std::floor(k * kDirections[n][0])),
+                              static_cast<int>(std::floor(k * kDirections[n][1]))};
+  return ring;
+}
+
+void scan_sheet(const CDC& sheet, StripScratch& scratch, std::size_t capacity) {
+  scratch.lit_points.clear();
+  scratch.lit_points.reserve(std::min(capacity, kPaintGridSize));
+  scratch.paint_grid.assign(kPaintGridSize, kNothingPainted);
+  for (int x = 0; x < kStripWidth; ++x)
+    for (int y = 0; y < kStripHeight; ++y) {
+      if (sheet.GetPixel(x, y) == 0) continue;
+      scratch.lit_points.push_back(SheetPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+      if (scratch.lit_points.size() >= capacity) {
+        AfxMessageBox("Critical table size error", MB_OK);
+        afx_exit(1);
+      }
+    }
+}
+
+void prepare_strips() {
+  const HCURSOR remembered = GetCursor();
+  SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  load_strip_images();
+  render_strips(0.0, 0);
+  render_strips(3.0, 1);
+  update_cell_pitch();
+  SetCursor(remembered);
+}
+
+void load_strip_images() {
+  if (sheet_surface.GetSafeHdc()) sheet_surface.DeleteDC();
+  if (sheet_bitmap.GetSafeHandle()) sheet_bitmap.DeleteObject();
+  if (!sheet_bitmap.LoadBitmap(saver_settings.lines_font != 0 ? kSmallSheetId : kLargeSheetId)) {
+    AfxMessageBox("Error: LoadBitmap", MB_OK);
+    afx_exit(0);
+  }
+  sheet_surface.CreateCompatibleDC(window_dc);
+  sheet_surface.SelectObject(&sheet_bitmap);
+  for (int d = 4; d >= 0; --d) {
+    renew_strip_image(2 * d);
+    renew_strip_image(2 * d + 1);
+  }
+}
+
+void render_strips(double radius, int bold) {
+  const SplitColor background = split_color(saver_settings.lines_background);
+  // Everything taken from the sheet is taken now: a preparation nested in a drain below
+  // replaces the sheet, and this call goes on with what it scanned.
+  StripScratch scratch;
+  scan_sheet(sheet_surface, scratch, kLitPointCapacity);
+  for (int d = 4; d >= 0; --d) {
+    for (double k = radius; k >= 0.0; k -= 1.0) {
+      drain_messages();
+      const COLORREF colour = ring_color(radius, k, d, background);
+      spread_ring(scratch, spread_offsets(k), colour);
+    }
+    paint_strip(glyph_strips[2 * d + bold], scratch);
+  }
+}
+
+CBitmap* strip_image(int i) { return i >= 0 && i < kStripCount ? strip_images[i].get() : nullptr; }
+
+void release_strip_images() {
+  for (int i = 0; i < kStripCount; ++i) {
+    std::unique_ptr<CBitmap> image = std::move(strip_images[i]);
+    if (!image) continue;
+    // Deselect only our own image; a context that no longer exists has nothing selected.
+    CBitmap* selected = glyph_strips[i].SelectObject(nullptr);
+    if (selected != image.get()) glyph_strips[i].SelectObject(selected);
+    image->DeleteObject();
+  }
+  CBitmap* selected = sheet_surface.SelectObject(nullptr);
+  if (selected != &sheet_bitmap) sheet_surface.SelectObject(selected);
+  sheet_bitmap.DeleteObject();
+}
