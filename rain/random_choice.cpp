@@ -1,0 +1,46 @@
+// The rain's 15-bit linear congruential generator and the glyph choice drawn from it.
+#include "rain/random_choice.h"
+
+#include "rain/rain_arithmetic.h"
+#include "settings/saver_settings.h"
+
+namespace {
+
+std::uint32_t generator = 0;
+
+std::uint32_t next_value() {
+  generator = generator * 214013u + 2531011u;
+  return (generator >> 16) & 0x7FFFu;
+}
+
+// The sheet cells at column 6 and 13 of the last row are never shown.
+bool excluded(const GlyphCell& cell) { return cell.row == 9 && (cell.col == 6 || cell.col == 13); }
+
+}  // namespace
+
+void rain_seed(std::uint32_t seed) { generator = seed; }
+
+std::uint32_t rain_generator_state() { return generator; }
+
+double random_unit() {
+  constexpr double k = 1.0 / 32767.0;  // correctly rounded, so 32767 * k is exactly 1.0
+  return static_cast<double>(next_value()) * k;
+}
+
+// A rejected choice is made again by a nested choice with its own bold draw, after which the
+// outer choice draws its bold flag as well; the loop makes the same draws without the nesting.
+void random_glyph(GlyphCell& cell) {
+  int bold_draws = 1;
+  for (;;) {
+    cell.col = rain::trunc_int(random_unit() * 15);
+    cell.row = rain::trunc_int(random_unit() * 10);
+    if (!excluded(cell)) break;
+    ++bold_draws;
+  }
+  const double share = saver_settings.lines_bold * 0.01;
+  for (int i = 0; i < bold_draws; ++i) {
+    cell.bold = 0;
+    const double d = random_unit();
+    if (d <= share) cell.bold = 1;
+  }
+}
