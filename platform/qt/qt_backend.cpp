@@ -1,0 +1,193 @@
+// The Qt backend's process services: start-up, the end of the process, clock, pointer,
+// keyboard, cursor, message box, monitors, the instance lock and the store.
+#include "platform/qt/qt_backend.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "platform/qt/surface_widget.h"
+#include "platform/store/ini_store.h"
+
+namespace platform::qt {
+
+namespace {
+constexpr int kIdOk = 1;
+
+IRect to_irect(const QRect& r) { return IRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+void set_default_env(const char* name, const char* value) {
+  const char* current = std::getenv(name);
+  if (!current || !*current) ::setenv(name, value, 1);
+}
+
+void end_of_process() { qt_backend().shut_down(); }
+}  // namespace
+
+QtBackend& qt_backend() {
+  // Never destroyed: global window objects call in during static construction and destruction.
+  static auto* backend = new QtBackend();
+  return *backend;
+}
+
+QtBackend::QtBackend() {
+  if (const char* log = std::getenv("VELTRANE_QT_PASS_LOG")) pass_log_ = log;
+}
+
+void QtBackend::start(int argc, char** argv) {
+  if (app_) return;
+  // Host window ids are X window ids, and the rain is drawn pixel for pixel: X11, unscaled.
+  set_default_env("QT_QPA_PLATFORM", "xcb");
+  set_default_env("QT_ENABLE_HIGHDPI_SCALING", "0");
+  argc_ = argc;
+  argv_.assign(argv, argv + argc);
+  argv_.push_back(nullptr);
+  app_ = new QApplication(argc_, argv_.data());  // kept to the end: windows live as long as the process
+  QApplication::setQuitOnLastWindowClosed(false);
+  x_.open();
+  // Runs before the global objects are destroyed, so their windows are not torn down
+  // through a half-destroyed Qt.
+  std::atexit(end_of_process);
+}
+
+void QtBackend::shut_down() {
+  if (shutting_down_) return;
+  if (!pass_log_.empty() && passes_ > 0) {
+    std::ofstream out(pass_log_);
+    out << "passes " << passes_ << "\nmilliseconds " << (tick_count() - first_pass_tick_) << "\n";
+  }
+  if (app_) {
+    for (auto& [id, r] : windows_)
+      if (r->alive && r->widget) r->widget->hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    x_.sync();
+  }
+  shutting_down_ = true;
+}
+
+void QtBackend::exit_process(int status) {
+  std::fflush(nullptr);
+  std::exit(status);  // the end-of-process hook hides the windows and flushes the display
+}
+
+std::uint32_t QtBackend::tick_count() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void QtBackend::count_pass(std::uint32_t ms) {
+  // The run loop sleeps 10 ms once in every pass; nothing else sleeps that long here.
+  if (pass_log_.empty() || ms != 10) return;
+  if (passes_++ == 0) first_pass_tick_ = tick_count();
+}
+
+void QtBackend::sleep(std::uint32_t ms) {
+  count_pass(ms);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
+  if (!app_) return false;
+  const QPoint p = QCursor::pos();
+  x = p.x();
+  y = p.y();
+  return true;
+}
+
+bool QtBackend::shift_down() {
+  return app_ && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+}
+
+int QtBackend::show_cursor(bool show) {
+  cursor_count_ += show ? 1 : -1;
+  apply_cursor();
+  return cursor_count_;
+}
+
+void QtBackend::apply_cursor() {
+  if (!app_ || shutting_down_) return;
+  for (auto& [id, r] : windows_) {
+    if (!r->alive || !r->widget) continue;
+    if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
+    else r->widget->unsetCursor();
+  }
+  update_grabs();
+}
+
+CursorShape QtBackend::set_cursor(CursorShape shape) {
+  const CursorShape previous = cursor_shape_;
+  cursor_shape_ = shape;
+  if (!app_) return previous;
+  const bool wait = shape == CursorShape::wait;
+  if (wait && !override_cursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!wait && override_cursor_) QApplication::restoreOverrideCursor();
+  override_cursor_ = wait;
+  return previous;
+}
+
+int QtBackend::message_box(const std::string& text, const std::string& caption) {
+  if (!app_) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return kIdOk;
+  }
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // The box needs the keyboard and pointer, and must not open under the saver window.
+  for (auto& [id, r] : windows_)
+    if (r->alive && r->widget && r->widget->windowHandle()) {
+      r->widget->windowHandle()->setKeyboardGrabEnabled(false);
+      r->widget->windowHandle()->setMouseGrabEnabled(false);
+      r->grabbed = false;
+    }
+  QTimer::singleShot(0, &box, [this, &box] {
+    box.raise();
+    box.activateWindow();
+    for (auto& [id, r] : windows_)
+      if (r->alive && r->covers_screen && r->widget && r->widget->isVisible())
+        x_.stack_below(id, static_cast<x11::WindowXid>(box.winId()));
+  });
+  box.exec();
+  update_grabs();
+  return kIdOk;
+}
+
+int QtBackend::monitor_count() {
+  if (!app_) return 1;
+  return static_cast<int>(QGuiApplication::screens().size());
+}
+
+IRect QtBackend::primary_screen() {
+  QScreen* s = app_ ? QGuiApplication::primaryScreen() : nullptr;
+  return s ? to_irect(s->geometry()) : IRect{0, 0, 1024, 768};
+}
+
+IRect QtBackend::virtual_screen() {
+  QScreen* s = app_ ? QGuiApplication::primaryScreen() : nullptr;
+  return s ? to_irect(s->virtualGeometry()) : IRect{0, 0, 1024, 768};
+}
+
+Handle QtBackend::open_named_lock(const std::string& name) { return locks_.open(name); }
+bool QtBackend::wait_named_lock(Handle lock, std::uint32_t timeout_ms) { return locks_.wait(lock, timeout_ms); }
+bool QtBackend::release_named_lock(Handle lock) { return locks_.release(lock); }
+void QtBackend::close_named_lock(Handle lock) { locks_.close(lock); }
+
+Store& QtBackend::store() {
+  if (!store_) store_ = std::make_unique<IniStore>(IniStore::default_path());
+  return *store_;
+}
+
+}  // namespace platform::qt
+
+namespace platform {
+Backend& backend() { return qt::qt_backend(); }
+}  // namespace platform

@@ -1,0 +1,129 @@
+// The Linux desktop backend: Qt 6 Widgets for windows, input and presenting, Xlib for
+// what Qt cannot do (foreign windows, title search), flock for the instance lock and the
+// INI file store. Window ids are X window ids, ours and other programs' alike.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/qt/instance_lock.h"
+#include "platform/qt/x11_display.h"
+
+class QApplication;
+class QWindow;
+
+namespace platform::qt {
+
+class SurfaceWidget;
+
+class QtBackend : public Backend {
+ public:
+  struct WindowRecord {
+    WindowId id = 0;
+    int template_id = 0;
+    std::uint32_t style = 0;
+    WindowId parent = 0;
+    bool child = false;
+    bool foreign_parent = false;  // a child of another program's window (the preview)
+    bool covers_screen = false;   // the saver window: above everything, outside the window manager
+    bool alive = true;
+    bool maximized = false;
+    bool grabbed = false;  // holds the keyboard and pointer grab
+    IRect normal_rect;  // screen pixels (parent-relative for a child) before maximising
+    std::string title;
+    std::unique_ptr<fw::Surface> surface;  // kept after destruction: a device context may still point here
+    SurfaceWidget* widget = nullptr;
+    QWindow* foreign_host = nullptr;
+  };
+
+  QtBackend();
+
+  void start(int argc, char** argv) override;
+  [[noreturn]] void exit_process(int status) override;
+
+  std::uint32_t tick_count() override;
+  void sleep(std::uint32_t ms) override;
+
+  bool cursor_pos(std::int32_t& x, std::int32_t& y) override;
+  bool shift_down() override;
+  int show_cursor(bool show) override;
+  CursorShape current_cursor() override { return cursor_shape_; }
+  CursorShape set_cursor(CursorShape shape) override;
+
+  int message_box(const std::string& text, const std::string& caption) override;
+
+  int monitor_count() override;
+  IRect primary_screen() override;
+  IRect virtual_screen() override;
+
+  WindowId create_window(const WindowRequest& request) override;
+  bool is_window(WindowId w) override;
+  bool is_visible(WindowId w) override;
+  void show_window(WindowId w, int show_command) override;
+  void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
+  std::optional<IRect> window_rect(WindowId w) override;
+  void set_title(WindowId w, const std::string& title) override;
+  void minimize(WindowId w) override;
+  void destroy_window(WindowId w) override;
+  fw::Surface* window_surface(WindowId w) override;
+  WindowId find_top_level(const std::string& title) override;
+  void bring_to_top(WindowId w) override;
+
+  bool peek_message(Message& out) override;
+  bool take_message(Message& out) override;
+  void post_message(const Message& m) override;
+
+  Handle open_named_lock(const std::string& name) override;
+  bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override;
+  bool release_named_lock(Handle lock) override;
+  void close_named_lock(Handle lock) override;
+
+  Store& store() override;
+
+  // Called once when the process ends: from then on windows are left to the X server.
+  void shut_down();
+
+ private:
+  WindowRecord* record(WindowId id);
+  WindowRecord* live_record(WindowId id);
+  bool foreign_child_gone(const WindowRecord& r);
+  void place(WindowRecord& r, IRect rect);  // parent-relative for a child
+  IRect parent_client_rect(const WindowRecord& r);
+  void after_show(WindowRecord& r);
+  void pump_native();  // one pass over pending native events, then the damage
+  void present();
+  void update_grabs();
+  void apply_cursor();
+  void keep_dialogs_above();
+  void count_pass(std::uint32_t ms);
+
+  int argc_ = 0;
+  std::vector<char*> argv_;
+  QApplication* app_ = nullptr;
+  x11::Connection x_;
+  bool shutting_down_ = false;
+
+  std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
+  std::deque<Message> queue_;
+
+  int cursor_count_ = 0;
+  CursorShape cursor_shape_ = CursorShape::arrow;
+  bool override_cursor_ = false;
+  int restack_tries_ = 0;
+
+  InstanceLocks locks_;
+  std::unique_ptr<Store> store_;
+
+  // Measurement only: VELTRANE_QT_PASS_LOG names a file that gets the pass count at exit.
+  std::string pass_log_;
+  std::uint64_t passes_ = 0;
+  std::uint32_t first_pass_tick_ = 0;
+};
+
+QtBackend& qt_backend();
+
+}  // namespace platform::qt

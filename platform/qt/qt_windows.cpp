@@ -1,0 +1,337 @@
+// Windows on Qt: the saver window above everything, the preview inside a host's window,
+// other top-level windows managed as usual. Each keeps its Surface as its content.
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+
+#include "framework/win_types.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/surface_widget.h"
+#include "res/resources.h"
+
+namespace platform::qt {
+
+namespace {
+// Dialog units at the 8-point dialog font's base units: 6 x 13 pixels per 4 x 8 units.
+int du_x(int v) { return v * 6 / 4; }
+int du_y(int v) { return v * 13 / 8; }
+
+QRect to_qrect(const IRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+IRect to_irect(const QRect& r) { return IRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+}  // namespace
+
+QtBackend::WindowRecord* QtBackend::record(WindowId id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+QtBackend::WindowRecord* QtBackend::live_record(WindowId id) {
+  WindowRecord* r = record(id);
+  return r && r->alive && !shutting_down_ ? r : nullptr;
+}
+
+bool QtBackend::foreign_child_gone(const WindowRecord& r) {
+  // The host destroys its preview area at will, and our window with it.
+  return r.foreign_parent && !x_.state(r.id);
+}
+
+WindowId QtBackend::create_window(const WindowRequest& request) {
+  if (!app_ || shutting_down_ || !request.dialog) return 0;
+  const res::DialogTemplate& t = *request.dialog;
+  auto r = std::make_unique<WindowRecord>();
+  r->template_id = t.id;
+  r->style = t.style;
+  r->child = (t.style & WS_CHILD) != 0;
+  r->parent = request.parent;
+  QWidget* parent_widget = nullptr;
+  if (request.parent) {
+    if (WindowRecord* own = live_record(request.parent)) {
+      parent_widget = own->widget;
+    } else if (x_.state(request.parent)) {
+      r->foreign_parent = true;
+    } else {
+      return 0;  // the id is no window
+    }
+  } else if (r->child) {
+    return 0;  // a child needs its parent
+  }
+  r->covers_screen = !r->child && (t.style & WS_POPUP) && (t.style & DS_SYSMODAL);
+
+  Qt::WindowFlags flags = r->child && parent_widget ? Qt::Widget : Qt::Window;
+  if (r->covers_screen)
+    flags |= Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+  else if (r->child || (t.style & WS_POPUP))
+    flags |= Qt::FramelessWindowHint;
+  else if (t.style & DS_SYSMODAL)
+    flags |= Qt::WindowStaysOnTopHint;
+
+  IRect rect{du_x(t.x), du_y(t.y), du_x(t.x) + du_x(t.w), du_y(t.y) + du_y(t.h)};
+  if (!r->child && (t.style & DS_CENTER)) {
+    const IRect screen = primary_screen();
+    const int left = screen.left + (screen.width() - rect.width()) / 2;
+    const int top = screen.top + (screen.height() - rect.height()) / 2;
+    rect = IRect{left, top, left + rect.width(), top + rect.height()};
+  }
+  r->surface = std::make_unique<fw::Surface>(std::max(rect.width(), 0), std::max(rect.height(), 0), 0);
+  WindowRecord* raw = r.get();
+  r->widget = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
+                                parent_widget, flags);
+  r->widget->setGeometry(to_qrect(rect));
+  r->normal_rect = rect;
+  r->id = static_cast<WindowId>(r->widget->winId());
+  if (r->foreign_parent) {
+    r->foreign_host = QWindow::fromWinId(static_cast<WId>(request.parent));
+    r->widget->windowHandle()->setParent(r->foreign_host);
+    r->widget->setGeometry(to_qrect(rect));
+  }
+  r->widget->watch_native_window();
+  if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
+  const WindowId id = r->id;
+  windows_[id] = std::move(r);
+  if (t.style & WS_VISIBLE) {
+    raw->widget->show();
+    after_show(*raw);
+  }
+  return id;
+}
+
+bool QtBackend::is_window(WindowId w) {
+  if (shutting_down_) return false;
+  if (WindowRecord* r = record(w)) return r->alive && !foreign_child_gone(*r);
+  return x_.state(w).has_value();
+}
+
+bool QtBackend::is_visible(WindowId w) {
+  if (shutting_down_) return false;
+  if (WindowRecord* r = record(w)) {
+    if (!r->alive || !r->widget->isVisible()) return false;
+    if (!r->foreign_parent) return true;
+    const auto s = x_.state(w);
+    return s && s->viewable;
+  }
+  const auto s = x_.state(w);
+  return s && s->viewable;
+}
+
+IRect QtBackend::parent_client_rect(const WindowRecord& r) {
+  if (r.foreign_parent) {
+    const auto s = x_.state(r.parent);
+    return s ? IRect{0, 0, s->width, s->height} : to_irect(r.widget->geometry());
+  }
+  if (WindowRecord* p = live_record(r.parent)) return IRect{0, 0, p->widget->width(), p->widget->height()};
+  return to_irect(r.widget->geometry());
+}
+
+void QtBackend::place(WindowRecord& r, IRect rect) {
+  const int width = std::max(rect.width(), 0), height = std::max(rect.height(), 0);
+  r.widget->setGeometry(QRect(rect.left, rect.top, width, height));
+  if (r.surface->width() != width || r.surface->height() != height) r.surface->resize(width, height, 0);
+}
+
+void QtBackend::after_show(WindowRecord& r) {
+  if (r.child) return;
+  r.widget->raise();
+  r.widget->activateWindow();
+  if (!r.covers_screen) restack_tries_ = 200;  // keep it above a saver window once it is mapped
+  update_grabs();
+}
+
+void QtBackend::show_window(WindowId id, int show_command) {
+  WindowRecord* r = live_record(id);
+  if (!r) {
+    if (shutting_down_ || !x_.state(id)) return;
+    // Another program's window: the first instance's saver window, found by its title.
+    if (show_command == SW_SHOWMAXIMIZED) x_.maximize(id);
+    else if (show_command != SW_HIDE) x_.raise_and_map(id);
+    return;
+  }
+  switch (show_command) {
+    case SW_HIDE:
+      r->widget->hide();
+      update_grabs();
+      return;
+    case SW_SHOWMAXIMIZED: {
+      if (!r->maximized) r->normal_rect = to_irect(r->widget->geometry());
+      r->maximized = true;
+      // Maximised is the parent's client area for a child, the primary screen otherwise;
+      // set directly, so it holds with and without a window manager.
+      place(*r, r->child ? parent_client_rect(*r) : primary_screen());
+      r->widget->show();
+      after_show(*r);
+      return;
+    }
+    case SW_SHOWMINIMIZED:
+      r->widget->showMinimized();
+      return;
+    case SW_SHOWNORMAL:
+      if (r->maximized) {
+        r->maximized = false;
+        place(*r, r->normal_rect);
+      }
+      [[fallthrough]];
+    default:
+      r->widget->show();
+      after_show(*r);
+      return;
+  }
+}
+
+void QtBackend::set_window_pos(WindowId id, int x, int y, int width, int height, std::uint32_t flags) {
+  WindowRecord* r = live_record(id);
+  if (!r) return;
+  IRect now = to_irect(r->widget->geometry());
+  if (!(flags & SWP_NOMOVE)) now = IRect{x, y, x + now.width(), y + now.height()};
+  if (!(flags & SWP_NOSIZE)) now = IRect{now.left, now.top, now.left + width, now.top + height};
+  r->maximized = false;
+  place(*r, now);
+  if (flags & SWP_SHOWWINDOW) r->widget->show();
+  if (!(flags & SWP_NOZORDER) && !r->child) r->widget->raise();
+  if (flags & SWP_SHOWWINDOW) after_show(*r);
+}
+
+std::optional<IRect> QtBackend::window_rect(WindowId id) {
+  if (WindowRecord* r = live_record(id)) {
+    if (r->foreign_parent) {
+      const auto s = x_.state(id);
+      if (!s) return std::nullopt;
+      return IRect{s->root_x, s->root_y, s->root_x + s->width, s->root_y + s->height};
+    }
+    const QRect g = r->widget->geometry();
+    const QPoint origin = r->child ? r->widget->mapToGlobal(QPoint(0, 0)) : g.topLeft();
+    return IRect{origin.x(), origin.y(), origin.x() + g.width(), origin.y() + g.height()};
+  }
+  if (record(id) || shutting_down_) return std::nullopt;
+  const auto s = x_.state(id);
+  if (!s) return std::nullopt;
+  return IRect{s->root_x, s->root_y, s->root_x + s->width, s->root_y + s->height};
+}
+
+void QtBackend::set_title(WindowId id, const std::string& title) {
+  if (WindowRecord* r = live_record(id)) {
+    r->title = title;
+    r->widget->setWindowTitle(QString::fromStdString(title));
+  }
+}
+
+void QtBackend::minimize(WindowId id) {
+  WindowRecord* r = live_record(id);
+  if (r && !r->child && r->widget->isVisible()) r->widget->showMinimized();
+}
+
+void QtBackend::destroy_window(WindowId id) {
+  WindowRecord* r = record(id);
+  if (!r || !r->alive) return;
+  r->alive = false;
+  for (auto& [child_id, child] : windows_)
+    if (child->alive && child->parent == id) destroy_window(child_id);
+  if (shutting_down_) return;  // the X server takes the windows with the connection
+  r->widget->hide();
+  delete r->widget;  // our handlers only queue messages, so nothing of it is on the stack
+  r->widget = nullptr;
+  delete r->foreign_host;
+  r->foreign_host = nullptr;
+  update_grabs();
+}
+
+fw::Surface* QtBackend::window_surface(WindowId id) {
+  WindowRecord* r = record(id);
+  return r && r->alive ? r->surface.get() : nullptr;
+}
+
+WindowId QtBackend::find_top_level(const std::string& title) {
+  if (shutting_down_) return 0;
+  for (auto& [id, r] : windows_)
+    if (r->alive && !r->child && r->title == title) return id;
+  return x_.find_by_title(title);
+}
+
+void QtBackend::bring_to_top(WindowId id) {
+  if (WindowRecord* r = live_record(id)) {
+    if (r->child) return;
+    r->widget->raise();
+    r->widget->activateWindow();
+    return;
+  }
+  if (!shutting_down_) x_.raise_and_map(id);
+}
+
+void QtBackend::update_grabs() {
+  if (!app_ || shutting_down_) return;
+  // While the rain runs with the cursor hidden, the saver window takes every key press
+  // and click, whoever has the focus and whether or not a window manager runs.
+  for (auto& [id, r] : windows_) {
+    if (!r->alive || !r->widget || !r->covers_screen) continue;
+    QWindow* w = r->widget->windowHandle();
+    if (!w) continue;
+    const bool want = cursor_count_ < 0 && r->widget->isVisible();
+    if (want == r->grabbed) continue;
+    if (want) {
+      r->grabbed = w->setKeyboardGrabEnabled(true);
+      if (r->grabbed && !w->setMouseGrabEnabled(true)) {
+        w->setKeyboardGrabEnabled(false);
+        r->grabbed = false;
+      }
+    } else {
+      w->setKeyboardGrabEnabled(false);
+      w->setMouseGrabEnabled(false);
+      r->grabbed = false;
+    }
+  }
+}
+
+void QtBackend::keep_dialogs_above() {
+  if (restack_tries_ <= 0) return;
+  --restack_tries_;
+  for (auto& [id, saver] : windows_) {
+    if (!saver->alive || !saver->covers_screen || !saver->widget->isVisible()) continue;
+    for (auto& [other_id, other] : windows_) {
+      if (!other->alive || other->child || other->covers_screen || !other->widget->isVisible()) continue;
+      const auto s = x_.state(other_id);
+      if (!s || !s->viewable) continue;
+      x_.stack_below(id, other_id);
+      restack_tries_ = 0;
+    }
+  }
+}
+
+void QtBackend::present() {
+  for (auto& [id, r] : windows_) {
+    if (!r->alive || !r->widget || !r->surface->has_damage()) continue;
+    const std::vector<fw::Rect> damage = r->surface->take_damage();
+    if (!r->widget->isVisible()) continue;
+    QRegion region;
+    for (const fw::Rect& d : damage) region += QRect(d.x, d.y, d.w, d.h);
+    r->widget->update(region);
+  }
+}
+
+void QtBackend::pump_native() {
+  if (!app_ || shutting_down_) return;
+  present();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (shutting_down_) return;
+  keep_dialogs_above();
+  // A grab fails while the window is still being mapped: try again until it holds.
+  if (cursor_count_ < 0) update_grabs();
+}
+
+bool QtBackend::peek_message(Message& out) {
+  pump_native();
+  if (queue_.empty()) return false;
+  out = queue_.front();
+  return true;
+}
+
+bool QtBackend::take_message(Message& out) {
+  if (queue_.empty()) pump_native();
+  if (queue_.empty()) return false;
+  out = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+void QtBackend::post_message(const Message& m) { queue_.push_back(m); }
+
+}  // namespace platform::qt

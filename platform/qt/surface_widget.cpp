@@ -1,0 +1,122 @@
+// Presenting a window's Surface and reporting its input as Win32 messages.
+#include "platform/qt/surface_widget.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QWindow>
+
+#include "framework/win_types.h"
+#include "platform/qt/input_translation.h"
+
+namespace platform::qt {
+
+namespace {
+constexpr std::uintptr_t kIdCancel = 2;
+
+PointerState pointer_state(QMouseEvent* e) {
+  PointerState s;
+  const QPoint p = e->position().toPoint();
+  s.x = p.x();
+  s.y = p.y();
+  s.left = e->buttons() & Qt::LeftButton;
+  s.right = e->buttons() & Qt::RightButton;
+  s.middle = e->buttons() & Qt::MiddleButton;
+  s.shift = e->modifiers() & Qt::ShiftModifier;
+  s.control = e->modifiers() & Qt::ControlModifier;
+  return s;
+}
+
+Button button_of(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return Button::left;
+    case Qt::RightButton: return Button::right;
+    case Qt::MiddleButton: return Button::middle;
+    default: return Button::other;
+  }
+}
+}  // namespace
+
+SurfaceWidget::SurfaceWidget(WindowId* id, fw::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), id_(id), surface_(surface), sink_(std::move(sink)) {
+  // Every pixel comes from the Surface: no background erase, no double clearing.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_NativeWindow);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void SurfaceWidget::watch_native_window() {
+  if (QWindow* w = windowHandle()) w->installEventFilter(this);
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const int w = surface_->width(), h = surface_->height();
+  // The image shares the Surface's pixels; 0x00RRGGBB is what Format_RGB32 stores.
+  const QImage image(reinterpret_cast<const uchar*>(surface_->data()), w, h, static_cast<qsizetype>(w) * 4,
+                     QImage::Format_RGB32);
+  const QRect inside(0, 0, w, h);
+  for (const QRect& r : event->region()) {
+    const QRect part = r & inside;
+    if (!part.isEmpty()) painter.drawImage(part.topLeft(), image, part);
+    // Beyond the Surface (while a resize is under way) there is nothing to show yet.
+    const QRegion rest = QRegion(r) - QRegion(inside);
+    for (const QRect& outside : rest) painter.fillRect(outside, Qt::black);
+  }
+}
+
+void SurfaceWidget::keyPressEvent(QKeyEvent* event) {
+  sink_(key_event(*id_, event->key(), true, event->modifiers() & Qt::AltModifier));
+}
+
+void SurfaceWidget::keyReleaseEvent(QKeyEvent* event) {
+  sink_(key_event(*id_, event->key(), false, event->modifiers() & Qt::AltModifier));
+}
+
+void SurfaceWidget::post_pointer(QMouseEvent* event, std::uint32_t message) {
+  if (message != 0) sink_(pointer_event(*id_, message, pointer_state(event)));
+}
+
+void SurfaceWidget::mousePressEvent(QMouseEvent* event) {
+  post_pointer(event, button_message(button_of(event->button()), true));
+}
+
+void SurfaceWidget::mouseReleaseEvent(QMouseEvent* event) {
+  post_pointer(event, button_message(button_of(event->button()), false));
+}
+
+void SurfaceWidget::mouseMoveEvent(QMouseEvent* event) { post_pointer(event, WM_MOUSEMOVE); }
+
+void SurfaceWidget::wheelEvent(QWheelEvent* event) {
+  PointerState s;
+  const QPoint p = event->position().toPoint();
+  s.x = p.x();
+  s.y = p.y();
+  sink_(wheel_event(*id_, event->angleDelta().y(), s));
+}
+
+void SurfaceWidget::moveEvent(QMoveEvent* event) {
+  PointerState at;
+  at.x = event->pos().x();
+  at.y = event->pos().y();
+  sink_(Message{*id_, WM_MOVE, 0, pointer_lparam(at)});
+}
+
+void SurfaceWidget::closeEvent(QCloseEvent* event) {
+  // Closing through the window manager is the dialog's Cancel, as on Win32; the program
+  // decides what happens to the window.
+  event->ignore();
+  sink_(Message{*id_, WM_COMMAND, kIdCancel, 0});
+}
+
+bool SurfaceWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+    sink_(Message{*id_, WM_PAINT, 0, 0});
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace platform::qt

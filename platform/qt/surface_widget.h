@@ -1,0 +1,41 @@
+// The widget of one window: presents its Surface and turns native input into messages.
+#pragma once
+
+#include <QtWidgets/QWidget>
+#include <functional>
+
+#include "framework/surface.h"
+#include "platform/backend.h"
+
+namespace platform::qt {
+
+class SurfaceWidget : public QWidget {
+ public:
+  using Sink = std::function<void(const Message&)>;
+
+  SurfaceWidget(WindowId* id, fw::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags);
+
+  // Watches the native window for exposure; call once it exists.
+  void watch_native_window();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void post_pointer(QMouseEvent* event, std::uint32_t message);
+
+  WindowId* id_;  // the record's id, known only once the native window exists
+  fw::Surface* surface_;
+  Sink sink_;
+};
+
+}  // namespace platform::qt

@@ -1,0 +1,212 @@
+// Xlib helpers on a connection of our own, beside Qt's. Errors are caught by a handler
+// that only records them, so a window destroyed under us is an answer, not a crash.
+#include "platform/qt/x11_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace platform::x11 {
+
+namespace {
+std::atomic<int> error_count{0};
+XErrorHandler previous_handler = nullptr;
+Display* our_display = nullptr;
+
+int record_error(Display* display, XErrorEvent* event) {
+  if (display == our_display) {
+    ++error_count;
+    return 0;
+  }
+  // Another Xlib connection of the process (Qt's): ignore as Qt itself does.
+  (void)event;
+  return 0;
+}
+
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+std::string read_text_property(Display* d, Window w, Atom property) {
+  XTextProperty text{};
+  if (!XGetTextProperty(d, w, &text, property) || !text.value) return {};
+  std::string result;
+  char** list = nullptr;
+  int count = 0;
+  if (Xutf8TextPropertyToTextList(d, &text, &list, &count) >= Success && list && count > 0) {
+    result = list[0];
+    XFreeStringList(list);
+  } else {
+    result.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+  }
+  XFree(text.value);
+  return result;
+}
+}  // namespace
+
+Connection::~Connection() {
+  if (display_) {
+    if (our_display == dpy(display_)) our_display = nullptr;
+    XCloseDisplay(dpy(display_));
+  }
+}
+
+bool Connection::open() {
+  if (display_ || tried_) return display_ != nullptr;
+  tried_ = true;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  display_ = d;
+  our_display = d;
+  XErrorHandler old = XSetErrorHandler(record_error);
+  if (old != record_error) previous_handler = old;
+  return true;
+}
+
+bool Connection::call_ok() {
+  XSync(dpy(display_), False);
+  return error_count.exchange(0) == 0;
+}
+
+void Connection::sync() {
+  if (display_) call_ok();
+}
+
+unsigned long Connection::atom(const char* name) { return XInternAtom(dpy(display_), name, False); }
+
+std::optional<WindowState> Connection::state(WindowXid w) {
+  if (!display_ || w == 0) return std::nullopt;
+  call_ok();  // forget errors of earlier calls
+  XWindowAttributes a{};
+  const Status got = XGetWindowAttributes(dpy(display_), w, &a);
+  if (!call_ok() || !got) return std::nullopt;
+  WindowState s;
+  s.viewable = a.map_state == IsViewable;
+  s.mapped = a.map_state != IsUnmapped;
+  s.override_redirect = a.override_redirect != 0;
+  s.x = a.x;
+  s.y = a.y;
+  s.width = a.width;
+  s.height = a.height;
+  Window child = 0;
+  if (XTranslateCoordinates(dpy(display_), w, a.root, 0, 0, &s.root_x, &s.root_y, &child) == 0 || !call_ok())
+    return std::nullopt;
+  return s;
+}
+
+std::string Connection::title(WindowXid w) {
+  Display* d = dpy(display_);
+  std::string name = read_text_property(d, w, atom("_NET_WM_NAME"));
+  if (name.empty()) name = read_text_property(d, w, XA_WM_NAME);
+  call_ok();
+  return name;
+}
+
+WindowXid Connection::search(WindowXid parent, const std::string& title_text, WindowXid skip, int depth) {
+  Display* d = dpy(display_);
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, parent, &root, &up, &children, &count) || !call_ok()) {
+    if (children) XFree(children);
+    return 0;
+  }
+  std::vector<Window> list(children, children + count);
+  if (children) XFree(children);
+  // XQueryTree lists bottom to top; the topmost match wins, as a z-order search finds it.
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (*it != skip && title(*it) == title_text) return *it;
+  if (depth <= 1) return 0;
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (WindowXid found = search(*it, title_text, skip, depth - 1)) return found;
+  return 0;
+}
+
+WindowXid Connection::find_by_title(const std::string& title_text, WindowXid skip) {
+  if (!display_ || title_text.empty()) return 0;
+  call_ok();
+  // Depth 3: a client inside a frame, inside a window manager's extra wrapper.
+  return search(DefaultRootWindow(dpy(display_)), title_text, skip, 3);
+}
+
+bool Connection::window_manager_running() {
+  Display* d = dpy(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(d, DefaultRootWindow(d), atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                                     XA_WINDOW, &type, &format, &items, &after, &data);
+  const bool running = got == Success && data && items == 1;
+  if (data) XFree(data);
+  call_ok();
+  return running;
+}
+
+WindowXid Connection::top_level_of(WindowXid w) {
+  Display* d = dpy(display_);
+  for (int guard = 0; w && guard < 64; ++guard) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count) || !call_ok()) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+  return 0;
+}
+
+void Connection::raise_and_map(WindowXid w) {
+  if (!display_ || w == 0) return;
+  Display* d = dpy(display_);
+  XMapRaised(d, w);
+  if (window_manager_running()) {
+    // A managed window is raised by its manager: ask it to activate the window.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // from an application
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+  call_ok();
+}
+
+void Connection::maximize(WindowXid w) {
+  if (!display_ || w == 0) return;
+  Display* d = dpy(display_);
+  if (window_manager_running()) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atom("_NET_WM_STATE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+    e.xclient.data.l[2] = static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+  // Without a manager (and for a window it does not manage, such as a saver window) the
+  // window already has its full-screen size; mapping and raising is all there is to do.
+  XMapRaised(d, w);
+  call_ok();
+}
+
+void Connection::stack_below(WindowXid w, WindowXid above) {
+  if (!display_ || w == 0 || above == 0) return;
+  const WindowXid frame = top_level_of(above);
+  if (frame == 0 || frame == w) return;
+  XWindowChanges changes{};
+  changes.sibling = frame;
+  changes.stack_mode = Below;
+  XConfigureWindow(dpy(display_), w, CWSibling | CWStackMode, &changes);
+  call_ok();
+}
+
+}  // namespace platform::x11

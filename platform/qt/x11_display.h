@@ -1,0 +1,56 @@
+// What we ask of the X server directly, where Qt has no API: the state of windows that are
+// not ours (a host's preview area, the first instance's saver window), a search of the
+// top-level windows by title, and raising, maximising and restacking them. The calls
+// never let an X error end the process: a window that has gone reads as gone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform::x11 {
+
+using WindowXid = unsigned long;  // an X window id; 0: none
+
+struct WindowState {
+  bool viewable = false;  // mapped, and every ancestor mapped too
+  bool mapped = false;
+  bool override_redirect = false;
+  int x = 0, y = 0;            // relative to the parent
+  int width = 0, height = 0;   // inside the border
+  int root_x = 0, root_y = 0;  // the origin in screen coordinates
+};
+
+class Connection {
+ public:
+  Connection() = default;
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool open();  // connects to $DISPLAY once; false when there is no X server
+  bool is_open() const { return display_ != nullptr; }
+
+  std::optional<WindowState> state(WindowXid w);  // nullopt: not a window (any more)
+  // The top-level window with this WM_NAME or _NET_WM_NAME, the topmost first; a window
+  // manager's frame is looked through to its client. 0 when there is none.
+  WindowXid find_by_title(const std::string& title, WindowXid skip = 0);
+  std::string title(WindowXid w);
+  void raise_and_map(WindowXid w);
+  void maximize(WindowXid w);
+  // Puts the top-level window w directly below the top-level ancestor (frame) of `above`.
+  void stack_below(WindowXid w, WindowXid above);
+  bool window_manager_running();
+  void sync();
+
+ private:
+  bool call_ok();  // syncs and reports whether no error arrived since the last call
+  WindowXid top_level_of(WindowXid w);
+  WindowXid search(WindowXid parent, const std::string& title, WindowXid skip, int depth);
+  unsigned long atom(const char* name);
+
+  void* display_ = nullptr;  // Display*, kept opaque so no Xlib macro leaks into Qt code
+  bool tried_ = false;
+};
+
+}  // namespace platform::x11
