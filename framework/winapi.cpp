@@ -13,6 +13,11 @@ namespace {
 platform::Backend& be() { return platform::backend(); }
 
 MSG to_msg(const platform::Message& m) { return MSG{m.window, m.message, m.wparam, m.lparam}; }
+
+std::intptr_t deliver_to_window(const platform::Message& m) {
+  CWnd* target = fw::window_from_handle(m.window);
+  return target ? target->WindowProc(m.message, m.wparam, m.lparam) : 0;
+}
 }  // namespace
 
 DWORD GetTickCount() { return be().tick_count(); }
@@ -116,8 +121,10 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessageA(const MSG* msg) {
   if (!msg) return 0;
-  CWnd* target = fw::window_from_handle(msg->hwnd);
-  return target ? target->WindowProc(msg->message, msg->wParam, msg->lParam) : 0;
+  const platform::Message m{msg->hwnd, msg->message, msg->wParam, msg->lParam};
+  std::intptr_t result = 0;
+  if (be().dispatch_message(m, &deliver_to_window, result)) return result;
+  return deliver_to_window(m);
 }
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

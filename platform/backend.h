@@ -101,6 +101,13 @@ class Backend {
   virtual bool take_message(Message& out) = 0;
   virtual void post_message(const Message& m) = 0;
   virtual void translate_message(const Message& /*m*/) {}
+  // A backend over a real window system delivers a taken message through that system, so
+  // controls and default processing see it; the system's window procedure hands the messages
+  // of the program's own windows to `program`. False: the framework delivers it itself.
+  using ProgramDelivery = std::intptr_t (*)(const Message&);
+  virtual bool dispatch_message(const Message& /*m*/, ProgramDelivery /*program*/, std::intptr_t& /*result*/) {
+    return false;
+  }
 
   // A named lock shared by every process of the user; a holder may take it again.
   virtual Handle open_named_lock(const std::string& name) = 0;

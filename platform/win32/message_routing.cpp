@@ -1,0 +1,24 @@
+// The routing rules for messages sent to the program's windows.
+#include "platform/win32/message_routing.h"
+
+namespace platform::win32 {
+namespace {
+constexpr std::uint32_t kMove = 0x0003, kCommand = 0x0111, kSysCommand = 0x0112, kHScroll = 0x0114;
+}  // namespace
+
+Delivery route_message(WindowRole role, std::uint32_t message, bool from_pump) {
+  if (from_pump) return Delivery::program;
+  switch (role) {
+    case WindowRole::rain:
+      // The run loop ends a preview on a command it pumps, so a sent one is queued for it.
+      return message == kCommand || message == kSysCommand ? Delivery::post : Delivery::system;
+    case WindowRole::dialog:
+      // Notifications run their handlers at once, as part of whatever raised them (setting
+      // an edit box's text raises EN_CHANGE before the setter returns).
+      return message == kCommand || message == kHScroll || message == kMove ? Delivery::program
+                                                                             : Delivery::system;
+  }
+  return Delivery::system;
+}
+
+}  // namespace platform::win32

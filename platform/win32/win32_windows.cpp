@@ -1,0 +1,239 @@
+// Windows and messages of the Windows backend: dialogs made from the program's templates,
+// their contents presented from Surfaces, and the real message queue with the routing of
+// messages the system sends past the program's pump.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/win32/dialog_template.h"
+#include "platform/win32/win32_backend.h"
+
+namespace platform::win32 {
+namespace {
+
+HWND native(WindowId w) { return reinterpret_cast<HWND>(w); }
+WindowId id_of(HWND h) { return reinterpret_cast<WindowId>(h); }
+
+Message from_native(const MSG& m) {
+  return Message{id_of(m.hwnd), m.message, static_cast<std::uintptr_t>(m.wParam), static_cast<std::intptr_t>(m.lParam)};
+}
+
+MSG to_native(const Message& m) {
+  MSG msg{};
+  msg.hwnd = native(m.window);
+  msg.message = m.message;
+  msg.wParam = static_cast<WPARAM>(m.wparam);
+  msg.lParam = static_cast<LPARAM>(m.lparam);
+  msg.time = GetMessageTime();
+  const DWORD pos = GetMessagePos();
+  msg.pt.x = static_cast<short>(LOWORD(pos));
+  msg.pt.y = static_cast<short>(HIWORD(pos));
+  return msg;
+}
+
+bool same(const Message& a, const Message& b) {
+  return a.window == b.window && a.message == b.message && a.wparam == b.wparam && a.lparam == b.lparam;
+}
+
+INT_PTR CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return static_cast<INT_PTR>(win32().window_procedure(id_of(hwnd), message, static_cast<std::uintptr_t>(wparam),
+                                                       static_cast<std::intptr_t>(lparam)));
+}
+
+// Copies one rectangle of a surface (0x00RRGGBB, the layout of a 32-bit DIB) to the device.
+void blit(HDC dc, const fw::Surface& s, int x, int y, int w, int h) {
+  if (!fw::clip_rect(x, y, w, h, s.width(), s.height())) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = s.width();
+  info.bmiHeader.biHeight = -h;  // top-down: the rows from y on, as they lie in memory
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const std::uint32_t* rows = s.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width());
+  SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(w), static_cast<DWORD>(h), x, 0, 0, static_cast<UINT>(h), rows, &info,
+                    DIB_RGB_COLORS);
+}
+
+}  // namespace
+
+Win32Backend::Window* Win32Backend::find(WindowId w) {
+  auto it = windows_.find(w);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Win32Backend::Window& Win32Backend::adopt(WindowId w, int template_id) {
+  auto& slot = windows_[w];
+  if (slot) retired_.push_back(std::move(slot));  // a handle value the system has reused
+  slot = std::make_unique<Window>();
+  slot->id = w;
+  slot->template_id = template_id;
+  slot->role = template_id == res::kSettingsDialog ? WindowRole::dialog : WindowRole::rain;
+  resize_surface(*slot);
+  return *slot;
+}
+
+void Win32Backend::resize_surface(Window& w) {
+  RECT r{};
+  if (!GetClientRect(native(w.id), &r)) return;
+  const int width = std::max<int>(r.right - r.left, 0), height = std::max<int>(r.bottom - r.top, 0);
+  if (width != w.surface.width() || height != w.surface.height()) w.surface.resize(width, height, 0);
+}
+
+WindowId Win32Backend::create_window(const WindowRequest& request) {
+  if (!request.dialog) return 0;
+  const HWND parent = native(request.parent);
+  // A preview handle that is not a window: no window, and the program ends quietly.
+  if (parent && !IsWindow(parent)) return 0;
+  const std::vector<std::uint16_t> words = build_dialog_template(*request.dialog);
+  // A DWORD-aligned copy: dialog items are aligned relative to the template's start.
+  std::vector<DWORD> aligned((words.size() + 1) / 2, 0);
+  std::copy(words.begin(), words.end(), reinterpret_cast<std::uint16_t*>(aligned.data()));
+  const HWND hwnd = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(aligned.data()),
+                                               parent, dialog_proc, static_cast<LPARAM>(request.dialog->id));
+  if (!hwnd) return 0;
+  if (!find(id_of(hwnd))) adopt(id_of(hwnd), request.dialog->id);
+  return id_of(hwnd);
+}
+
+bool Win32Backend::is_window(WindowId w) { return w && IsWindow(native(w)); }
+bool Win32Backend::is_visible(WindowId w) { return w && IsWindowVisible(native(w)); }
+
+void Win32Backend::show_window(WindowId w, int show_command) { ShowWindow(native(w), show_command); }
+
+void Win32Backend::set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) {
+  SetWindowPos(native(w), HWND_TOP, x, y, width, height, flags);
+}
+
+std::optional<IRect> Win32Backend::window_rect(WindowId w) {
+  RECT r{};
+  if (!w || !GetWindowRect(native(w), &r)) return std::nullopt;
+  return IRect{r.left, r.top, r.right, r.bottom};
+}
+
+void Win32Backend::set_title(WindowId w, const std::string& title) { SetWindowTextA(native(w), title.c_str()); }
+void Win32Backend::minimize(WindowId w) { CloseWindow(native(w)); }
+void Win32Backend::destroy_window(WindowId w) { DestroyWindow(native(w)); }
+
+fw::Surface* Win32Backend::window_surface(WindowId w) {
+  Window* rec = find(w);
+  if (!rec || !rec->alive) return nullptr;
+  resize_surface(*rec);
+  return &rec->surface;
+}
+
+WindowId Win32Backend::find_top_level(const std::string& title) { return id_of(FindWindowA(nullptr, title.c_str())); }
+void Win32Backend::bring_to_top(WindowId w) { BringWindowToTop(native(w)); }
+
+// ---- presenting ----
+
+void Win32Backend::present_damage() {
+  for (auto& [id, w] : windows_) {
+    if (!w->alive || !w->surface.has_damage()) continue;
+    const std::vector<fw::Rect> damage = w->surface.take_damage();
+    if (w->role != WindowRole::rain) continue;  // the dialog's own controls paint its face
+    const HWND hwnd = native(id);
+    if (HDC dc = GetDC(hwnd)) {
+      for (const fw::Rect& r : damage) blit(dc, w->surface, r.x, r.y, r.w, r.h);
+      ReleaseDC(hwnd, dc);
+    }
+  }
+}
+
+void Win32Backend::paint(Window& w) {
+  PAINTSTRUCT ps{};
+  const HWND hwnd = native(w.id);
+  if (HDC dc = BeginPaint(hwnd, &ps)) {
+    const RECT& r = ps.rcPaint;
+    blit(dc, w.surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    EndPaint(hwnd, &ps);
+  }
+}
+
+// ---- messages ----
+
+bool Win32Backend::peek_message(Message& out) {
+  // Pumping is when the screen catches up with what the frames drew; it never waits.
+  present_damage();
+  MSG msg{};
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return false;
+  out = from_native(msg);
+  return true;
+}
+
+bool Win32Backend::take_message(Message& out) {
+  MSG msg{};
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  out = from_native(msg);
+  return true;
+}
+
+void Win32Backend::post_message(const Message& m) {
+  PostMessageA(native(m.window), m.message, static_cast<WPARAM>(m.wparam), static_cast<LPARAM>(m.lparam));
+}
+
+void Win32Backend::translate_message(const Message& m) {
+  const MSG msg = to_native(m);
+  TranslateMessage(&msg);
+}
+
+bool Win32Backend::dispatch_message(const Message& m, ProgramDelivery program, std::intptr_t& result) {
+  program_ = program;
+  take_reposted(m);
+  const Message* outer = dispatching_;
+  dispatching_ = &m;
+  const MSG msg = to_native(m);
+  result = static_cast<std::intptr_t>(DispatchMessageA(&msg));
+  dispatching_ = outer;
+  return true;
+}
+
+bool Win32Backend::take_reposted(const Message& m) {
+  auto it = std::find_if(reposted_.begin(), reposted_.end(), [&](const Message& r) { return same(r, m); });
+  if (it == reposted_.end()) return false;
+  reposted_.erase(it);
+  return true;
+}
+
+std::intptr_t Win32Backend::window_procedure(WindowId w, std::uint32_t message, std::uintptr_t wparam,
+                                             std::intptr_t lparam) {
+  if (message == WM_INITDIALOG) {
+    if (!find(w)) adopt(w, static_cast<int>(lparam));
+    return TRUE;  // the system sets the focus
+  }
+  Window* rec = find(w);
+  if (!rec) return FALSE;
+  const Message m{w, message, wparam, lparam};
+  switch (message) {
+    case WM_SIZE: resize_surface(*rec); break;
+    case WM_NCDESTROY: rec->alive = false; return FALSE;
+    case WM_ERASEBKGND:
+      if (rec->role == WindowRole::rain) {
+        // The content covers the whole window: erasing first would only flicker.
+        SetWindowLongPtrA(native(w), DWLP_MSGRESULT, 1);
+        return TRUE;
+      }
+      break;
+    default: break;
+  }
+  const bool from_pump = (dispatching_ && same(*dispatching_, m)) || take_reposted(m);
+  std::intptr_t result = 0;
+  switch (route_message(rec->role, message, from_pump)) {
+    case Delivery::post:
+      reposted_.push_back(m);
+      post_message(m);
+      return TRUE;
+    case Delivery::program:
+      if (program_) result = program_(m);
+      break;
+    case Delivery::system: break;
+  }
+  if (message == WM_PAINT && rec->role == WindowRole::rain && rec->alive) {
+    paint(*rec);
+    return TRUE;
+  }
+  (void)result;
+  return FALSE;
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,99 @@
+// A small Windows program the end-to-end tests run next to the screen saver under Wine:
+// it plays the host (a window with a preview area whose handle goes on the saver's command
+// line) and looks at or changes other programs' windows by title.
+//
+//   wine_host preview OUT_FILE SECONDS [HIDE_AFTER_MS]  make the host window, write the preview
+//                                                     area's handle, run; optionally hide the area
+//   wine_host state TITLE                             print the state of the top-level window TITLE
+//   wine_host minimize TITLE                          minimise it
+//   wine_host post TITLE MESSAGE                      post a message (decimal id) to it
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+LRESULT CALLBACK host_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_ERASEBKGND) {
+    // A flat grey, so the tests can tell the host's pixels from the rain's.
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH brush = CreateSolidBrush(RGB(128, 128, 128));
+    FillRect(reinterpret_cast<HDC>(wparam), &r, brush);
+    DeleteObject(brush);
+    return 1;
+  }
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+int preview(const char* out_file, int seconds, int hide_after_ms) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = host_proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "VeltraneTestHost";
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  RegisterClassA(&wc);
+  HWND host = CreateWindowExA(0, wc.lpszClassName, "veltrane test host", WS_POPUP | WS_VISIBLE, 200, 150, 400, 300,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+  // The preview area: a child at (40, 40), 152 x 112 pixels, as a display control panel has.
+  HWND area = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 40, 40, 152, 112, host, nullptr,
+                              wc.hInstance, nullptr);
+  if (!host || !area) return 1;
+  std::FILE* f = std::fopen(out_file, "w");
+  if (!f) return 1;
+  std::fprintf(f, "%lu\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(area)));
+  std::fclose(f);
+  const DWORD start = GetTickCount();
+  bool hidden = false;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    const DWORD elapsed = GetTickCount() - start;
+    if (hide_after_ms >= 0 && !hidden && elapsed >= static_cast<DWORD>(hide_after_ms)) {
+      ShowWindow(area, SW_HIDE);
+      hidden = true;
+    }
+    if (elapsed >= static_cast<DWORD>(seconds) * 1000u) break;
+    Sleep(10);
+  }
+  DestroyWindow(host);
+  return 0;
+}
+
+int state(const char* title) {
+  HWND w = FindWindowA(nullptr, title);
+  if (!w) {
+    std::printf("missing\n");
+    return 1;
+  }
+  RECT r{};
+  GetWindowRect(w, &r);
+  const LONG ex = GetWindowLongA(w, GWL_EXSTYLE);
+  std::printf("found visible=%d zoomed=%d iconic=%d topmost=%d rect=%ld,%ld,%ld,%ld\n", IsWindowVisible(w) ? 1 : 0,
+              IsZoomed(w) ? 1 : 0, IsIconic(w) ? 1 : 0, (ex & WS_EX_TOPMOST) ? 1 : 0, r.left, r.top, r.right, r.bottom);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "preview") == 0)
+    return preview(argv[2], std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : -1);
+  if (argc == 3 && std::strcmp(argv[1], "state") == 0) return state(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "minimize") == 0) {
+    HWND w = FindWindowA(nullptr, argv[2]);
+    return w && ShowWindow(w, SW_MINIMIZE) >= 0 ? 0 : 1;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "post") == 0) {
+    HWND w = FindWindowA(nullptr, argv[2]);
+    return w && PostMessageA(w, static_cast<UINT>(std::atoi(argv[3])), 0, 0) ? 0 : 1;
+  }
+  std::fprintf(stderr, "usage: wine_host preview FILE SECONDS [HIDE_AFTER_MS] | state TITLE | minimize TITLE\n");
+  return 2;
+}
