@@ -1,0 +1,203 @@
+// The Qt backend's parts that need no display: the flock instance lock (across real
+// processes) and the mapping of native input onto Win32 messages.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QtCore/qnamespace.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "framework/win_types.h"
+#include "platform/qt/input_translation.h"
+#include "platform/qt/instance_lock.h"
+
+namespace {
+
+using platform::qt::InstanceLocks;
+namespace fs = std::filesystem;
+
+class LockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("veltrane-lock-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_) ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(dir_);
+  }
+
+  // Runs fn in a child process and returns its exit status.
+  template <class F>
+  static int in_other_process(F fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(fn());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+  }
+
+  fs::path dir_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(LockTest, PathFollowsTheRuntimeDirectoryElseTmpWithTheUid) {
+  EXPECT_EQ(InstanceLocks::lock_path("VELTRANE_QZ48"), dir_ / "VELTRANE_QZ48.lock");
+  for (const char* unset_value : {static_cast<const char*>(nullptr), ""}) {
+    if (unset_value) ::setenv("XDG_RUNTIME_DIR", unset_value, 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(InstanceLocks::lock_path("VELTRANE_QZ48"),
+              fs::path("/tmp") / ("VELTRANE_QZ48-" + std::to_string(::getuid()) + ".lock"));
+  }
+}
+
+TEST_F(LockTest, FileIsPrivateToItsOwner) {
+  InstanceLocks locks;
+  ASSERT_NE(locks.open("VELTRANE_QZ48"), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "VELTRANE_QZ48.lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LockTest, SymbolicLinkAtThePathIsRefused) {
+  const fs::path target = dir_ / "elsewhere";
+  { std::FILE* f = std::fopen(target.c_str(), "w"); std::fclose(f); }
+  fs::create_symlink(target, dir_ / "VELTRANE_QZ48.lock");
+  InstanceLocks locks;
+  EXPECT_EQ(locks.open("VELTRANE_QZ48"), 0u);
+}
+
+TEST_F(LockTest, HolderTakesItAgainAndEveryHoldNeedsItsRelease) {
+  InstanceLocks locks;
+  const auto a = locks.open("VELTRANE_QZ48");
+  const auto b = locks.open("VELTRANE_QZ48");  // a second handle on the same name
+  ASSERT_TRUE(locks.wait(a, 500));
+  EXPECT_TRUE(locks.wait(a, 0));
+  EXPECT_TRUE(locks.wait(b, 0)) << "the process owns the lock whichever handle it uses";
+  EXPECT_EQ(locks.holds(a), 3);
+  auto other_gets_it = [] {
+    InstanceLocks theirs;
+    return theirs.wait(theirs.open("VELTRANE_QZ48"), 0) ? 1 : 0;
+  };
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(locks.release(a));
+    EXPECT_EQ(in_other_process(other_gets_it), 0) << "released too early, after " << i + 1;
+  }
+  EXPECT_TRUE(locks.release(b));
+  EXPECT_FALSE(locks.release(a)) << "more releases than holds";
+  EXPECT_EQ(in_other_process(other_gets_it), 1);
+}
+
+TEST_F(LockTest, TimedWaitPollsUntilTheOtherProcessLetsGo) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    InstanceLocks theirs;
+    const bool got = theirs.wait(theirs.open("VELTRANE_QZ48"), 0);
+    char c = got ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    ::usleep(300 * 1000);
+    ::_exit(0);  // the kernel drops the lock with the process
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  InstanceLocks locks;
+  const auto h = locks.open("VELTRANE_QZ48");
+  EXPECT_FALSE(locks.wait(h, 0));
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(locks.wait(h, 50)) << "the holder is still there";
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+  EXPECT_TRUE(locks.wait(h, 5000)) << "the wait should succeed once the holder has ended";
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST_F(LockTest, UnknownHandlesFail) {
+  InstanceLocks locks;
+  EXPECT_FALSE(locks.wait(77, 0));
+  EXPECT_FALSE(locks.release(77));
+  locks.close(77);
+  const auto h = locks.open("VELTRANE_QZ48");
+  locks.close(h);
+  EXPECT_FALSE(locks.wait(h, 0)) << "a closed handle is gone";
+}
+
+// ---- input ----
+
+struct KeyCase {
+  int qt_key;
+  int vk;
+};
+
+TEST(InputTranslation, KeysBecomeVirtualKeys) {
+  const KeyCase cases[] = {
+      {Qt::Key_A, 'A'},          {Qt::Key_Z, 'Z'},         {Qt::Key_0, '0'},        {Qt::Key_9, '9'},
+      {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Shift, VK_SHIFT},
+      {Qt::Key_Space, 0x20},     {Qt::Key_F1, 0x70},       {Qt::Key_F12, 0x7B},     {Qt::Key_Left, 0x25},
+      {Qt::Key_Down, 0x28},      {Qt::Key_Alt, 0x12},      {Qt::Key_unknown, 0xFF}, {Qt::Key_Dead_Grave, 0xFF},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(platform::qt::virtual_key(c.qt_key), c.vk) << "Qt key " << c.qt_key;
+}
+
+TEST(InputTranslation, AltAndF10AreSystemKeys) {
+  struct Case {
+    int vk;
+    bool pressed, alt;
+    std::uint32_t message;
+  };
+  const Case cases[] = {
+      {'X', true, false, WM_KEYDOWN},     {'X', false, false, WM_KEYUP},     {'X', true, true, WM_SYSKEYDOWN},
+      {'X', false, true, 0x105},          {0x12, true, false, WM_SYSKEYDOWN}, {0x79, true, false, WM_SYSKEYDOWN},
+      {VK_ESCAPE, true, false, WM_KEYDOWN},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::qt::key_message(c.vk, c.pressed, c.alt), c.message) << "vk " << c.vk << " alt " << c.alt;
+}
+
+TEST(InputTranslation, ButtonsAndPointerState) {
+  using platform::qt::Button;
+  EXPECT_EQ(platform::qt::button_message(Button::left, true), WM_LBUTTONDOWN);
+  EXPECT_EQ(platform::qt::button_message(Button::left, false), WM_LBUTTONUP);
+  EXPECT_EQ(platform::qt::button_message(Button::right, true), WM_RBUTTONDOWN);
+  EXPECT_EQ(platform::qt::button_message(Button::middle, true), WM_MBUTTONDOWN);
+  EXPECT_EQ(platform::qt::button_message(Button::other, true), 0u);
+
+  platform::qt::PointerState s;
+  s.x = 300;
+  s.y = -2;  // above the window while a button is held
+  s.left = true;
+  s.shift = true;
+  const platform::Message m = platform::qt::pointer_event(0x123, WM_MOUSEMOVE, s);
+  EXPECT_EQ(m.window, 0x123u);
+  EXPECT_EQ(m.message, WM_MOUSEMOVE);
+  EXPECT_EQ(m.wparam, 0x1u | 0x4u);
+  EXPECT_EQ(static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(m.lparam))), 300);
+  EXPECT_EQ(static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(m.lparam))), -2);
+
+  const platform::Message wheel = platform::qt::wheel_event(0x5, -120, {});
+  EXPECT_EQ(wheel.message, WM_MOUSEWHEEL);
+  EXPECT_EQ(static_cast<std::int16_t>(HIWORD(wheel.wparam)), -120);
+}
+
+TEST(InputTranslation, KeyEventCarriesTheVirtualKeyToItsWindow) {
+  const platform::Message m = platform::qt::key_event(0x42, Qt::Key_Q, true, false);
+  EXPECT_EQ(m.window, 0x42u);
+  EXPECT_EQ(m.message, WM_KEYDOWN);
+  EXPECT_EQ(m.wparam, static_cast<std::uintptr_t>('Q'));
+}
+
+}  // namespace

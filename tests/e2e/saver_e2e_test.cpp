@@ -1,0 +1,432 @@
+// The real program under its own X server: the rain on screen pixel by pixel, the exit
+// rules driven with xdotool (with and without a window manager), the preview inside a
+// host window, the second start, the password-change message, and the span over two
+// monitors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "glyphs/colour_ramp.h"
+#include "settings/saver_settings.h"
+#include "x_harness.h"
+
+namespace {
+
+using e2e::Clock;
+using e2e::milliseconds;
+
+constexpr std::uint32_t kHead = 0xD8FFE7;  // 216, 255, 231: the head shade of the default colour
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr auto kStartTimeout = milliseconds(20000);
+constexpr auto kEndWithin = milliseconds(1000);
+constexpr auto kStaysFor = milliseconds(1500);
+
+std::uint32_t pixel_of(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+
+// Every colour the strips can hold at the defaults: five shades, three rings of each, and
+// the background.
+std::set<std::uint32_t> default_palette() {
+  const SaverSettings d = default_settings();
+  saver_settings = d;
+  std::set<std::uint32_t> colours{pixel_of(d.lines_background)};
+  const SplitColor bg = split_color(d.lines_background);
+  for (int shade = 0; shade < 5; ++shade) {
+    colours.insert(pixel_of(scale_color(shade_factors[shade], d.lines_color)));
+    for (int k = 1; k <= 3; ++k) colours.insert(pixel_of(ring_color(3.0, k, shade, bg)));
+  }
+  return colours;
+}
+
+struct PaletteCheck {
+  std::size_t foreign = 0;  // pixels the strips cannot produce
+  std::size_t heads = 0;
+  std::size_t lit = 0;  // anything but the background
+  int first_foreign_x = -1, first_foreign_y = -1;
+  std::uint32_t first_foreign = 0;
+};
+
+PaletteCheck check_palette(const e2e::Pixels& p) {
+  static const std::set<std::uint32_t> palette = default_palette();
+  PaletteCheck c;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint32_t v = p.at(x, y);
+      if (v == kHead) ++c.heads;
+      if (v != 0) ++c.lit;
+      if (!palette.count(v)) {
+        if (c.foreign++ == 0) {
+          c.first_foreign_x = x;
+          c.first_foreign_y = y;
+          c.first_foreign = v;
+        }
+      }
+    }
+  return c;
+}
+
+std::string hex(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%06X", v);
+  return buf;
+}
+
+// One X server, one sandbox and the program under test.
+class SaverSession : public ::testing::Test {
+ protected:
+  void require(const std::vector<std::string>& tools) {
+    const std::string missing = e2e::missing_tools(tools);
+    if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
+    if (!std::filesystem::exists(e2e::program())) GTEST_SKIP() << "program not built: " << e2e::program();
+  }
+  bool start_server(int width = kWidth, int height = kHeight) { return x_.start_xvfb(width, height); }
+
+  std::vector<std::string> env() const { return box_.env(x_); }
+  int xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return e2e::run(args, x_.env(), milliseconds(10000));
+  }
+
+  void launch(e2e::Child& child, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{e2e::program().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(child.spawn(argv, env(), box_.root() / "program.log"));
+  }
+  void launch(const std::vector<std::string>& args) { launch(program_, args); }
+
+  // The rain is on screen once a head glyph shows in the given area.
+  bool wait_for_rain(int x, int y, int width, int height, milliseconds timeout = kStartTimeout) {
+    return e2e::wait_until(
+        [&] {
+          if (!program_.running()) return false;
+          const e2e::Pixels p = x_.screenshot(x, y, width, height);
+          for (std::uint32_t v : p.rgb)
+            if (v == kHead) return true;
+          return false;
+        },
+        timeout);
+  }
+  bool wait_for_rain() { return wait_for_rain(0, 0, kWidth, kHeight); }
+
+  // Screenshots stay beside the test program, for a person to look at.
+  static std::filesystem::path artifact(const std::string& name) {
+    const auto dir = std::filesystem::current_path() / "e2e-screenshots";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+  }
+
+  std::string log() const {
+    std::ifstream in(box_.root() / "program.log");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+  // After the grace period of the run loop (700 ms from its start, which is before the rain).
+  static void pass_grace_period() { std::this_thread::sleep_for(milliseconds(1000)); }
+
+  e2e::XServer x_;
+  e2e::Sandbox box_;
+  e2e::Child program_;
+};
+
+// ---- the rain on screen ----
+
+TEST_F(SaverSession, FullScreenRainShowsOnlyStripColoursWithHeads) {
+  require({"Xvfb", "import", "convert", "identify"});
+  ASSERT_TRUE(start_server());
+  x_.paint_root(0xFFFFFF);
+  launch({"/S"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  std::this_thread::sleep_for(milliseconds(1500));  // let more columns start
+
+  const auto saver = x_.find_windows("Veltrane_qz48");
+  ASSERT_EQ(saver.size(), 1u);
+  const auto g = x_.geometry(saver[0]);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->x, 0);
+  EXPECT_EQ(g->y, 0);
+  EXPECT_EQ(g->width, kWidth);
+  EXPECT_EQ(g->height, kHeight);
+
+  // The root is white: any pixel the window leaves uncovered is no strip colour.
+  const e2e::Pixels shot = x_.screenshot_with_import(artifact("full-screen-rain.png"));
+  ASSERT_EQ(shot.width, kWidth);
+  ASSERT_EQ(shot.height, kHeight);
+  const PaletteCheck c = check_palette(shot);
+  EXPECT_EQ(c.foreign, 0u) << "first at " << c.first_foreign_x << "," << c.first_foreign_y << ": "
+                           << hex(c.first_foreign);
+  EXPECT_GT(c.heads, 0u);
+  EXPECT_GT(c.lit, c.heads);
+  EXPECT_LT(c.lit, shot.rgb.size() / 2) << "the background should dominate";
+  ASSERT_TRUE(program_.running());
+}
+
+// ---- the exit rules ----
+
+enum class Input { key, left_click, move_x, move_y, time_limit };
+
+struct ExitCase {
+  const char* name;
+  Input input;
+  bool window_manager;
+};
+
+class ExitRules : public SaverSession, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitRules, EndsOnlyOnWhatEndsTheSaver) {
+  const ExitCase& c = GetParam();
+  require(c.window_manager ? std::vector<std::string>{"Xvfb", "xdotool", "openbox"}
+                           : std::vector<std::string>{"Xvfb", "xdotool"});
+  ASSERT_TRUE(start_server());
+  if (c.window_manager) {
+    ASSERT_TRUE(x_.start_openbox());
+  }
+  if (c.input == Input::time_limit) box_.store_settings({{"lines_timeout", "5"}});
+  ASSERT_EQ(xdotool({"mousemove", "500", "500"}), 0);
+  const auto started = Clock::now();
+  launch({"/S"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  pass_grace_period();
+
+  switch (c.input) {
+    case Input::key:
+      ASSERT_EQ(xdotool({"key", "x"}), 0);
+      break;
+    case Input::left_click:
+      // Right, middle and wheel buttons leave the rain running.
+      for (const char* button : {"3", "2", "4", "5"}) ASSERT_EQ(xdotool({"click", button}), 0);
+      std::this_thread::sleep_for(kStaysFor);
+      ASSERT_TRUE(program_.running()) << "a button other than the left one ended the saver";
+      ASSERT_EQ(xdotool({"click", "1"}), 0);
+      break;
+    case Input::move_x:
+    case Input::move_y: {
+      // 40 pixels on both axes is not yet a move; 41 on one axis is.
+      ASSERT_EQ(xdotool({"mousemove", "540", "540"}), 0);
+      std::this_thread::sleep_for(kStaysFor);
+      ASSERT_TRUE(program_.running()) << "a move of 40 px ended the saver";
+      const bool along_x = c.input == Input::move_x;
+      ASSERT_EQ(xdotool({"mousemove", along_x ? "541" : "540", along_x ? "540" : "541"}), 0);
+      break;
+    }
+    case Input::time_limit: {
+      const auto status = program_.wait_exit(milliseconds(15000));
+      const auto elapsed = Clock::now() - started;
+      ASSERT_TRUE(status) << "the time limit did not end the saver";
+      EXPECT_EQ(*status, 0) << log();
+      EXPECT_GT(elapsed, milliseconds(5000));
+      EXPECT_LT(elapsed, milliseconds(5000) + kStartTimeout / 2);
+      return;
+    }
+  }
+  const auto status = program_.wait_exit(kEndWithin);
+  ASSERT_TRUE(status) << "still running a second after the input";
+  EXPECT_EQ(*status, 0) << log();
+}
+
+TEST_F(SaverSession, WithoutTimeLimitRunsOnUntouched) {
+  require({"Xvfb"});
+  ASSERT_TRUE(start_server());
+  box_.store_settings({{"lines_timeout", "0"}});
+  launch({"/S"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  std::this_thread::sleep_for(milliseconds(6500));
+  EXPECT_TRUE(program_.running());
+}
+
+const ExitCase kExitCases[] = {
+    {"Key", Input::key, false},
+    {"LeftClick", Input::left_click, false},
+    {"MoveX", Input::move_x, false},
+    {"MoveY", Input::move_y, false},
+    {"TimeLimit", Input::time_limit, false},
+    {"KeyUnderOpenbox", Input::key, true},
+    {"LeftClickUnderOpenbox", Input::left_click, true},
+    {"MoveXUnderOpenbox", Input::move_x, true},
+    {"TimeLimitUnderOpenbox", Input::time_limit, true},
+};
+INSTANTIATE_TEST_SUITE_P(Saver, ExitRules, ::testing::ValuesIn(kExitCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- the preview in a host window ----
+
+enum class HostEnd { unmap, destroy };
+
+class PreviewHost : public SaverSession, public ::testing::WithParamInterface<HostEnd> {};
+
+constexpr int kHostX = 200, kHostY = 150, kHostW = 320, kHostH = 240;
+
+TEST_P(PreviewHost, RainFillsTheHostUntilItGoes) {
+  require({"Xvfb"});
+  ASSERT_TRUE(start_server());
+  x_.paint_root(0x0000FF);
+  const unsigned long host = x_.create_window(kHostX, kHostY, kHostW, kHostH, 0xFFFFFF, false);
+  ASSERT_NE(host, 0u);
+  launch({"/p", std::to_string(host)});
+  ASSERT_TRUE(wait_for_rain(kHostX, kHostY, kHostW, kHostH)) << log();
+  std::this_thread::sleep_for(milliseconds(500));
+
+  // The white host is covered in full, by strip colours only.
+  x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact("preview.png"));
+  const PaletteCheck inside = check_palette(x_.screenshot(kHostX, kHostY, kHostW, kHostH));
+  EXPECT_EQ(inside.foreign, 0u) << "first at " << inside.first_foreign_x << "," << inside.first_foreign_y << ": "
+                                << hex(inside.first_foreign);
+  EXPECT_GT(inside.lit, 0u);
+  // The rain stays inside its host: no window of the program is larger, and no head
+  // glyph shows beside the host.
+  for (unsigned long w : x_.find_windows("Veltrane_qz48")) {
+    const auto g = x_.geometry(w);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->x, kHostX);
+    EXPECT_EQ(g->y, kHostY);
+    EXPECT_EQ(g->width, kHostW);
+    EXPECT_EQ(g->height, kHostH);
+  }
+  const e2e::Pixels beside = x_.screenshot(kHostX + kHostW, 0, kWidth - kHostX - kHostW, kHeight);
+  EXPECT_EQ(std::count(beside.rgb.begin(), beside.rgb.end(), 0x0000FFu), static_cast<long>(beside.rgb.size()));
+
+  pass_grace_period();
+  if (GetParam() == HostEnd::unmap) x_.unmap_window(host);
+  else x_.destroy_window(host);
+  const auto status = program_.wait_exit(milliseconds(3000));
+  ASSERT_TRUE(status) << "the preview outlived its host";
+  EXPECT_EQ(*status, 0) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Preview, PreviewHost, ::testing::Values(HostEnd::unmap, HostEnd::destroy),
+                         [](const auto& test) { return test.param == HostEnd::unmap ? "Unmapped" : "Destroyed"; });
+
+TEST_F(SaverSession, PreviewOfAnIdThatIsNoWindowEndsAtOnce) {
+  require({"Xvfb"});
+  ASSERT_TRUE(start_server());
+  const auto started = Clock::now();
+  launch({"/p", "4242"});  // far below any client's id range
+  const auto status = program_.wait_exit(milliseconds(5000));
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(*status, 0) << log();
+  EXPECT_LT(Clock::now() - started, milliseconds(5000));
+  EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty());
+}
+
+// ---- one instance ----
+
+TEST_F(SaverSession, SecondStartRaisesTheFirstAndEnds) {
+  require({"Xvfb"});
+  ASSERT_TRUE(start_server());
+  launch({"/S"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+
+  // Another program's window over the rain.
+  constexpr int kW = 600, kH = 400;
+  x_.create_window(0, 0, kW, kH, 0xFFFFFF, true);
+  const auto covered = x_.screenshot(0, 0, kW, kH);
+  ASSERT_EQ(std::count(covered.rgb.begin(), covered.rgb.end(), 0xFFFFFFu), static_cast<long>(covered.rgb.size()));
+
+  e2e::Child second;
+  launch(second, {"/S"});
+  const auto status = second.wait_exit(milliseconds(10000));
+  ASSERT_TRUE(status) << "the second start did not end";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(program_.running());
+  EXPECT_EQ(x_.find_windows("Veltrane_qz48").size(), 1u);
+  // The first is on top again: the white window no longer shows.
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        const auto p = x_.screenshot(0, 0, kW, kH);
+        return std::count(p.rgb.begin(), p.rgb.end(), 0xFFFFFFu) == 0;
+      },
+      milliseconds(3000)));
+  EXPECT_EQ(check_palette(x_.screenshot(0, 0, kW, kH)).foreign, 0u);
+}
+
+// ---- the password-change request ----
+
+TEST_F(SaverSession, PasswordChangeShowsItsMessageUntilEnter) {
+  require({"Xvfb", "xdotool"});
+  ASSERT_TRUE(start_server());
+  launch({"/a"});
+  std::string found;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        found.clear();
+        e2e::run({"xdotool", "search", "--onlyvisible", "--name", "^veltrane$"}, x_.env(), milliseconds(5000), &found);
+        return !found.empty();
+      },
+      kStartTimeout))
+      << log();
+  EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty()) << "no saver window in this mode";
+  x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact("password-message.png"));
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(program_.running());
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  const auto status = program_.wait_exit(milliseconds(3000));
+  ASSERT_TRUE(status) << "Enter did not close the message";
+  EXPECT_EQ(*status, 0) << log();
+}
+
+// ---- two monitors ----
+
+struct MonitorCase {
+  const char* name;
+  int second_width, second_height;
+  int multimon;
+};
+
+class TwoMonitors : public SaverSession, public ::testing::WithParamInterface<MonitorCase> {};
+
+TEST_P(TwoMonitors, WindowCoversWhatTheSettingAsks) {
+  const MonitorCase& c = GetParam();
+  require({"xrandr"});
+  std::string why;
+  if (!x_.start_xorg_dummy(box_.root(), why)) GTEST_SKIP() << why;
+  const std::string mode = std::to_string(c.second_width) + "x" + std::to_string(c.second_height);
+  auto xrandr = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xrandr");
+    return e2e::run(args, x_.env(), milliseconds(10000));
+  };
+  xrandr({"--newmode", mode, "100", std::to_string(c.second_width), std::to_string(c.second_width + 1),
+          std::to_string(c.second_width + 2), std::to_string(c.second_width + 3), std::to_string(c.second_height),
+          std::to_string(c.second_height + 1), std::to_string(c.second_height + 2),
+          std::to_string(c.second_height + 3)});
+  ASSERT_EQ(xrandr({"--addmode", "DUMMY1", mode}), 0);
+  ASSERT_EQ(xrandr({"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0", "--primary", "--output", "DUMMY1",
+                    "--mode", mode, "--pos", "1920x0"}),
+            0);
+  std::string monitors;
+  e2e::run({"xrandr", "--listmonitors"}, x_.env(), milliseconds(10000), &monitors);
+  ASSERT_NE(monitors.find("Monitors: 2"), std::string::npos) << monitors;
+
+  box_.store_settings({{"lines_multimon", std::to_string(c.multimon)}});
+  launch({"/S"});
+  const int span_w = 1920 + c.second_width, span_h = std::max(1080, c.second_height);
+  ASSERT_TRUE(wait_for_rain(0, 0, 1920, 1080)) << log();
+  const auto saver = x_.find_windows("Veltrane_qz48");
+  ASSERT_EQ(saver.size(), 1u);
+  const auto g = x_.geometry(saver[0]);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->x, 0);
+  EXPECT_EQ(g->y, 0);
+  if (c.multimon) {
+    EXPECT_EQ(g->width, span_w);
+    EXPECT_EQ(g->height, span_h);
+    // The rain reaches the second monitor too.
+    EXPECT_TRUE(wait_for_rain(1920, 0, c.second_width, c.second_height)) << "no rain on the second monitor";
+  } else {
+    EXPECT_EQ(g->width, 1920);
+    EXPECT_EQ(g->height, 1080);
+  }
+  const e2e::Pixels shot = x_.screenshot(0, 0, g->width, g->height);
+  x_.save_png(shot, artifact(std::string("monitors-") + c.name + ".png"));
+  const PaletteCheck inside = check_palette(shot);
+  EXPECT_EQ(inside.foreign, 0u);
+}
+
+const MonitorCase kMonitorCases[] = {
+    {"SideBySideSpanned", 1920, 1080, 1},
+    {"PortraitBesideSpanned", 1080, 1920, 1},
+    {"PortraitBesideNotSpanned", 1080, 1920, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Span, TwoMonitors, ::testing::ValuesIn(kMonitorCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace

@@ -1,0 +1,130 @@
+// What an end-to-end test needs around the real program: its own X server (Xvfb, or Xorg
+// with the dummy driver for several monitors), a window manager when asked, a sandbox
+// for the settings store and the lock, the program as a child process, xdotool, and
+// screenshots read straight from the server.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bool have_tool(const std::string& name);  // on PATH
+// The tools a test needs that are missing, joined for a skip message; empty when all are there.
+std::string missing_tools(const std::vector<std::string>& names);
+
+// A child process with its own environment; killed if still running when destroyed.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  ~Child();
+
+  bool spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::filesystem::path& log = {}, int keep_fd = -1);
+  pid_t pid() const { return pid_; }
+  bool running();
+  // The exit status once it has ended within the time; nullopt while it still runs.
+  // A death by signal is reported as 128 + the signal number.
+  std::optional<int> wait_exit(milliseconds timeout);
+  void stop();  // SIGTERM, then SIGKILL
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Runs a command to its end and returns its exit status (-1 when it could not run).
+int run(const std::vector<std::string>& argv, const std::vector<std::string>& env, milliseconds timeout,
+        std::string* output = nullptr);
+
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // 0x00RRGGBB, row by row
+  std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+class XServer {
+ public:
+  ~XServer();
+  bool start_xvfb(int width, int height);
+  // Xorg with the dummy driver; false (with the reason in `why`) when it cannot run here.
+  bool start_xorg_dummy(const std::filesystem::path& workdir, std::string& why);
+  bool start_openbox();
+
+  const std::string& display() const { return display_; }
+  std::vector<std::string> env() const;  // DISPLAY and what else every client needs
+
+  Pixels screenshot(int x, int y, int width, int height);
+  Pixels screenshot_with_import(const std::filesystem::path& png);  // `import -window root`
+  void save_png(const Pixels& p, const std::filesystem::path& file);
+
+  // Paints the root window in one colour, so anything left uncovered shows.
+  void paint_root(std::uint32_t rgb);
+  // A plain top-level window of this process, as a host's preview area.
+  unsigned long create_window(int x, int y, int width, int height, std::uint32_t rgb, bool override_redirect);
+  void unmap_window(unsigned long w);
+  void destroy_window(unsigned long w);
+  // Windows whose WM_NAME is `title`, anywhere in the tree.
+  std::vector<unsigned long> find_windows(const std::string& title);
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool viewable = false;
+  };
+  std::optional<Geometry> geometry(unsigned long w);  // screen position and size
+  bool window_manager_running();
+
+ private:
+  bool connect();
+  bool wait_for_display(int fd);
+
+  Child server_;
+  Child wm_;
+  std::string display_;
+  void* xdisplay_ = nullptr;
+};
+
+// A temporary home for one run of the program: its config and runtime directories.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path config() const { return root_ / "config"; }
+  std::filesystem::path runtime() const { return root_ / "runtime"; }
+  // Writes name=value lines into the program's key of the INI store.
+  void store_settings(const std::vector<std::pair<std::string, std::string>>& values);
+  std::vector<std::string> env(const XServer& x) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The built program.
+std::filesystem::path program();
+
+// Polls `ready` every 50 ms until it holds or the time is over.
+template <class F>
+bool wait_until(F ready, milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    if (ready()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+}
+
+}  // namespace e2e
