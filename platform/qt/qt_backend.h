@@ -113,7 +113,6 @@ class QtBackend : public Backend {
   int cursor_count_ = 0;
   CursorShape cursor_shape_ = CursorShape::arrow;
   bool override_cursor_ = false;
-  int restack_tries_ = 0;
 
   InstanceLocks locks_;
   std::unique_ptr<Store> store_;

@@ -57,7 +57,9 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   } else if (r->child) {
     return 0;  // a child needs its parent
   }
-  r->covers_screen = !r->child && (t.style & WS_POPUP) && (t.style & DS_SYSMODAL);
+  // The saver window: a topmost popup without a caption. The settings dialog is topmost
+  // too, but has its caption and stays with the window manager.
+  r->covers_screen = !r->child && (t.style & WS_POPUP) && (t.style & DS_SYSMODAL) && !(t.style & WS_CAPTION);
 
   Qt::WindowFlags flags = r->child && parent_widget ? Qt::Widget : Qt::Window;
   if (r->covers_screen)
@@ -80,6 +82,10 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
                                 parent_widget, flags);
   r->widget->setGeometry(to_qrect(rect));
   r->normal_rect = rect;
+  if (t.caption && *t.caption) {
+    r->title = t.caption;
+    r->widget->setWindowTitle(QString::fromUtf8(t.caption));
+  }
   r->id = static_cast<WindowId>(r->widget->winId());
   if (r->foreign_parent) {
     r->foreign_host = QWindow::fromWinId(static_cast<WId>(request.parent));
@@ -134,7 +140,6 @@ void QtBackend::after_show(WindowRecord& r) {
   if (r.child) return;
   r.widget->raise();
   r.widget->activateWindow();
-  if (!r.covers_screen) restack_tries_ = 200;  // keep it above a saver window once it is mapped
   update_grabs();
 }
 
@@ -282,16 +287,14 @@ void QtBackend::update_grabs() {
 }
 
 void QtBackend::keep_dialogs_above() {
-  if (restack_tries_ <= 0) return;
-  --restack_tries_;
+  // The saver window is outside the window manager's stacking, and the program raises it
+  // again whenever it re-lays the rain: our other windows (the settings dialog) must stay
+  // above it. Qt sends its raise later than this connection, so check on every pass.
   for (auto& [id, saver] : windows_) {
     if (!saver->alive || !saver->covers_screen || !saver->widget->isVisible()) continue;
     for (auto& [other_id, other] : windows_) {
       if (!other->alive || other->child || other->covers_screen || !other->widget->isVisible()) continue;
-      const auto s = x_.state(other_id);
-      if (!s || !s->viewable) continue;
-      x_.stack_below(id, other_id);
-      restack_tries_ = 0;
+      if (!x_.stacked_above(other_id, id)) x_.stack_below(id, other_id);
     }
   }
 }

@@ -14,7 +14,6 @@ namespace platform::x11 {
 
 namespace {
 std::atomic<int> error_count{0};
-XErrorHandler previous_handler = nullptr;
 Display* our_display = nullptr;
 
 int record_error(Display* display, XErrorEvent* event) {
@@ -60,8 +59,7 @@ bool Connection::open() {
   if (!d) return false;
   display_ = d;
   our_display = d;
-  XErrorHandler old = XSetErrorHandler(record_error);
-  if (old != record_error) previous_handler = old;
+  XSetErrorHandler(record_error);
   return true;
 }
 
@@ -196,6 +194,24 @@ void Connection::maximize(WindowXid w) {
   // window already has its full-screen size; mapping and raising is all there is to do.
   XMapRaised(d, w);
   call_ok();
+}
+
+bool Connection::stacked_above(WindowXid a, WindowXid b) {
+  if (!display_) return false;
+  const WindowXid top_a = top_level_of(a), top_b = top_level_of(b);
+  if (!top_a || !top_b || top_a == top_b) return false;
+  Display* d = dpy(display_);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) || !call_ok()) return false;
+  int index_a = -1, index_b = -1;  // bottom to top
+  for (unsigned int i = 0; i < count; ++i) {
+    if (children[i] == top_a) index_a = static_cast<int>(i);
+    if (children[i] == top_b) index_b = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return index_a >= 0 && index_b >= 0 && index_a > index_b;
 }
 
 void Connection::stack_below(WindowXid w, WindowXid above) {

@@ -40,6 +40,8 @@ class Connection {
   void maximize(WindowXid w);
   // Puts the top-level window w directly below the top-level ancestor (frame) of `above`.
   void stack_below(WindowXid w, WindowXid above);
+  // Whether the top-level ancestor of a is stacked above that of b (false when either is gone).
+  bool stacked_above(WindowXid a, WindowXid b);
   bool window_manager_running();
   void sync();
 
