@@ -46,16 +46,16 @@ class StartupTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     small_screen(backend());
-    // Every mode that runs the rain ends soon: the pointer moves after the grace period, and
-    // an open settings dialog is told to exit.
+    // Every mode that runs the rain ends soon: its window is hidden after the grace period,
+    // and an open settings dialog is told to exit.
     backend().at(1000, [] {
-      platform::headless().set_cursor_pos(500, 500);
+      if (current_window) current_window->ShowWindow(SW_HIDE);
       if (dialog_state == 1) dialog_state = 2;
     });
   }
 };
 
-enum class Shown { saver, preview, none };
+enum class Shown { saver, preview };
 
 struct ModeCase {
   const char* command_line;
@@ -98,7 +98,9 @@ TEST_F(StartupTest, CommandLineChoosesTheMode) {
     EXPECT_EQ(config_mode, c.config);
     EXPECT_EQ(r.template_id, c.shown == Shown::preview ? 113 : 101);
     EXPECT_TRUE(backend().message_boxes().empty());
-    if (c.config) EXPECT_GE(frame_counter, 10000);
+    if (c.config) {
+      EXPECT_GE(frame_counter, 10000);
+    }
   }
 }
 
