@@ -48,12 +48,12 @@ TEST(Surface, DamageCoversWhatWasPaintedInWholeTiles) {
   s.take_damage();
   EXPECT_FALSE(s.has_damage());
   s.set_pixel(70, 10, 1);   // tile (1, 0)
-  s.fill_rect(130, 70, 2, 2, 1);  // tile (2, 1)
+  s.fill_rect(195, 70, 2, 2, 1);  // tile (3, 1), the last column of tiles
   s.set_pixel(-1, 0, 1);    // outside: no damage
   auto rects = s.take_damage();
   ASSERT_EQ(rects.size(), 2u);
   EXPECT_EQ(rects[0], (fw::Rect{64, 0, 64, 64}));
-  EXPECT_EQ(rects[1], (fw::Rect{128, 64, 72, 64}));  // clipped to the surface's right edge
+  EXPECT_EQ(rects[1], (fw::Rect{192, 64, 8, 64}));  // clipped to the surface's right edge
   EXPECT_TRUE(s.take_damage().empty());
   s.fill_rect(0, 0, 200, 130, 3);
   rects = s.take_damage();
