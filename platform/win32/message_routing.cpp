@@ -13,10 +13,9 @@ Delivery route_message(WindowRole role, std::uint32_t message, bool from_pump) {
       // The run loop ends a preview on a command it pumps, so a sent one is queued for it.
       return message == kCommand || message == kSysCommand ? Delivery::post : Delivery::system;
     case WindowRole::dialog:
-      // Notifications run their handlers at once, as part of whatever raised them (setting
-      // an edit box's text raises EN_CHANGE before the setter returns).
-      return message == kCommand || message == kHScroll || message == kMove ? Delivery::program
-                                                                             : Delivery::system;
+      // The user's actions on controls reach the program queued, in the order they happened,
+      // and its handlers run inside its own pump.
+      return message == kCommand || message == kHScroll || message == kMove ? Delivery::post : Delivery::system;
   }
   return Delivery::system;
 }

@@ -9,7 +9,7 @@ namespace platform::win32 {
 
 enum class WindowRole {
   rain,    // the saver and preview windows: the run loop tests the messages it pumps
-  dialog,  // the settings dialog: its handlers run as the notifications come
+  dialog,  // the settings dialog: control notifications, moves
 };
 
 enum class Delivery {

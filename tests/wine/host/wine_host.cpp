@@ -6,7 +6,11 @@
 //                                                     area's handle, run; optionally hide the area
 //   wine_host state TITLE                             print the state of the top-level window TITLE
 //   wine_host minimize TITLE                          minimise it
-//   wine_host post TITLE MESSAGE                      post a message (decimal id) to it
+//   wine_host post TITLE MESSAGE [WPARAM]             post a message (decimal id) to it
+//   wine_host texts TITLE                             print text, visibility and rectangle of
+//                                                     each window inside it
+//   wine_host send TITLE CHILD MESSAGE                send a message to the window titled CHILD
+//                                                     inside TITLE (and wait for it to be handled)
 #include <windows.h>
 
 #include <cstdio>
@@ -80,6 +84,30 @@ int state(const char* title) {
   return 0;
 }
 
+struct Search {
+  const char* title;
+  HWND found;
+};
+
+BOOL CALLBACK find_child(HWND child, LPARAM lparam) {
+  auto* search = reinterpret_cast<Search*>(lparam);
+  char text[512] = {};
+  GetWindowTextA(child, text, sizeof text);
+  if (std::strcmp(text, search->title) != 0) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+BOOL CALLBACK print_text(HWND child, LPARAM) {
+  char text[512] = {};
+  GetWindowTextA(child, text, sizeof text);
+  RECT r{};
+  GetWindowRect(child, &r);
+  std::printf("%s|visible=%d rect=%ld,%ld,%ld,%ld\n", text, IsWindowVisible(child) ? 1 : 0, r.left, r.top, r.right,
+              r.bottom);
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,10 +118,29 @@ int main(int argc, char** argv) {
     HWND w = FindWindowA(nullptr, argv[2]);
     return w && ShowWindow(w, SW_MINIMIZE) >= 0 ? 0 : 1;
   }
-  if (argc == 4 && std::strcmp(argv[1], "post") == 0) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "post") == 0) {
     HWND w = FindWindowA(nullptr, argv[2]);
-    return w && PostMessageA(w, static_cast<UINT>(std::atoi(argv[3])), 0, 0) ? 0 : 1;
+    const WPARAM wparam = argc == 5 ? static_cast<WPARAM>(std::atoi(argv[4])) : 0;
+    return w && PostMessageA(w, static_cast<UINT>(std::atoi(argv[3])), wparam, 0) ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: wine_host preview FILE SECONDS [HIDE_AFTER_MS] | state TITLE | minimize TITLE\n");
+  if (argc == 3 && std::strcmp(argv[1], "texts") == 0) {
+    HWND w = FindWindowA(nullptr, argv[2]);
+    if (!w) return 1;
+    EnumChildWindows(w, print_text, 0);
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "send") == 0) {
+    HWND w = FindWindowA(nullptr, argv[2]);
+    if (!w) return 1;
+    Search search{argv[3], nullptr};
+    EnumChildWindows(w, find_child, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return 1;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(search.found, static_cast<UINT>(std::atoi(argv[4])), 0, 0, SMTO_NORMAL, 3000, &result);
+    return 0;
+  }
+  std::fprintf(stderr,
+               "usage: wine_host preview FILE SECONDS [HIDE_AFTER_MS] | state TITLE | minimize TITLE |\n"
+               "                 post TITLE MESSAGE [WPARAM] | texts TITLE | send TITLE CHILD MESSAGE\n");
   return 2;
 }

@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# End-to-end checks of veltrane.scr under Wine in Xvfb. One Xvfb and one Wine prefix serve
+# the whole run: `setup` makes them, `teardown` removes them, every other command is one check.
+#
+#   wine_suite.sh setup|teardown|saver-rain|pointer-exit|password|preview|preview-command|second-instance|stored-settings
+#
+# Environment (set by CTest): SCR, HOST (the test host .exe), CHECK (screen_check), STATE (a
+# folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the programs).
+set -euo pipefail
+
+: "${SCR:?}" "${HOST:?}" "${CHECK:?}" "${STATE:?}" "${WINE:?}" "${XVFB:?}" "${IMPORT:?}" "${XDOTOOL:?}"
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts in a fresh prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+TITLE=Veltrane_qz48
+KEY='HKCU\software\veltranescr_qz48'
+SHOTS="$STATE/shots"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+load_state() {
+  [[ -f "$STATE/env" ]] || fail "no Wine set-up (the wine_setup test did not run)"
+  # shellcheck disable=SC1091
+  source "$STATE/env"
+  export DISPLAY WINEPREFIX
+}
+
+# Runs a Windows program in the background; its pid goes into the named variable.
+start() {
+  local var=$1
+  shift
+  "$WINE" "$@" >>"$STATE/wine.log" 2>&1 &
+  printf -v "$var" '%s' "$!"
+}
+
+running() { kill -0 "$1" 2>/dev/null; }
+
+# Waits up to $2 seconds for process $1 to end; its exit status goes into EXIT_STATUS.
+wait_exit() {
+  local pid=$1 limit=$2 waited=0
+  while running "$pid"; do
+    ((waited < limit * 10)) || return 1
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  EXIT_STATUS=0
+  wait "$pid" || EXIT_STATUS=$?
+  return 0
+}
+
+stop() {
+  local pid=$1
+  running "$pid" || return 0
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# Prints the state of top-level window $1 as the test host sees it ("missing" when absent).
+window_state() { "$WINE" "$HOST" state "$1" 2>/dev/null | tr -d '\r' || true; }
+
+# Waits up to $2 seconds until window $1's state matches the pattern $3.
+wait_window() {
+  local title=$1 limit=$2 pattern=$3 s
+  for ((i = 0; i < limit * 4; i++)); do
+    s=$(window_state "$title")
+    [[ $s =~ $pattern ]] && return 0
+    sleep 0.25
+  done
+  echo "last state of $title: $s" >&2
+  return 1
+}
+
+shot() {
+  mkdir -p "$SHOTS"
+  "$IMPORT" -display "$DISPLAY" -window root "$SHOTS/$1.png"
+  echo "$SHOTS/$1.png"
+}
+
+cmd_setup() {
+  rm -rf "$STATE"
+  mkdir -p "$STATE"
+  # Xvfb picks a free display and tells it through fd 3.
+  setsid "$XVFB" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$STATE/display" </dev/null >"$STATE/xvfb.log" 2>&1 &
+  echo "$!" >"$STATE/xvfb.pid"
+  for ((i = 0; i < 100; i++)); do
+    [[ -s "$STATE/display" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$STATE/display" ]] || fail "Xvfb did not start: $(cat "$STATE/xvfb.log")"
+  DISPLAY=":$(tr -d '\n' <"$STATE/display")"
+  WINEPREFIX=$(mktemp -d /tmp/veltrane-wine.XXXXXX)
+  export DISPLAY WINEPREFIX
+  printf 'DISPLAY=%q\nWINEPREFIX=%q\n' "$DISPLAY" "$WINEPREFIX" >"$STATE/env"
+  "$WINE" wineboot -i >>"$STATE/wine.log" 2>&1 || fail "wineboot failed: $(tail -5 "$STATE/wine.log")"
+  # Wine places windows itself (Xvfb has no window manager), maximising included.
+  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$STATE/wine.log" 2>&1
+  # One Wine server for the whole run, so every start is quick.
+  setsid "$(dirname "$(readlink -f "$WINE")")/wineserver" -p </dev/null >/dev/null 2>&1 || true
+  "$WINE" "$HOST" state nothing >/dev/null 2>&1 || true  # a 32-bit program runs at all
+  [[ "$(window_state nothing)" == missing ]] || fail "32-bit programs do not run under this Wine (is wine32 installed?)"
+  echo "Wine ready on $DISPLAY, prefix $WINEPREFIX"
+}
+
+cmd_teardown() {
+  if [[ -f "$STATE/env" ]]; then
+    load_state
+    "$(dirname "$(readlink -f "$WINE")")/wineserver" -k 2>/dev/null || true
+    [[ "$WINEPREFIX" == /tmp/veltrane-wine.* ]] && rm -rf "$WINEPREFIX"
+  fi
+  if [[ -f "$STATE/xvfb.pid" ]]; then kill "$(cat "$STATE/xvfb.pid")" 2>/dev/null || true; fi
+  rm -f "$STATE/env"
+}
+
+# The saver covers the screen with rain: head shades present, nothing the strips cannot hold.
+cmd_saver_rain() {
+  load_state
+  "$XDOTOOL" mousemove 500 400
+  start pid "$SCR" /s
+  wait_window "$TITLE" 20 'visible=1 zoomed=1 iconic=0 topmost=1 rect=0,0,1024,768' || fail "no full-screen topmost saver window"
+  sleep 2
+  local png
+  png=$(shot saver-rain)
+  "$CHECK" rain "$png" 0 0 1024 768 6618880 0 200 || fail "the screen is not the default rain"
+  # Two seconds later the rain has moved on.
+  sleep 1
+  local later
+  later=$(shot saver-rain-later)
+  cmp -s "$png" "$later" && fail "the rain does not move"
+  "$XDOTOOL" mousemove 541 400
+  wait_exit "$pid" 10 || fail "the saver did not end on a pointer move"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+}
+
+# 40 pixels on each axis is not a move; 41 on one axis is.
+cmd_pointer_exit() {
+  load_state
+  "$XDOTOOL" mousemove 300 300
+  start pid "$SCR" /S
+  wait_window "$TITLE" 20 'visible=1' || fail "no saver window"
+  sleep 1.5
+  "$XDOTOOL" mousemove 340 340
+  sleep 1.5
+  running "$pid" || fail "a move of 40 pixels on each axis ended the saver"
+  "$XDOTOOL" mousemove 340 259
+  wait_exit "$pid" 10 || fail "a move of 41 pixels did not end the saver"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+  [[ "$(window_state "$TITLE")" == missing ]] || fail "the saver window outlived the saver"
+}
+
+# /A: the one message box, no saver window, and the program ends once it is confirmed.
+cmd_password() {
+  load_state
+  start pid "$SCR" /a
+  wait_window veltrane 20 'visible=1' || fail "no message box titled veltrane"
+  local texts
+  texts=$("$WINE" "$HOST" texts veltrane 2>/dev/null | tr -d '\r')
+  [[ "$texts" == *"Screensaver: for Windows 95 password change is not available."* ]] ||
+    fail "the message box says: $texts"
+  [[ "$(window_state "$TITLE")" == missing ]] || fail "a saver window was opened"
+  "$WINE" "$HOST" post veltrane 273 1 >/dev/null 2>&1  # WM_COMMAND IDOK
+  wait_exit "$pid" 10 || fail "the program did not end after OK"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+}
+
+# Starts the test host (its preview area's handle goes into PREVIEW_HANDLE) and then the saver
+# with /p and that handle. The host runs $1 seconds and hides its area after $2 ms (-1: never).
+start_preview() {
+  local handle_file="$STATE/preview-handle"
+  rm -f "$handle_file"
+  "$XDOTOOL" mousemove 900 700
+  start host "$HOST" preview "$(winepath_of "$handle_file")" "$1" "$2"
+  for ((i = 0; i < 80; i++)); do
+    [[ -s "$handle_file" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$handle_file" ]] || fail "the test host did not start"
+  PREVIEW_HANDLE=$(tr -d '\r\n' <"$handle_file")
+  start pid "$SCR" /p "$PREVIEW_HANDLE"
+}
+
+# The preview window as the host sees it: a window inside the host window, with its title.
+preview_window() { "$WINE" "$HOST" texts "veltrane test host" 2>/dev/null | tr -d '\r' | grep "^$TITLE|" || true; }
+
+wait_preview() {
+  local s
+  for ((i = 0; i < 80; i++)); do
+    s=$(preview_window)
+    [[ "$s" == "$1" ]] && return 0
+    sleep 0.25
+  done
+  echo "preview window: ${s:-none}" >&2
+  return 1
+}
+
+# /P: the preview is a child of the host's preview area and fills it (the area is at (240, 190),
+# 152 x 112 on screen); hiding the area ends it.
+cmd_preview() {
+  load_state
+  start_preview 20 6000
+  wait_preview "$TITLE|visible=1 rect=240,190,392,302" || fail "no preview window filling the host's preview area"
+  [[ "$(window_state "$TITLE")" == missing ]] || fail "the preview is a top-level window"
+  sleep 1
+  running "$pid" || fail "the preview ended early"
+  # Wine shows no drawing of a child window whose parent belongs to another process, so the
+  # picture is not checked here; the full-screen checks cover the drawing path.
+  "$CHECK" uniform "$(shot preview)" 200 150 400 40 808080 || fail "something was drawn over the host window"
+  wait_exit "$pid" 12 || fail "the preview did not end when its area was hidden"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+  running "$host" || fail "the host ended before the preview"
+  stop "$host"
+}
+
+# A command sent to the preview window ends the process at once, during the grace period too.
+cmd_preview_command() {
+  load_state
+  start_preview 20 -1
+  wait_preview "$TITLE|visible=1 rect=240,190,392,302" || fail "no preview window"
+  "$WINE" "$HOST" send "veltrane test host" "$TITLE" 273 >/dev/null 2>&1  # WM_COMMAND
+  wait_exit "$pid" 5 || fail "a WM_COMMAND sent to the preview window did not end it"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+  [[ -z "$(preview_window)" ]] || fail "the preview window outlived its process"
+  stop "$host"
+}
+
+# A second start raises the first saver (minimised here) and ends at once.
+cmd_second_instance() {
+  load_state
+  "$XDOTOOL" mousemove 500 400
+  start first "$SCR" /s
+  wait_window "$TITLE" 20 'zoomed=1' || fail "no saver window"
+  "$WINE" "$HOST" minimize "$TITLE" >/dev/null 2>&1 || fail "cannot minimise the saver window"
+  wait_window "$TITLE" 10 'iconic=1' || fail "the saver window did not minimise"
+  local t0=$SECONDS
+  start second "$SCR" /s
+  wait_exit "$second" 15 || fail "the second instance did not end"
+  ((EXIT_STATUS == 0)) || fail "second instance exit status $EXIT_STATUS"
+  ((SECONDS - t0 < 10)) || fail "the second instance took $((SECONDS - t0)) s"
+  running "$first" || fail "the first instance ended"
+  wait_window "$TITLE" 10 'visible=1 zoomed=1 iconic=0' || fail "the first saver window was not shown maximised"
+  "$XDOTOOL" mousemove 600 500
+  wait_exit "$first" 10 || fail "the first saver did not end on a pointer move"
+}
+
+# Values stored in the registry shape the rain: a red glyph colour on dark blue, and a time
+# limit that ends the saver without any input.
+cmd_stored_settings() {
+  load_state
+  "$WINE" reg add "$KEY" /v lines_color /t REG_SZ /d 255 /f >/dev/null 2>&1
+  "$WINE" reg add "$KEY" /v lines_background /t REG_SZ /d 8388608 /f >/dev/null 2>&1
+  "$WINE" reg add "$KEY" /v lines_timeout /t REG_SZ /d 4 /f >/dev/null 2>&1
+  "$XDOTOOL" mousemove 500 400
+  local t0=$SECONDS
+  start pid "$SCR" /s
+  wait_window "$TITLE" 20 'visible=1' || fail "no saver window"
+  sleep 1.5
+  local png
+  png=$(shot stored-settings)
+  "$CHECK" rain "$png" 0 0 1024 768 255 8388608 100 || fail "the screen is not red rain on dark blue"
+  wait_exit "$pid" 15 || fail "the time limit did not end the saver"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+  ((SECONDS - t0 >= 4)) || fail "the saver ended before its time limit"
+  "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
+}
+
+# A Unix path as the Windows programs see it.
+winepath_of() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+case "${1:-}" in
+  setup) cmd_setup ;;
+  teardown) cmd_teardown ;;
+  saver-rain) cmd_saver_rain ;;
+  pointer-exit) cmd_pointer_exit ;;
+  password) cmd_password ;;
+  preview) cmd_preview ;;
+  preview-command) cmd_preview_command ;;
+  second-instance) cmd_second_instance ;;
+  stored-settings) cmd_stored_settings ;;
+  *)
+    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|password|preview|preview-command|second-instance|stored-settings" >&2
+    exit 2
+    ;;
+esac
+echo PASS
