@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "framework/dialog_api.h"
 #include "framework/window_map.h"
 #include "platform/backend.h"
 #include "res/resources.h"
@@ -91,7 +92,7 @@ void CWnd::GetClientRect(RECT* rect) const {
 }
 
 void CWnd::SetWindowText(const char* text) {
-  if (m_hWnd) platform::backend().set_title(m_hWnd, text ? text : "");
+  if (m_hWnd) SetWindowTextA(m_hWnd, text);
 }
 
 BOOL CWnd::IsWindowVisible() const { return m_hWnd && platform::backend().is_visible(m_hWnd) ? TRUE : FALSE; }
@@ -124,9 +125,8 @@ BOOL CDialog::Create(UINT template_id, CWnd* parent) {
   request.parent = parent ? parent->GetSafeHwnd() : 0;
   const HWND hwnd = platform::backend().create_window(request);
   if (!hwnd) return FALSE;
+  created_from_ = dialog;
   attach(hwnd);
-  OnInitDialog();
+  if (OnInitDialog()) move_focus(false);
   return TRUE;
 }
-
-BOOL CDialog::IsDialogMessage(MSG* /*msg*/) { return FALSE; }

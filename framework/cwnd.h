@@ -8,6 +8,10 @@
 #include "framework/cdc.h"
 #include "framework/win_types.h"
 
+namespace res {
+struct DialogTemplate;
+}
+
 class CWnd {
  public:
   CWnd() = default;
@@ -34,6 +38,34 @@ class CWnd {
 
   // Handles one dispatched message.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+  // The template this window was made from, if any.
+  virtual const res::DialogTemplate* dialog_template() const { return nullptr; }
+
+  // Controls and their texts.
+  CWnd* GetDlgItem(int id) const;
+  int GetDlgCtrlID() const;
+  CWnd* GetParent() const;
+  int GetWindowText(char* buffer, int max_count) const;
+  int GetWindowTextLength() const;
+  void SetDlgItemText(int id, const char* text);
+  int GetDlgItemText(int id, char* buffer, int max_count) const;
+  UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL is_signed = TRUE) const;
+  void CheckDlgButton(int id, UINT check);
+  UINT IsDlgButtonChecked(int id) const;
+
+  // Input state.
+  BOOL EnableWindow(BOOL enable = TRUE);  // TRUE when it was disabled before
+  BOOL IsWindowEnabled() const;
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  BOOL SetForegroundWindow();
+
+  // Default processing of moves and repaints.
+  void OnMove(int x, int y);
+  void OnPaint();
 
  protected:
   void attach(HWND hwnd);
@@ -48,20 +80,44 @@ class CDialog : public CWnd {
   CDialog() = default;
   explicit CDialog(UINT template_id, CWnd* parent = nullptr) : template_id_(template_id), parent_(parent) {}
 
-  // Makes the modeless dialog window from the template; runs OnInitDialog.
+  // Makes the modeless dialog window from the template; runs OnInitDialog. When that
+  // returns TRUE the focus goes to the first control with a tab stop.
   virtual BOOL Create(UINT template_id, CWnd* parent = nullptr);
   BOOL Create() { return Create(template_id_, parent_); }
 
-  virtual BOOL OnInitDialog() { return TRUE; }
+  // Sends the template's initialisation entries (the list entries) to their controls.
+  virtual BOOL OnInitDialog();
   virtual void DoDataExchange() {}
-  virtual void OnOK() {}
-  virtual void OnCancel() {}
-  // Keyboard navigation of the dialog; TRUE when the message was used by it.
+  BOOL UpdateData(BOOL save = TRUE);
+  // Apply (IDOK) and cancel (IDCANCEL, Escape, the close box) end the dialog; a modeless one is hidden.
+  virtual void OnOK();
+  virtual void OnCancel();
+  void EndDialog(int result);
+  // Keyboard navigation of the dialog; TRUE when the message was the dialog's (and has been handled).
   virtual BOOL IsDialogMessage(MSG* msg);
+
+  // Routes IDOK and IDCANCEL to OnOK and OnCancel, and the close box to OnCancel.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  const res::DialogTemplate* dialog_template() const override { return created_from_; }
 
   UINT template_id() const { return template_id_; }
 
  private:
+  bool handle_dialog_key(const MSG& msg);
+  void move_focus(bool backwards);
+  void click_button(int id);
+
   UINT template_id_ = 0;
   CWnd* parent_ = nullptr;
+  const res::DialogTemplate* created_from_ = nullptr;
+};
+
+// Painting of a window between begin and end; draws on the window's content.
+class CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(CWnd* window);
+  ~CPaintDC() override;
+
+ private:
+  HWND hwnd_ = 0;
 };

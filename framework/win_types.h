@@ -96,6 +96,24 @@ inline constexpr UINT EN_CHANGE = 0x0300;
 inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
 
+// Control messages.
+inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+inline constexpr UINT BM_GETCHECK = 0x00F0;
+inline constexpr UINT BM_SETCHECK = 0x00F1;
+inline constexpr UINT CB_GETCOUNT = 0x0146;
+inline constexpr UINT CB_GETCURSEL = 0x0147;
+inline constexpr UINT CB_GETLBTEXT = 0x0148;
+inline constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_ADDSTRING = 0x0143;
+inline constexpr UINT SBM_SETPOS = 0x00E0;
+inline constexpr UINT SBM_GETPOS = 0x00E1;
+inline constexpr UINT SBM_SETRANGE = 0x00E2;
+inline constexpr UINT SBM_GETRANGE = 0x00E3;
+inline constexpr LRESULT CB_ERR = -1;
+
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
@@ -103,6 +121,7 @@ inline constexpr int SW_SHOWMINIMIZED = 2;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
 inline constexpr int SW_SHOWNOACTIVATE = 4;
 inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_SHOWNA = 8;
 
 // SetWindowPos flags.
 inline constexpr UINT SWP_NOSIZE = 0x0001;
@@ -126,7 +145,18 @@ inline constexpr int SM_CYVIRTUALSCREEN = 79;
 inline constexpr int SM_CMONITORS = 80;
 
 // Keys.
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_TAB = 0x09;
 inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_PRIOR = 0x21;
+inline constexpr int VK_NEXT = 0x22;
+inline constexpr int VK_END = 0x23;
+inline constexpr int VK_HOME = 0x24;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
 inline constexpr int VK_SHIFT = 0x10;
 inline constexpr int VK_ESCAPE = 0x1B;
 
@@ -175,3 +205,25 @@ inline constexpr DWORD DS_SYSMODAL = 0x0002u;
 inline constexpr DWORD DS_SETFONT = 0x0040u;
 inline constexpr DWORD DS_MODALFRAME = 0x0080u;
 inline constexpr DWORD DS_CENTER = 0x0800u;
+inline constexpr DWORD WS_BORDER = 0x00800000u;
+inline constexpr DWORD WS_DISABLED = 0x08000000u;
+inline constexpr DWORD WS_VSCROLL = 0x00200000u;
+inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000u;
+
+// Control styles used by the templates.
+inline constexpr DWORD ES_LEFT = 0x0000u;
+inline constexpr DWORD ES_RIGHT = 0x0002u;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x0080u;
+inline constexpr DWORD ES_READONLY = 0x0800u;
+inline constexpr DWORD ES_NUMBER = 0x2000u;
+inline constexpr DWORD SS_LEFT = 0x0000u;
+inline constexpr DWORD SS_BITMAP = 0x000Eu;
+inline constexpr DWORD SS_NOTIFY = 0x0100u;
+inline constexpr DWORD SBS_HORZ = 0x0000u;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003u;
+inline constexpr DWORD CBS_SORT = 0x0100u;
+inline constexpr DWORD BS_PUSHBUTTON = 0x0000u;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001u;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003u;
+inline constexpr DWORD BS_LEFTTEXT = 0x0020u;
+inline constexpr DWORD BS_TYPEMASK = 0x000Fu;

@@ -2,6 +2,7 @@
 // so a backend can include its native headers (windows.h, Qt, Xlib) next to this one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +49,15 @@ class Store {
   virtual bool create_key(const std::string& path) = 0;  // creates missing keys; true if it exists after
   virtual std::optional<std::string> read_value(const std::string& path, const std::string& name) = 0;
   virtual bool write_value(const std::string& path, const std::string& name, const std::string& data) = 0;
+};
+
+// A request to the colour chooser. Colours are the framework's COLORREF values (0x00BBGGRR).
+struct ColorChoice {
+  WindowId owner = 0;
+  std::uint32_t initial = 0;  // selected when the chooser opens, if initial_given
+  bool initial_given = false;
+  bool full_open = false;  // the custom-colour part is shown expanded
+  std::array<std::uint32_t, 16> custom{};  // offered as custom colours; the user's edits come back here
 };
 
 struct WindowRequest {
@@ -117,6 +127,46 @@ class Backend {
 
   // The settings store.
   virtual Store& store() = 0;
+
+  // ---- Dialog controls ----
+  // A window made from a template with controls has one child window per control, made
+  // with it in template order, each with its own id. set_title sets a control's text.
+  // Notifications of the user's actions (BN_CLICKED, CBN_SELCHANGE, EN_CHANGE as WM_COMMAND;
+  // scroll-bar actions as WM_HSCROLL with the SB_ code and thumb position) are posted to the
+  // dialog with the control's window in lparam. Changes the program makes raise none: the
+  // framework itself sends the EN_CHANGE that a program-set edit text raises.
+  virtual WindowId dialog_item(WindowId /*dialog*/, int /*control_id*/) { return 0; }
+  virtual int control_id(WindowId /*control*/) { return 0; }
+  virtual WindowId parent_window(WindowId /*w*/) { return 0; }
+  virtual std::string window_text(WindowId /*w*/) { return {}; }
+  virtual bool is_enabled(WindowId w) { return is_window(w); }
+  virtual void enable_window(WindowId /*w*/, bool /*enabled*/) {}
+  virtual WindowId focus() { return 0; }
+  virtual WindowId set_focus(WindowId /*w*/) { return 0; }  // returns the window that had it
+  virtual void set_foreground(WindowId w) { bring_to_top(w); }
+  // Scroll bars keep their range and a position inside it.
+  virtual void set_scroll_range(WindowId /*bar*/, int /*min*/, int /*max*/) {}
+  virtual bool scroll_range(WindowId /*bar*/, int& /*min*/, int& /*max*/) { return false; }
+  virtual int set_scroll_pos(WindowId /*bar*/, int /*pos*/) { return 0; }  // returns the previous position
+  virtual int scroll_pos(WindowId /*bar*/) { return 0; }
+  // Check boxes: 0 unchecked, 1 checked.
+  virtual void set_check(WindowId /*button*/, int /*state*/) {}
+  virtual int check_state(WindowId /*button*/) { return 0; }
+  // Drop-down lists; indexes from 0, -1 for none.
+  virtual int add_list_item(WindowId /*list*/, const std::string& /*text*/) { return -1; }
+  virtual int list_count(WindowId /*list*/) { return 0; }
+  virtual std::string list_item(WindowId /*list*/, int /*index*/) { return {}; }
+  virtual int set_list_selection(WindowId /*list*/, int /*index*/) { return -1; }  // -1 when out of range
+  virtual int list_selection(WindowId /*list*/) { return -1; }
+  // Painting of a window begins and ends (exposure handled); drawing goes to its surface.
+  virtual void begin_paint(WindowId /*w*/) {}
+  virtual void end_paint(WindowId /*w*/) {}
+  // The dialog's keyboard handling of a message: nullopt leaves it to the framework's own
+  // navigation (Tab, Enter, Escape), which hands the rest addressed to a control to control_input.
+  virtual std::optional<bool> dialog_message(WindowId /*dialog*/, const Message& /*m*/) { return std::nullopt; }
+  virtual void control_input(WindowId /*control*/, const Message& /*m*/) {}
+  // The modal colour chooser: true with the chosen colour when the user confirmed one.
+  virtual bool choose_color(ColorChoice& /*choice*/, std::uint32_t& /*chosen*/) { return false; }
 
   // Bitmap resources as stored (an info header, palette and pixels); empty when absent.
   virtual std::span<const std::uint8_t> find_bitmap(int id);

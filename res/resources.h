@@ -18,6 +18,14 @@ struct ControlTemplate {
   std::uint32_t ex_style;
 };
 
+// One entry of a dialog's initialisation data: a message sent to a control when the dialog
+// is made (the grid list's CB_ADDSTRING entries), carrying a zero-terminated string.
+struct DialogInitEntry {
+  int control_id;
+  std::uint32_t message;
+  const char* text;
+};
+
 struct DialogTemplate {
   int id;
   std::uint32_t style;
@@ -27,7 +35,11 @@ struct DialogTemplate {
   const char* font_face;
   std::span<const ControlTemplate> controls;
   std::span<const char* const> list_items;  // the drop-down list's initial entries, in order
+  std::span<const DialogInitEntry> init_entries = {};  // sent by CDialog::OnInitDialog, in order
 };
+
+// A control of a template by id; nullptr when it has none (ids of -1 are not looked up).
+const ControlTemplate* find_control(const DialogTemplate& dialog, int id);
 
 // Template ids.
 inline constexpr int kSaverWindow = 101;

@@ -10,7 +10,8 @@ namespace platform {
 namespace {
 constexpr int kShowHide = 0, kShowMinimized = 2, kShowMaximized = 3;
 constexpr std::uint32_t kNoSize = 0x0001, kNoMove = 0x0002, kShowWindowFlag = 0x0040;
-constexpr std::uint32_t kStyleChild = 0x40000000u, kStyleVisible = 0x10000000u;
+constexpr std::uint32_t kStyleChild = 0x40000000u, kStyleVisible = 0x10000000u, kStyleCenter = 0x0800u;
+constexpr int kShowNA = 8;
 }  // namespace
 
 HeadlessBackend& headless() {
@@ -45,6 +46,11 @@ void HeadlessBackend::reset() {
   memory_store_.clear();
   memory_store_.set_read_only(false);
   store_ = &memory_store_;
+  focus_ = 0;
+  foreground_ = 0;
+  color_answers_.clear();
+  color_requests_.clear();
+  paints_.clear();
 }
 
 void HeadlessBackend::set_monitors(std::vector<IRect> monitors) {
@@ -158,7 +164,7 @@ IRect HeadlessBackend::virtual_screen() {
 
 void HeadlessBackend::place(Window& w, IRect rect) {
   w.rect = rect;
-  const int width = std::max(rect.width(), 0), height = std::max(rect.height(), 0);
+  const int width = std::max(rect.width() - 2 * w.border, 0), height = std::max(rect.height() - 2 * w.border, 0);
   if (w.surface.width() != width || w.surface.height() != height) w.surface.resize(width, height, 0);
 }
 
@@ -176,11 +182,18 @@ WindowId HeadlessBackend::create_window(const WindowRequest& request) {
   w->visible = (request.dialog->style & kStyleVisible) != 0;
   // Dialog units at the 8-point font's base units (6 x 13 pixels per 4 x 8 units).
   const IRect origin = parent ? parent->rect : IRect{};
-  const int x = request.dialog->x * 6 / 4, y = request.dialog->y * 13 / 8;
+  int x = request.dialog->x * 6 / 4, y = request.dialog->y * 13 / 8;
   const int cx = request.dialog->w * 6 / 4, cy = request.dialog->h * 13 / 8;
+  if (!parent && (request.dialog->style & kStyleCenter)) {
+    const IRect screen = monitors_.front();
+    x = screen.left + (screen.width() - cx) / 2;
+    y = screen.top + (screen.height() - cy) / 2;
+  }
   const WindowId id = w->id;
   place(*w, IRect{origin.left + x, origin.top + y, origin.left + x + cx, origin.top + y + cy});
+  Window& made = *w;
   windows_[id] = std::move(w);
+  create_controls(made, *request.dialog);
   return id;
 }
 
@@ -209,6 +222,7 @@ void HeadlessBackend::show_window(WindowId id, int show_command) {
     return;
   }
   w->visible = true;
+  if (show_command == kShowNA) return;  // shown in its current state
   w->minimized = show_command == kShowMinimized;
   if (show_command == kShowMaximized) {
     w->maximized = true;
@@ -254,6 +268,7 @@ void HeadlessBackend::destroy_window(WindowId id) {
   if (!w || !w->alive) return;
   w->alive = false;
   w->visible = false;
+  if (focus_ == id) focus_ = 0;
   for (auto& [child_id, child] : windows_)
     if (child->parent == id && child->alive) destroy_window(child_id);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/store/memory_store.h"
+#include "res/resources.h"
 
 namespace platform {
 
@@ -33,8 +34,22 @@ class HeadlessBackend : public Backend {
     bool alive = true;
     std::string title;
     IRect rect;  // screen pixels
-    fw::Surface surface;
+    fw::Surface surface;  // the drawing area: the rectangle less the border on each side
     int raised = 0;  // times brought to the top
+    bool enabled = true;
+    int border = 0;  // pixels of frame on each side (a control's static edge)
+    // Set for the controls of a dialog window.
+    struct Control {
+      int id = 0;
+      res::ControlKind kind = res::ControlKind::ltext;
+      std::uint32_t style = 0;
+      std::uint32_t ex_style = 0;
+      int range_min = 0, range_max = 0, position = 0;  // scroll bars
+      int check = 0;                                  // check boxes
+      std::vector<std::string> items;                 // lists
+      int selection = -1;
+    };
+    std::optional<Control> control;
   };
   struct MessageBoxRecord {
     std::string text;
@@ -62,7 +77,34 @@ class HeadlessBackend : public Backend {
   // A window of another program, such as a host's preview area.
   WindowId create_host_window(IRect rect, const std::string& title = "", bool top_level = true);
 
+  // ---- the user's actions on dialog controls: each changes the control as the platform's
+  // control would and posts the notification it raises; false when the control cannot take it
+  // (no such control, hidden, disabled, or of another kind) ----
+  WindowId control(WindowId dialog, int id) { return dialog_item(dialog, id); }
+  bool user_click(WindowId control);  // a button, a check box (toggled first) or a notifying picture
+  bool user_select(WindowId list, int index);
+  bool user_type(WindowId edit, const std::string& chars);  // '\b' erases the last character
+  // One WM_HSCROLL as the scroll bar sends it.
+  bool post_scroll(WindowId bar, unsigned code, int thumb = 0);
+  // A click on an arrow (line codes) or beside the thumb (page codes), ended by SB_ENDSCROLL.
+  bool user_scroll(WindowId bar, unsigned code);
+  // A thumb drag through the positions: SB_THUMBTRACK each, SB_THUMBPOSITION at the last, SB_ENDSCROLL.
+  bool user_drag(WindowId bar, const std::vector<int>& positions);
+  // A key pressed and released on the window with the focus (WM_KEYDOWN, WM_KEYUP).
+  void press_key(int virtual_key);
+  // The answer of the next colour chooser: a colour, or nullopt for cancel; `define` stands for
+  // custom colours the user defines in it. Unscripted choosers cancel.
+  void script_color_choice(std::optional<std::uint32_t> answer,
+                           std::optional<std::array<std::uint32_t, 16>> define = std::nullopt) {
+    color_answers_.push_back({answer, define});
+  }
+  // How many characters of 6-pixel digits an edit control takes: its width less 4 pixels of margins.
+  static int edit_capacity(const Window& edit);
+
   // ---- seen by the caller ----
+  const std::vector<ColorChoice>& color_requests() const { return color_requests_; }
+  WindowId foreground() const { return foreground_; }
+  int paints(WindowId w) const;  // begin_paint calls for the window
   Window* window(WindowId id);
   const std::vector<MessageBoxRecord>& message_boxes() const { return message_boxes_; }
   const std::vector<CursorShape>& cursor_changes() const { return cursor_changes_; }
@@ -107,6 +149,29 @@ class HeadlessBackend : public Backend {
   void close_named_lock(Handle lock) override;
   Store& store() override { return *store_; }
   std::span<const std::uint8_t> find_bitmap(int id) override;
+  WindowId dialog_item(WindowId dialog, int control_id) override;
+  int control_id(WindowId control) override;
+  WindowId parent_window(WindowId w) override;
+  std::string window_text(WindowId w) override;
+  bool is_enabled(WindowId w) override;
+  void enable_window(WindowId w, bool enabled) override;
+  WindowId focus() override { return is_window(focus_) ? focus_ : 0; }
+  WindowId set_focus(WindowId w) override;
+  void set_foreground(WindowId w) override;
+  void set_scroll_range(WindowId bar, int min, int max) override;
+  bool scroll_range(WindowId bar, int& min, int& max) override;
+  int set_scroll_pos(WindowId bar, int pos) override;
+  int scroll_pos(WindowId bar) override;
+  void set_check(WindowId button, int state) override;
+  int check_state(WindowId button) override;
+  int add_list_item(WindowId list, const std::string& text) override;
+  int list_count(WindowId list) override;
+  std::string list_item(WindowId list, int index) override;
+  int set_list_selection(WindowId list, int index) override;
+  int list_selection(WindowId list) override;
+  void begin_paint(WindowId w) override;
+  void control_input(WindowId control, const Message& m) override;
+  bool choose_color(ColorChoice& choice, std::uint32_t& chosen) override;
 
  private:
   struct Lock {
@@ -119,6 +184,11 @@ class HeadlessBackend : public Backend {
   };
   void run_due();
   void place(Window& w, IRect rect);
+  void create_controls(Window& dialog, const res::DialogTemplate& dialog_template);
+  Window::Control* control_of(WindowId id, res::ControlKind kind);
+  Window* usable_control(WindowId id);  // alive, shown and enabled
+  void notify(const Window& control, unsigned code);
+  bool type_char(Window& edit, char c);
   bool visible_on_screen(const Window& w);
 
   std::vector<IRect> monitors_;
@@ -143,6 +213,16 @@ class HeadlessBackend : public Backend {
   std::vector<int> missing_bitmaps_;
   MemoryStore memory_store_;
   Store* store_ = &memory_store_;
+  WindowId next_control_ = 0x100000;  // controls count apart, so window ids stay as they were
+  WindowId focus_ = 0;
+  WindowId foreground_ = 0;
+  struct ColorAnswer {
+    std::optional<std::uint32_t> chosen;
+    std::optional<std::array<std::uint32_t, 16>> define;
+  };
+  std::deque<ColorAnswer> color_answers_;
+  std::vector<ColorChoice> color_requests_;
+  std::map<WindowId, int> paints_;
 };
 
 // The backend of this executable, as its own type.

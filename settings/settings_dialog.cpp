@@ -1,0 +1,306 @@
+// The settings dialog: controls filled from and read into saver_settings, the scroll-bar
+// steps, the commands and the live re-preparation of the rain behind the dialog.
+#include "settings/settings_dialog.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "app/shell.h"
+#include "glyphs/colour_swatch.h"
+#include "glyphs/strip_preparation.h"
+#include "rain/column_layout.h"
+#include "settings/saver_settings.h"
+
+namespace {
+
+using Entry = fw::MessageMapEntry<CSettingsDlg>;
+
+const std::array<Entry, 12> kMessageMap = {
+    fw::on_hscroll(&CSettingsDlg::OnHScroll),
+    fw::on_move(&CSettingsDlg::OnMove),
+    fw::on_message(WM_PAINT, &CSettingsDlg::OnPaint),
+    fw::on_command(BN_CLICKED, dlg::kColorSwatch, &CSettingsDlg::OnColorClicked),
+    fw::on_command(BN_CLICKED, dlg::kBackgroundSwatch, &CSettingsDlg::OnBackgroundClicked),
+    fw::on_command(BN_CLICKED, dlg::kFirstBold, &CSettingsDlg::OnOptionClicked),
+    fw::on_command(BN_CLICKED, dlg::kSmallFont, &CSettingsDlg::OnSmallFontClicked),
+    fw::on_command(BN_CLICKED, dlg::kRevert, &CSettingsDlg::OnRevert),
+    fw::on_command(CBN_SELCHANGE, dlg::kGridList, &CSettingsDlg::OnGridChanged),
+    fw::on_command(EN_CHANGE, dlg::kExitTime, &CSettingsDlg::OnExitTimeChanged),
+    fw::on_command(BN_CLICKED, dlg::kFirstChanging, &CSettingsDlg::OnOptionClicked),
+    fw::on_command(BN_CLICKED, dlg::kMultiMonitor, &CSettingsDlg::OnOptionClicked),
+};
+
+// Offered to the glyph-colour chooser: the default glyph colour, a light green, then white.
+constexpr COLORREF kGlyphCustomColors[16] = {
+    RGB(0, 255, 100), RGB(140, 255, 140), 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+    0xFFFFFF,         0xFFFFFF,           0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+};
+constexpr COLORREF kBackgroundCustomColors[16] = {};
+
+// The one table both choosers are handed; refilled before every opening, so what a user
+// defines in a chooser lasts only until the next one opens.
+COLORREF custom_colors[16];
+
+constexpr int kGridListHeight = 90;
+
+// The largest multiple of 5 below cur, and the smallest above it.
+int page_left(int cur) {
+  const int t = cur - 1;
+  return t >= 0 ? (t / 5) * 5 : ((cur - 6) / 5) * 5;
+}
+int page_right(int cur) { return ((cur + 5) / 5) * 5; }
+
+}  // namespace
+
+void CSettingsDlg::DoDataExchange() {}
+
+LRESULT CSettingsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (fw::dispatch_message_map<CSettingsDlg>(*this, kMessageMap, message, wParam, lParam)) return 0;
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+CScrollBar* CSettingsDlg::bar(int id) const { return CScrollBar::FromHandle(::GetDlgItem(m_hWnd, id)); }
+
+void CSettingsDlg::set_bar(int id, int min_pos, int max_pos, int pos) {
+  if (CScrollBar* b = bar(id)) {
+    b->SetScrollRange(min_pos, max_pos, TRUE);
+    b->SetScrollPos(pos, TRUE);
+  }
+}
+
+void CSettingsDlg::set_text(int id, const char* format, int a, int b) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, a, b);
+  SetDlgItemText(id, text);
+}
+
+void CSettingsDlg::focus_exit() {
+  if (CWnd* exit = GetDlgItem(dlg::kExit)) exit->SetFocus();
+}
+
+void CSettingsDlg::ShowSettings() {
+  const SaverSettings& s = saver_settings;
+  SendDlgItemMessage(dlg::kGridList, CB_SETCURSEL, static_cast<WPARAM>(s.lines_grid));
+  SendDlgItemMessage(dlg::kSmallFont, BM_SETCHECK, static_cast<WPARAM>(s.lines_font));
+  SendDlgItemMessage(dlg::kFirstBold, BM_SETCHECK, static_cast<WPARAM>(s.lines_fbold));
+  SendDlgItemMessage(dlg::kFirstChanging, BM_SETCHECK, static_cast<WPARAM>(s.lines_fchanging));
+  SendDlgItemMessage(dlg::kMultiMonitor, BM_SETCHECK, static_cast<WPARAM>(s.lines_multimon));
+  set_bar(dlg::kSpeedBar, lines_speed_min, lines_speed_max, s.lines_speed);
+  set_bar(dlg::kSpeedLowBar, lines_speed_min, lines_speed_max, s.lines_speed_low);
+  set_bar(dlg::kCountBar, lines_cnt_min, lines_cnt_max, s.lines_cnt);
+  set_bar(dlg::kLengthBar, lines_len_min, lines_len_max, s.lines_len_hi);
+  set_bar(dlg::kLengthLowBar, lines_len_min, lines_len_max, s.lines_len_low);
+  set_bar(dlg::kBoldBar, lines_bold_min, lines_bold_max, s.lines_bold);
+  set_bar(dlg::kChangingBar, lines_changing_min, lines_changing_max, s.lines_changing);
+  set_text(dlg::kSpeedText, "%i/%i", s.lines_speed, s.lines_speed_low);
+  set_text(dlg::kCountText, "%i", s.lines_cnt);
+  set_text(dlg::kLengthText, "%i/%i", s.lines_len_hi, s.lines_len_low);
+  set_text(dlg::kBoldText, "%i", s.lines_bold);
+  set_text(dlg::kChangingText, "%i", s.lines_changing);
+  // Raises EN_CHANGE, so OnExitTimeChanged runs here; callers follow with UpdateButtons(false).
+  set_text(dlg::kExitTime, "%i", static_cast<int>(s.lines_timeout));
+}
+
+void CSettingsDlg::ReadSettings() {
+  SaverSettings& s = saver_settings;
+  auto pos = [this](int id) {
+    CScrollBar* b = bar(id);
+    return b ? b->GetScrollPos() : 0;
+  };
+  auto checked = [this](int id) { return static_cast<std::int32_t>(SendDlgItemMessage(id, BM_GETCHECK)); };
+  s.lines_cnt = pos(dlg::kCountBar);
+  s.lines_len_hi = pos(dlg::kLengthBar);
+  s.lines_len_low = pos(dlg::kLengthLowBar);
+  s.lines_speed = pos(dlg::kSpeedBar);
+  s.lines_speed_low = pos(dlg::kSpeedLowBar);
+  s.lines_bold = pos(dlg::kBoldBar);
+  s.lines_changing = pos(dlg::kChangingBar);
+  const auto grid = static_cast<std::int32_t>(SendDlgItemMessage(dlg::kGridList, CB_GETCURSEL));
+  s.lines_grid = std::clamp(grid, 0, 2);  // no selection (-1) reads as 0
+  s.lines_fbold = checked(dlg::kFirstBold);
+  s.lines_fchanging = checked(dlg::kFirstChanging);
+  s.lines_font = checked(dlg::kSmallFont);
+  s.lines_multimon = checked(dlg::kMultiMonitor);
+}
+
+bool CSettingsDlg::HasSavedSettings() { return !reg_read_string(settings_key, "lines_cnt").empty(); }
+
+void CSettingsDlg::UpdateButtons(bool changed) {
+  if (CWnd* apply = GetDlgItem(dlg::kApply)) apply->EnableWindow(changed ? TRUE : FALSE);
+  const bool revert = changed && HasSavedSettings();
+  if (CWnd* button = GetDlgItem(dlg::kRevert)) button->EnableWindow(revert ? TRUE : FALSE);
+}
+
+void CSettingsDlg::OnHScroll(UINT code, UINT position, CScrollBar* scroll_bar) {
+  // Only the dialog's scroll-bar controls report here; the dialog has no window scroll bars.
+  if (!scroll_bar || !::IsWindow(scroll_bar->GetSafeHwnd())) return;
+  const int cur = scroll_bar->GetScrollPos();
+  int p = 0;
+  switch (code) {
+    case SB_LINELEFT: p = cur - 1; break;
+    case SB_LINERIGHT: p = cur + 1; break;
+    case SB_PAGELEFT: p = page_left(cur); break;
+    case SB_PAGERIGHT: p = page_right(cur); break;
+    case SB_THUMBTRACK:
+      p = static_cast<int>(position);
+      scroll_bar->SetScrollPos(p, TRUE);
+      break;
+    default:  // thumb released, Home, End, end of scrolling: nothing moves
+      UpdateButtons(true);
+      return;
+  }
+  int min_pos = 0, max_pos = 0;
+  scroll_bar->GetScrollRange(&min_pos, &max_pos);
+  if (p > max_pos) p = max_pos;
+  if (p < min_pos) p = min_pos;
+  scroll_bar->SetScrollPos(p, TRUE);
+
+  SaverSettings& s = saver_settings;
+  switch (scroll_bar->GetDlgCtrlID()) {
+    case dlg::kSpeedBar:
+      if (p < s.lines_speed_low) {
+        s.lines_speed_low = p;
+        bar(dlg::kSpeedLowBar)->SetScrollPos(p, TRUE);
+      }
+      set_text(dlg::kSpeedText, "%i/%i", p, s.lines_speed_low);
+      break;
+    case dlg::kSpeedLowBar:
+      if (p > s.lines_speed) {
+        s.lines_speed = p;
+        bar(dlg::kSpeedBar)->SetScrollPos(p, TRUE);
+      }
+      set_text(dlg::kSpeedText, "%i/%i", s.lines_speed, p);
+      break;
+    case dlg::kBoldBar: set_text(dlg::kBoldText, "%i", p); break;
+    case dlg::kChangingBar: set_text(dlg::kChangingText, "%i", p); break;
+    case dlg::kCountBar: set_text(dlg::kCountText, "%i", p); break;
+    case dlg::kLengthBar:
+      if (p < s.lines_len_low) {
+        s.lines_len_low = p;
+        bar(dlg::kLengthLowBar)->SetScrollPos(p, TRUE);
+      }
+      set_text(dlg::kLengthText, "%i/%i", p, s.lines_len_low);
+      break;
+    case dlg::kLengthLowBar:
+      if (p > s.lines_len_hi) {
+        s.lines_len_hi = p;
+        bar(dlg::kLengthBar)->SetScrollPos(p, TRUE);
+      }
+      set_text(dlg::kLengthText, "%i/%i", s.lines_len_hi, p);
+      break;
+    default: break;
+  }
+  ReadSettings();
+  rain_relayout();
+  UpdateButtons(true);
+}
+
+BOOL CSettingsDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (CWnd* list = GetDlgItem(dlg::kGridList)) {
+    // A drop-down list's height includes its dropped-down part.
+    RECT r{};
+    list->GetWindowRect(&r);
+    list->SetWindowPos(nullptr, 0, 0, r.right - r.left, kGridListHeight, SWP_NOMOVE | SWP_NOZORDER);
+  }
+  load_settings();  // the dialog always opens with what is stored
+  ShowSettings();
+  UpdateButtons(false);
+  SetForegroundWindow();
+  focus_exit();
+  return FALSE;  // the focus has been set
+}
+
+void CSettingsDlg::OnOK() {
+  ReadSettings();
+  save_settings();
+  rain_reinit();
+  UpdateButtons(false);
+  focus_exit();
+  draw_color_swatch(this);
+  draw_background_swatch(this);
+}
+
+void CSettingsDlg::OnCancel() {
+  dialog_state = 2;
+  CDialog::OnCancel();
+}
+
+void CSettingsDlg::OnRevert() {
+  load_settings();
+  ShowSettings();
+  prepare_strips();
+  draw_color_swatch(this);
+  draw_background_swatch(this);
+  rain_relayout();
+  UpdateButtons(false);
+  focus_exit();
+}
+
+void CSettingsDlg::OnOptionClicked() {
+  ReadSettings();
+  rain_relayout();
+  UpdateButtons(true);
+}
+
+void CSettingsDlg::OnSmallFontClicked() {
+  ReadSettings();
+  prepare_strips();
+  draw_color_swatch(this);
+  draw_background_swatch(this);
+  rain_relayout();
+  UpdateButtons(true);
+}
+
+void CSettingsDlg::OnGridChanged() {
+  OnOptionClicked();
+  ShowWindow(SW_SHOWNA);
+}
+
+void CSettingsDlg::OnExitTimeChanged() {
+  char text[64] = {};
+  if (CWnd* box = GetDlgItem(dlg::kExitTime)) box->GetWindowText(text, static_cast<int>(sizeof text));
+  saver_settings.lines_timeout = static_cast<std::uint32_t>(parse_int(text));
+  UpdateButtons(true);
+}
+
+bool CSettingsDlg::choose_colour(std::uint32_t* field, const COLORREF (&custom)[16]) {
+  std::copy(std::begin(custom), std::end(custom), std::begin(custom_colors));
+  CColorDialog chooser(*field, 0, this);
+  chooser.m_cc.rgbResult = *field;
+  chooser.m_cc.lpCustColors = custom_colors;
+  chooser.m_cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+  if (chooser.DoModal() != IDOK) return false;
+  *field = chooser.m_cc.rgbResult;
+  return true;
+}
+
+void CSettingsDlg::OnColorClicked() {
+  if (!choose_colour(&saver_settings.lines_color, kGlyphCustomColors)) return;
+  prepare_strips();
+  draw_color_swatch(this);
+  draw_background_swatch(this);
+  rain_relayout();
+  UpdateButtons(true);
+}
+
+void CSettingsDlg::OnBackgroundClicked() {
+  if (!choose_colour(&saver_settings.lines_background, kBackgroundCustomColors)) return;
+  prepare_strips();
+  draw_color_swatch(this);
+  draw_background_swatch(this);
+  rain_relayout();
+  UpdateButtons(true);
+}
+
+void CSettingsDlg::OnMove(int x, int y) {
+  CDialog::OnMove(x, y);
+  rain_relayout();
+}
+
+void CSettingsDlg::OnPaint() {
+  CPaintDC dc(this);
+  draw_color_swatch(this);
+  draw_background_swatch(this);
+}
