@@ -11,8 +11,10 @@
 namespace fw {
 
 std::map<HWND, CWnd*>& window_map() {
-  static std::map<HWND, CWnd*> map;
-  return map;
+  // Never destroyed: global window objects (the settings dialog among them) look here from
+  // their destructors, after a function-local static made later would already be gone.
+  static auto* map = new std::map<HWND, CWnd*>();
+  return *map;
 }
 
 CWnd* window_from_handle(HWND hwnd) {

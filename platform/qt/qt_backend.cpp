@@ -7,6 +7,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
 
 #include <chrono>
@@ -141,24 +142,29 @@ int QtBackend::message_box(const std::string& text, const std::string& caption) 
   }
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  // The box needs the keyboard and pointer, and must not open under the saver window.
+  run_modal(box);
+  return kIdOk;
+}
+
+int QtBackend::run_modal(QDialog& dialog) {
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // A modal window needs the keyboard and pointer, and must not open under the saver window.
   for (auto& [id, r] : windows_)
-    if (r->alive && r->widget && r->widget->windowHandle()) {
+    if (r->alive && r->grabbed && r->widget->windowHandle()) {
       r->widget->windowHandle()->setKeyboardGrabEnabled(false);
       r->widget->windowHandle()->setMouseGrabEnabled(false);
       r->grabbed = false;
     }
-  QTimer::singleShot(0, &box, [this, &box] {
-    box.raise();
-    box.activateWindow();
+  QTimer::singleShot(0, &dialog, [this, &dialog] {
+    dialog.raise();
+    dialog.activateWindow();
     for (auto& [id, r] : windows_)
-      if (r->alive && r->covers_screen && r->widget && r->widget->isVisible())
-        x_.stack_below(id, static_cast<x11::WindowXid>(box.winId()));
+      if (r->alive && r->covers_screen && r->widget->isVisible())
+        x_.stack_below(id, static_cast<x11::WindowXid>(dialog.winId()));
   });
-  box.exec();
+  const int result = dialog.exec();
   update_grabs();
-  return kIdOk;
+  return result;
 }
 
 int QtBackend::monitor_count() {

@@ -14,7 +14,13 @@
 #include "platform/qt/x11_display.h"
 
 class QApplication;
+class QDialog;
+class QWidget;
 class QWindow;
+
+namespace res {
+struct ControlTemplate;
+}
 
 namespace platform::qt {
 
@@ -36,8 +42,9 @@ class QtBackend : public Backend {
     IRect normal_rect;  // screen pixels (parent-relative for a child) before maximising
     std::string title;
     std::unique_ptr<fw::Surface> surface;  // kept after destruction: a device context may still point here
-    SurfaceWidget* widget = nullptr;
+    QWidget* widget = nullptr;  // a SurfaceWidget, or a Qt control for a dialog's control
     QWindow* foreign_host = nullptr;
+    const res::ControlTemplate* control = nullptr;  // set for the controls of a dialog
   };
 
   QtBackend();
@@ -84,6 +91,28 @@ class QtBackend : public Backend {
 
   Store& store() override;
 
+  // Dialog controls: Qt widgets placed from the template, reporting the user's actions.
+  WindowId dialog_item(WindowId dialog, int control_id) override;
+  int control_id(WindowId control) override;
+  WindowId parent_window(WindowId w) override;
+  std::string window_text(WindowId w) override;
+  bool is_enabled(WindowId w) override;
+  void enable_window(WindowId w, bool enabled) override;
+  WindowId focus() override;
+  WindowId set_focus(WindowId w) override;
+  void set_scroll_range(WindowId bar, int min, int max) override;
+  bool scroll_range(WindowId bar, int& min, int& max) override;
+  int set_scroll_pos(WindowId bar, int pos) override;
+  int scroll_pos(WindowId bar) override;
+  void set_check(WindowId button, int state) override;
+  int check_state(WindowId button) override;
+  int add_list_item(WindowId list, const std::string& text) override;
+  int list_count(WindowId list) override;
+  std::string list_item(WindowId list, int index) override;
+  int set_list_selection(WindowId list, int index) override;
+  int list_selection(WindowId list) override;
+  bool choose_color(ColorChoice& choice, std::uint32_t& chosen) override;
+
   // Called once when the process ends: from then on windows are left to the X server.
   void shut_down();
 
@@ -100,6 +129,12 @@ class QtBackend : public Backend {
   void apply_cursor();
   void keep_dialogs_above();
   void count_pass(std::uint32_t ms);
+  void create_controls(WindowRecord& dialog);
+  WindowRecord* control_record(WindowId id, int kind);
+  void set_text(WindowRecord& r, const std::string& text);
+  void post_scroll(const WindowRecord& bar, unsigned code, int position);
+  void notify(const WindowRecord& control, unsigned code);
+  int run_modal(QDialog& dialog);  // above the saver window, with the grabs let go
 
   int argc_ = 0;
   std::vector<char*> argv_;
@@ -108,6 +143,8 @@ class QtBackend : public Backend {
   bool shutting_down_ = false;
 
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
+  WindowId next_control_id_ = 0xE0000000u;  // above every X resource id: never a window's id
+  std::map<WindowId, int> program_scroll_pos_;  // a scroll bar's position is the program's to set
   std::deque<Message> queue_;
 
   int cursor_count_ = 0;

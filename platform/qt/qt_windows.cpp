@@ -62,12 +62,12 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   r->covers_screen = !r->child && (t.style & WS_POPUP) && (t.style & DS_SYSMODAL) && !(t.style & WS_CAPTION);
 
   Qt::WindowFlags flags = r->child && parent_widget ? Qt::Widget : Qt::Window;
-  if (r->covers_screen)
+  if (r->covers_screen) {
     flags |= Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
-  else if (r->child || (t.style & WS_POPUP))
-    flags |= Qt::FramelessWindowHint;
-  else if (t.style & DS_SYSMODAL)
-    flags |= Qt::WindowStaysOnTopHint;
+  } else if (!r->child) {
+    if (!(t.style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+    if (t.style & DS_SYSMODAL) flags |= Qt::WindowStaysOnTopHint;
+  }
 
   IRect rect{du_x(t.x), du_y(t.y), du_x(t.x) + du_x(t.w), du_y(t.y) + du_y(t.h)};
   if (!r->child && (t.style & DS_CENTER)) {
@@ -78,8 +78,9 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   }
   r->surface = std::make_unique<fw::Surface>(std::max(rect.width(), 0), std::max(rect.height(), 0), 0);
   WindowRecord* raw = r.get();
-  r->widget = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
-                                parent_widget, flags);
+  auto* widget = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
+                                   parent_widget, flags);
+  r->widget = widget;
   r->widget->setGeometry(to_qrect(rect));
   r->normal_rect = rect;
   if (t.caption && *t.caption) {
@@ -92,10 +93,11 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
     r->widget->windowHandle()->setParent(r->foreign_host);
     r->widget->setGeometry(to_qrect(rect));
   }
-  r->widget->watch_native_window();
+  widget->watch_native_window();
   if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
   const WindowId id = r->id;
   windows_[id] = std::move(r);
+  if (!t.controls.empty()) create_controls(*raw);
   if (t.style & WS_VISIBLE) {
     raw->widget->show();
     after_show(*raw);
@@ -188,7 +190,11 @@ void QtBackend::set_window_pos(WindowId id, int x, int y, int width, int height,
   if (!r) return;
   IRect now = to_irect(r->widget->geometry());
   if (!(flags & SWP_NOMOVE)) now = IRect{x, y, x + now.width(), y + now.height()};
-  if (!(flags & SWP_NOSIZE)) now = IRect{now.left, now.top, now.left + width, now.top + height};
+  if (!(flags & SWP_NOSIZE)) {
+    // A drop-down list's height counts its open list; the closed box keeps its own.
+    if (r->control && r->control->kind == res::ControlKind::combobox) height = now.height();
+    now = IRect{now.left, now.top, now.left + width, now.top + height};
+  }
   r->maximized = false;
   place(*r, now);
   if (flags & SWP_SHOWWINDOW) r->widget->show();
@@ -214,10 +220,7 @@ std::optional<IRect> QtBackend::window_rect(WindowId id) {
 }
 
 void QtBackend::set_title(WindowId id, const std::string& title) {
-  if (WindowRecord* r = live_record(id)) {
-    r->title = title;
-    r->widget->setWindowTitle(QString::fromStdString(title));
-  }
+  if (WindowRecord* r = live_record(id)) set_text(*r, title);
 }
 
 void QtBackend::minimize(WindowId id) {

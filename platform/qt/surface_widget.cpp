@@ -39,14 +39,22 @@ Button button_of(Qt::MouseButton b) {
 }
 }  // namespace
 
-SurfaceWidget::SurfaceWidget(WindowId* id, fw::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags)
+SurfaceWidget::SurfaceWidget(WindowId* id, fw::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags,
+                             bool native)
     : QWidget(parent, flags), id_(id), surface_(surface), sink_(std::move(sink)) {
   // Every pixel comes from the Surface: no background erase, no double clearing.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
-  setAttribute(Qt::WA_NativeWindow);
-  setMouseTracking(true);
-  setFocusPolicy(Qt::StrongFocus);
+  if (native) {
+    setAttribute(Qt::WA_NativeWindow);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+}
+
+void SurfaceWidget::report_clicks(WindowId dialog, int control_id) {
+  click_dialog_ = dialog;
+  click_control_ = control_id;
 }
 
 void SurfaceWidget::watch_native_window() {
@@ -82,14 +90,24 @@ void SurfaceWidget::post_pointer(QMouseEvent* event, std::uint32_t message) {
 }
 
 void SurfaceWidget::mousePressEvent(QMouseEvent* event) {
+  if (click_dialog_ != 0) {
+    // STN_CLICKED has BN_CLICKED's value: the dialog hears it as a button click.
+    if (event->button() == Qt::LeftButton)
+      sink_(Message{click_dialog_, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(click_control_), BN_CLICKED),
+                    static_cast<std::intptr_t>(*id_)});
+    return;
+  }
   post_pointer(event, button_message(button_of(event->button()), true));
 }
 
 void SurfaceWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (click_dialog_ != 0) return;
   post_pointer(event, button_message(button_of(event->button()), false));
 }
 
-void SurfaceWidget::mouseMoveEvent(QMouseEvent* event) { post_pointer(event, WM_MOUSEMOVE); }
+void SurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (click_dialog_ == 0) post_pointer(event, WM_MOUSEMOVE);
+}
 
 void SurfaceWidget::wheelEvent(QWheelEvent* event) {
   PointerState s;

@@ -13,7 +13,11 @@ class SurfaceWidget : public QWidget {
  public:
   using Sink = std::function<void(const Message&)>;
 
-  SurfaceWidget(WindowId* id, fw::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags);
+  SurfaceWidget(WindowId* id, fw::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags,
+                bool native = true);
+
+  // A picture control: a click reports itself to the dialog as BN_CLICKED.
+  void report_clicks(WindowId dialog, int control_id);
 
   // Watches the native window for exposure; call once it exists.
   void watch_native_window();
@@ -34,6 +38,8 @@ class SurfaceWidget : public QWidget {
   void post_pointer(QMouseEvent* event, std::uint32_t message);
 
   WindowId* id_;  // the record's id, known only once the native window exists
+  WindowId click_dialog_ = 0;
+  int click_control_ = 0;
   fw::Surface* surface_;
   Sink sink_;
 };

@@ -339,6 +339,59 @@ TEST_F(SaverSession, SecondStartRaisesTheFirstAndEnds) {
   EXPECT_EQ(check_palette(x_.screenshot(0, 0, kW, kH)).foreign, 0u);
 }
 
+// ---- configuration mode ----
+
+class ConfigurationDialog : public SaverSession, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConfigurationDialog, OpensAboveTheRainIgnoresTheExitRulesAndEndsOnExit) {
+  const bool window_manager = GetParam();
+  require(window_manager ? std::vector<std::string>{"Xvfb", "xdotool", "openbox"}
+                         : std::vector<std::string>{"Xvfb", "xdotool"});
+  ASSERT_TRUE(start_server());
+  if (window_manager) {
+    ASSERT_TRUE(x_.start_openbox());
+  }
+  ASSERT_EQ(xdotool({"mousemove", "100", "100"}), 0);
+  launch({"/c"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  std::vector<unsigned long> dialogs;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        dialogs = x_.find_windows("Orvellan - settings");
+        return dialogs.size() == 1 && x_.geometry(dialogs[0])->viewable;
+      },
+      milliseconds(10000)));
+  const auto g = x_.geometry(dialogs[0]);
+  // 177 x 222 dialog units at 6 x 13 pixels per 4 x 8 units.
+  EXPECT_EQ(g->width, 265);
+  EXPECT_EQ(g->height, 360);
+  pass_grace_period();
+
+  // The dialog is on top: its face colour, no strip colour, fills a corner of it.
+  const e2e::Pixels corner = x_.screenshot(g->x + 2, g->y + 2, 3, 3);
+  x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact(std::string("settings-dialog") +
+                                                             (window_manager ? "-openbox" : "") + ".png"));
+  for (std::uint32_t v : corner.rgb) EXPECT_EQ(v, corner.rgb[0]);
+  EXPECT_EQ(check_palette(corner).foreign, corner.rgb.size()) << "rain shows where the dialog should be";
+
+  // Neither a move nor a key nor a click beside the dialog ends configuration mode.
+  ASSERT_EQ(xdotool({"mousemove", "400", "400"}), 0);
+  ASSERT_EQ(xdotool({"click", "1"}), 0);
+  ASSERT_EQ(xdotool({"key", "x"}), 0);
+  std::this_thread::sleep_for(kStaysFor);
+  ASSERT_TRUE(program_.running()) << log();
+
+  // Exit: 42 x 14 units at (122, 201).
+  const int exit_x = g->x + (122 + 21) * 6 / 4, exit_y = g->y + (201 + 7) * 13 / 8;
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(exit_x), std::to_string(exit_y), "click", "1"}), 0);
+  const auto status = program_.wait_exit(milliseconds(3000));
+  ASSERT_TRUE(status) << "Exit did not end configuration mode";
+  EXPECT_EQ(*status, 0) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ConfigurationDialog, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "UnderOpenbox" : "WithoutWindowManager"; });
+
 // ---- the password-change request ----
 
 TEST_F(SaverSession, PasswordChangeShowsItsMessageUntilEnter) {

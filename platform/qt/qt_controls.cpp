@@ -1,0 +1,373 @@
+// The controls of a dialog as Qt widgets, placed from the template in dialog units. The
+// widgets handle the user's input themselves and report it as the Win32 notifications the
+// program expects; changes the program makes report nothing, as on Win32.
+#include <QtGui/QIntValidator>
+#include <QtGui/QRegularExpressionValidator>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+
+#include "framework/win_types.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/surface_widget.h"
+#include "res/resources.h"
+
+namespace platform::qt {
+
+namespace {
+using Kind = res::ControlKind;
+
+// Dialog units at the 8-point dialog font's base units: 6 x 13 pixels per 4 x 8 units.
+int du_x(int v) { return v * 6 / 4; }
+int du_y(int v) { return v * 13 / 8; }
+
+// An edit box without automatic scrolling takes only as many characters as it shows.
+constexpr int kDigitWidth = 6, kEditMargins = 4;
+
+std::uint32_t to_pixel(const QColor& c) {
+  return (static_cast<std::uint32_t>(c.red()) << 16) | (static_cast<std::uint32_t>(c.green()) << 8) |
+         static_cast<std::uint32_t>(c.blue());
+}
+QColor from_colorref(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+std::uint32_t to_colorref(const QColor& c) {
+  return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+         (static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+// The dialog's metrics come from a font that is not there: shrink a control's font until
+// its text fits the room the template gives it.
+void fit_text(QWidget* w, const QString& text, int room) {
+  if (text.isEmpty() || room <= 0) return;
+  QFont f = w->font();
+  for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+    f.setStretch(stretch);
+    for (int px = 11; px >= 8; --px) {
+      f.setPixelSize(px);
+      if (QFontMetrics(f).horizontalAdvance(text) <= room) {
+        w->setFont(f);
+        return;
+      }
+    }
+  }
+  w->setFont(f);
+}
+
+unsigned scroll_code(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINELEFT;
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINERIGHT;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGELEFT;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGERIGHT;
+    case QAbstractSlider::SliderToMinimum: return SB_LEFT;
+    case QAbstractSlider::SliderToMaximum: return SB_RIGHT;
+    case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
+    default: return SB_ENDSCROLL;
+  }
+}
+}  // namespace
+
+void QtBackend::notify(const WindowRecord& control, unsigned code) {
+  post_message(Message{control.parent, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(control.control->id), code),
+                       static_cast<std::intptr_t>(control.id)});
+}
+
+void QtBackend::post_scroll(const WindowRecord& bar, unsigned code, int position) {
+  post_message(Message{bar.parent, WM_HSCROLL, MAKEWPARAM(code, static_cast<unsigned>(position)),
+                       static_cast<std::intptr_t>(bar.id)});
+}
+
+void QtBackend::create_controls(WindowRecord& dialog) {
+  const res::DialogTemplate* t = res::find_dialog(dialog.template_id);
+  if (!t) return;
+  QFont font = dialog.widget->font();
+  font.setPixelSize(11);  // the 8-point dialog font at 96 dots per inch
+  dialog.widget->setFont(font);
+  // Win32 dialogs are drawn in the face colour; the Surface is the dialog's background.
+  const std::uint32_t face = to_pixel(dialog.widget->palette().color(QPalette::Window));
+  dialog.surface->fill_rect(0, 0, dialog.surface->width(), dialog.surface->height(), face);
+
+  for (const res::ControlTemplate& c : t->controls) {
+    auto r = std::make_unique<WindowRecord>();
+    r->id = next_control_id_++;
+    r->child = true;
+    r->parent = dialog.id;
+    r->style = c.style;
+    r->control = &c;
+    const IRect rect{du_x(c.x), du_y(c.y), du_x(c.x) + du_x(c.w), du_y(c.y) + du_y(c.h)};
+    r->surface = std::make_unique<fw::Surface>(rect.width(), rect.height(), 0);
+    r->normal_rect = rect;
+    r->title = c.text ? c.text : "";
+    WindowRecord* raw = r.get();
+    const QString text = QString::fromUtf8(c.text ? c.text : "");
+    QWidget* parent = dialog.widget;
+    switch (c.kind) {
+      case Kind::ltext: {
+        auto* label = new QLabel(text, parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        fit_text(label, text, rect.width());
+        r->widget = label;
+        break;
+      }
+      case Kind::edittext: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setReadOnly(c.style & ES_READONLY);
+        edit->setFrame((c.style & WS_BORDER) != 0);
+        edit->setAlignment((c.style & ES_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        edit->setTextMargins(0, 0, 0, 0);
+        if (c.style & ES_NUMBER)
+          edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+        if (!(c.style & ES_AUTOHSCROLL)) edit->setMaxLength(std::max(rect.width() - kEditMargins, 1) / kDigitWidth);
+        if (c.style & ES_READONLY) edit->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [this, raw](const QString&) { notify(*raw, EN_CHANGE); });
+        r->widget = edit;
+        break;
+      }
+      case Kind::scrollbar: {
+        auto* bar = new QScrollBar(Qt::Horizontal, parent);
+        bar->setRange(0, 0);
+        bar->setPageStep(1);
+        bar->setFocusPolicy(Qt::StrongFocus);
+        // Win32 bars do not move by themselves: each action is a request to the program,
+        // which answers with the position it sets.
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, raw, bar](int action) {
+          const unsigned code = scroll_code(action);
+          if (code == SB_ENDSCROLL) return;
+          post_scroll(*raw, code, code == SB_THUMBTRACK ? bar->sliderPosition() : 0);
+          if (code != SB_THUMBTRACK) {
+            post_scroll(*raw, SB_ENDSCROLL, 0);
+            bar->setSliderPosition(program_scroll_pos_[raw->id]);
+          }
+        });
+        QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, raw, bar] {
+          post_scroll(*raw, SB_THUMBPOSITION, bar->sliderPosition());
+          post_scroll(*raw, SB_ENDSCROLL, 0);
+        });
+        program_scroll_pos_[raw->id] = 0;
+        r->widget = bar;
+        break;
+      }
+      case Kind::autocheckbox: {
+        auto* box = new QCheckBox(text, parent);
+        if (c.style & BS_LEFTTEXT) box->setLayoutDirection(Qt::RightToLeft);
+        fit_text(box, text, rect.width() - 20);  // beside the check mark
+        QObject::connect(box, &QAbstractButton::clicked, box, [this, raw](bool) { notify(*raw, BN_CLICKED); });
+        r->widget = box;
+        break;
+      }
+      case Kind::combobox: {
+        auto* list = new QComboBox(parent);
+        QObject::connect(list, &QComboBox::activated, list, [this, raw](int) { notify(*raw, CBN_SELCHANGE); });
+        r->widget = list;
+        break;
+      }
+      case Kind::pushbutton:
+      case Kind::defpushbutton: {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(false);
+        fit_text(button, text, rect.width() - 6);
+        if (c.kind == Kind::defpushbutton) {
+          QFont bold = button->font();
+          bold.setBold(true);
+          button->setFont(bold);
+        }
+        QObject::connect(button, &QAbstractButton::clicked, button, [this, raw](bool) { notify(*raw, BN_CLICKED); });
+        r->widget = button;
+        break;
+      }
+      case Kind::picture: {
+        auto* picture = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
+                                          parent, Qt::Widget, false);
+        if (c.style & SS_NOTIFY) picture->report_clicks(dialog.id, c.id);
+        r->widget = picture;
+        break;
+      }
+    }
+    // A combo box's height in the template is that of its open list; closed it is one line.
+    const int height = c.kind == Kind::combobox ? std::min(rect.height(), du_y(13)) : rect.height();
+    r->widget->setGeometry(rect.left, rect.top, rect.width(), height);
+    r->widget->setEnabled(!(c.style & WS_DISABLED));
+    r->widget->setVisible(c.style & WS_VISIBLE);
+    const WindowId id = r->id;
+    windows_[id] = std::move(r);
+  }
+}
+
+QtBackend::WindowRecord* QtBackend::control_record(WindowId id, int kind) {
+  WindowRecord* r = live_record(id);
+  return r && r->control && static_cast<int>(r->control->kind) == kind ? r : nullptr;
+}
+
+WindowId QtBackend::dialog_item(WindowId dialog, int id) {
+  for (auto& [wid, r] : windows_)
+    if (r->alive && r->parent == dialog && r->control && r->control->id == id) return wid;
+  return 0;
+}
+
+int QtBackend::control_id(WindowId id) {
+  WindowRecord* r = live_record(id);
+  return r && r->control ? r->control->id : 0;
+}
+
+WindowId QtBackend::parent_window(WindowId id) {
+  WindowRecord* r = live_record(id);
+  return r ? r->parent : 0;
+}
+
+void QtBackend::set_text(WindowRecord& r, const std::string& text) {
+  r.title = text;
+  const QString q = QString::fromStdString(text);
+  if (!r.control) {
+    r.widget->setWindowTitle(q);
+    return;
+  }
+  if (auto* label = qobject_cast<QLabel*>(r.widget)) label->setText(q);
+  else if (auto* edit = qobject_cast<QLineEdit*>(r.widget)) edit->setText(q);
+  else if (auto* button = qobject_cast<QAbstractButton*>(r.widget)) button->setText(q);
+}
+
+std::string QtBackend::window_text(WindowId id) {
+  WindowRecord* r = live_record(id);
+  if (!r) return {};
+  if (auto* edit = qobject_cast<QLineEdit*>(r->widget)) return edit->text().toStdString();
+  return r->title;
+}
+
+bool QtBackend::is_enabled(WindowId id) {
+  if (WindowRecord* r = live_record(id)) return r->widget->isEnabled();
+  return is_window(id);
+}
+
+void QtBackend::enable_window(WindowId id, bool enabled) {
+  if (WindowRecord* r = live_record(id)) r->widget->setEnabled(enabled);
+}
+
+WindowId QtBackend::focus() {
+  if (!app_ || shutting_down_) return 0;
+  QWidget* f = QApplication::focusWidget();
+  if (!f) return 0;
+  for (auto& [id, r] : windows_)
+    if (r->alive && r->widget == f) return id;
+  return 0;
+}
+
+WindowId QtBackend::set_focus(WindowId id) {
+  const WindowId previous = focus();
+  if (WindowRecord* r = live_record(id)) {
+    if (!r->child) r->widget->activateWindow();
+    r->widget->setFocus(Qt::OtherFocusReason);
+  }
+  return previous;
+}
+
+void QtBackend::set_scroll_range(WindowId bar, int min, int max) {
+  WindowRecord* r = control_record(bar, static_cast<int>(Kind::scrollbar));
+  if (!r) return;
+  auto* q = static_cast<QScrollBar*>(r->widget);
+  const QSignalBlocker quiet(q);
+  q->setRange(min, std::max(min, max));
+  int& pos = program_scroll_pos_[bar];
+  pos = std::clamp(pos, q->minimum(), q->maximum());
+  q->setValue(pos);
+}
+
+bool QtBackend::scroll_range(WindowId bar, int& min, int& max) {
+  WindowRecord* r = control_record(bar, static_cast<int>(Kind::scrollbar));
+  if (!r) return false;
+  auto* q = static_cast<QScrollBar*>(r->widget);
+  min = q->minimum();
+  max = q->maximum();
+  return true;
+}
+
+int QtBackend::set_scroll_pos(WindowId bar, int pos) {
+  WindowRecord* r = control_record(bar, static_cast<int>(Kind::scrollbar));
+  if (!r) return 0;
+  auto* q = static_cast<QScrollBar*>(r->widget);
+  int& stored = program_scroll_pos_[bar];
+  const int previous = stored;
+  stored = std::clamp(pos, q->minimum(), q->maximum());
+  const QSignalBlocker quiet(q);
+  q->setValue(stored);
+  if (!q->isSliderDown()) q->setSliderPosition(stored);
+  return previous;
+}
+
+int QtBackend::scroll_pos(WindowId bar) {
+  if (!control_record(bar, static_cast<int>(Kind::scrollbar))) return 0;
+  return program_scroll_pos_[bar];
+}
+
+void QtBackend::set_check(WindowId button, int state) {
+  if (WindowRecord* r = control_record(button, static_cast<int>(Kind::autocheckbox)))
+    static_cast<QCheckBox*>(r->widget)->setChecked(state != 0);
+}
+
+int QtBackend::check_state(WindowId button) {
+  WindowRecord* r = control_record(button, static_cast<int>(Kind::autocheckbox));
+  return r && static_cast<QCheckBox*>(r->widget)->isChecked() ? 1 : 0;
+}
+
+int QtBackend::add_list_item(WindowId list, const std::string& text) {
+  WindowRecord* r = control_record(list, static_cast<int>(Kind::combobox));
+  if (!r) return -1;
+  auto* q = static_cast<QComboBox*>(r->widget);
+  const QSignalBlocker quiet(q);
+  const int selection = q->currentIndex();
+  q->addItem(QString::fromStdString(text));  // unsorted: the order of adding
+  q->setCurrentIndex(selection);              // adding selects nothing
+  QString longest;
+  for (int i = 0; i < q->count(); ++i)
+    if (q->itemText(i).size() > longest.size()) longest = q->itemText(i);
+  fit_text(q, longest, q->width() - 24);  // beside the drop-down arrow
+  return q->count() - 1;
+}
+
+int QtBackend::list_count(WindowId list) {
+  WindowRecord* r = control_record(list, static_cast<int>(Kind::combobox));
+  return r ? static_cast<QComboBox*>(r->widget)->count() : 0;
+}
+
+std::string QtBackend::list_item(WindowId list, int index) {
+  WindowRecord* r = control_record(list, static_cast<int>(Kind::combobox));
+  auto* q = r ? static_cast<QComboBox*>(r->widget) : nullptr;
+  if (!q || index < 0 || index >= q->count()) return {};
+  return q->itemText(index).toStdString();
+}
+
+int QtBackend::set_list_selection(WindowId list, int index) {
+  WindowRecord* r = control_record(list, static_cast<int>(Kind::combobox));
+  if (!r) return -1;
+  auto* q = static_cast<QComboBox*>(r->widget);
+  const QSignalBlocker quiet(q);
+  q->setCurrentIndex(index >= 0 && index < q->count() ? index : -1);
+  return q->currentIndex();
+}
+
+int QtBackend::list_selection(WindowId list) {
+  WindowRecord* r = control_record(list, static_cast<int>(Kind::combobox));
+  return r ? static_cast<QComboBox*>(r->widget)->currentIndex() : -1;
+}
+
+bool QtBackend::choose_color(ColorChoice& choice, std::uint32_t& chosen) {
+  if (!app_ || shutting_down_) return false;
+  for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, from_colorref(choice.custom[static_cast<std::size_t>(i)]));
+  QWidget* owner = nullptr;
+  if (WindowRecord* r = live_record(choice.owner)) owner = r->widget->window();
+  QColorDialog dialog(owner);
+  dialog.setOption(QColorDialog::DontUseNativeDialog);
+  dialog.setCurrentColor(choice.initial_given ? from_colorref(choice.initial) : QColor(0, 0, 0));
+  const int result = run_modal(dialog);
+  for (int i = 0; i < 16; ++i) choice.custom[static_cast<std::size_t>(i)] = to_colorref(QColorDialog::customColor(i));
+  if (result != QDialog::Accepted) return false;
+  chosen = to_colorref(dialog.selectedColor());
+  return true;
+}
+
+}  // namespace platform::qt
