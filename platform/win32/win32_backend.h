@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/win32/message_routing.h"
 #include "platform/win32/registry_store.h"
+#include "res/resources.h"
 
 namespace platform::win32 {
 
@@ -59,20 +60,60 @@ class Win32Backend : public Backend {
 
   Store& store() override { return store_; }
 
+  // Dialog controls: the real controls of the dialog made from the template.
+  WindowId dialog_item(WindowId dialog, int control_id) override;
+  int control_id(WindowId control) override;
+  WindowId parent_window(WindowId w) override;
+  std::string window_text(WindowId w) override;
+  bool is_enabled(WindowId w) override;
+  void enable_window(WindowId w, bool enabled) override;
+  WindowId focus() override;
+  WindowId set_focus(WindowId w) override;
+  void set_foreground(WindowId w) override;
+  void set_scroll_range(WindowId bar, int min, int max) override;
+  bool scroll_range(WindowId bar, int& min, int& max) override;
+  int set_scroll_pos(WindowId bar, int pos) override;
+  int scroll_pos(WindowId bar) override;
+  void set_check(WindowId button, int state) override;
+  int check_state(WindowId button) override;
+  int add_list_item(WindowId list, const std::string& text) override;
+  int list_count(WindowId list) override;
+  std::string list_item(WindowId list, int index) override;
+  int set_list_selection(WindowId list, int index) override;
+  int list_selection(WindowId list) override;
+  std::optional<bool> dialog_message(WindowId dialog, const Message& m) override;
+  bool choose_color(ColorChoice& choice, std::uint32_t& chosen) override;
+
   // The dialog procedure of every window made from a template (native types as integers).
   std::intptr_t window_procedure(WindowId w, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  // Picture controls show their surface; false lets the control's own procedure handle it.
+  bool picture_procedure(WindowId w, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  std::intptr_t picture_original(WindowId w);  // the control's own procedure
 
  private:
   struct Window {
     WindowId id = 0;
     int template_id = 0;
     WindowRole role = WindowRole::rain;
+    bool shows_surface = true;  // the rain windows and picture controls; a dialog's controls paint it
     bool alive = true;
     fw::Surface surface;  // the content, kept at the client area's size
+    std::intptr_t control_procedure = 0;  // a picture control's own procedure
+  };
+
+  // A change the program makes to a control raises no notification of its own (the
+  // framework sends the one that it should raise); counted while such a change runs.
+  struct ProgramChange {
+    explicit ProgramChange(int& depth) : depth_(depth) { ++depth_; }
+    ~ProgramChange() { --depth_; }
+    ProgramChange(const ProgramChange&) = delete;
+    ProgramChange& operator=(const ProgramChange&) = delete;
+    int& depth_;
   };
 
   Window* find(WindowId w);
   Window& adopt(WindowId w, int template_id);
+  void adopt_pictures(WindowId dialog, const res::DialogTemplate& dialog_template);
   void resize_surface(Window& w);
   void present_damage();
   void paint(Window& w);
@@ -84,6 +125,7 @@ class Win32Backend : public Backend {
   std::vector<Message> reposted_;         // copies posted for the program's pump, not yet delivered
   const Message* dispatching_ = nullptr;  // the message the program's pump is delivering
   ProgramDelivery program_ = nullptr;
+  int program_change_ = 0;
   std::vector<std::uintptr_t> cursors_;   // native cursors other than arrow and wait, by index
   RegistryStore store_;
 };

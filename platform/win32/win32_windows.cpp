@@ -69,6 +69,7 @@ Win32Backend::Window& Win32Backend::adopt(WindowId w, int template_id) {
   slot->id = w;
   slot->template_id = template_id;
   slot->role = template_id == res::kSettingsDialog ? WindowRole::dialog : WindowRole::rain;
+  slot->shows_surface = slot->role == WindowRole::rain;
   resize_surface(*slot);
   return *slot;
 }
@@ -93,6 +94,7 @@ WindowId Win32Backend::create_window(const WindowRequest& request) {
                                                parent, dialog_proc, static_cast<LPARAM>(request.dialog->id));
   if (!hwnd) return 0;
   if (!find(id_of(hwnd))) adopt(id_of(hwnd), request.dialog->id);
+  adopt_pictures(id_of(hwnd), *request.dialog);
   return id_of(hwnd);
 }
 
@@ -111,12 +113,23 @@ std::optional<IRect> Win32Backend::window_rect(WindowId w) {
   return IRect{r.left, r.top, r.right, r.bottom};
 }
 
-void Win32Backend::set_title(WindowId w, const std::string& title) { SetWindowTextA(native(w), title.c_str()); }
+void Win32Backend::set_title(WindowId w, const std::string& title) {
+  const ProgramChange change(program_change_);  // an edit control's own EN_CHANGE
+  SetWindowTextA(native(w), title.c_str());
+}
 void Win32Backend::minimize(WindowId w) { CloseWindow(native(w)); }
 void Win32Backend::destroy_window(WindowId w) { DestroyWindow(native(w)); }
 
 fw::Surface* Win32Backend::window_surface(WindowId w) {
   Window* rec = find(w);
+  if (!rec && w && IsWindow(native(w))) {
+    // Any other control of one of our dialogs: a surface nobody sees, as a context needs one.
+    Window* owner = find(id_of(GetParent(native(w))));
+    if (!owner) return nullptr;
+    rec = &adopt(w, 0);
+    rec->role = owner->role;
+    rec->shows_surface = false;
+  }
   if (!rec || !rec->alive) return nullptr;
   resize_surface(*rec);
   return &rec->surface;
@@ -131,7 +144,7 @@ void Win32Backend::present_damage() {
   for (auto& [id, w] : windows_) {
     if (!w->alive || !w->surface.has_damage()) continue;
     const std::vector<fw::Rect> damage = w->surface.take_damage();
-    if (w->role != WindowRole::rain) continue;  // the dialog's own controls paint its face
+    if (!w->shows_surface) continue;
     const HWND hwnd = native(id);
     if (HDC dc = GetDC(hwnd)) {
       for (const fw::Rect& r : damage) blit(dc, w->surface, r.x, r.y, r.w, r.h);
@@ -216,6 +229,7 @@ std::intptr_t Win32Backend::window_procedure(WindowId w, std::uint32_t message, 
       break;
     default: break;
   }
+  if (message == WM_COMMAND && program_change_ > 0 && rec->role == WindowRole::dialog) return TRUE;
   const bool from_pump = (dispatching_ && same(*dispatching_, m)) || take_reposted(m);
   std::intptr_t result = 0;
   switch (route_message(rec->role, message, from_pump)) {

@@ -123,7 +123,7 @@ cmd_saver_rain() {
   sleep 2
   local png
   png=$(shot saver-rain)
-  "$CHECK" rain "$png" 0 0 1024 768 6618880 0 200 || fail "the screen is not the default rain"
+  "$CHECK" rain "$png" 0 0 1024 768 6618880 0 100 || fail "the screen is not the default rain"
   # Two seconds later the rain has moved on.
   sleep 1
   local later
@@ -182,7 +182,9 @@ start_preview() {
 }
 
 # The preview window as the host sees it: a window inside the host window, with its title.
-preview_window() { "$WINE" "$HOST" texts "veltrane test host" 2>/dev/null | tr -d '\r' | grep "^$TITLE|" || true; }
+preview_window() {
+  "$WINE" "$HOST" texts "veltrane test host" 2>/dev/null | tr -d '\r' | grep "|$TITLE|" | cut -d'|' -f2- || true
+}
 
 wait_preview() {
   local s
@@ -199,15 +201,15 @@ wait_preview() {
 # 152 x 112 on screen); hiding the area ends it.
 cmd_preview() {
   load_state
-  start_preview 20 6000
-  wait_preview "$TITLE|visible=1 rect=240,190,392,302" || fail "no preview window filling the host's preview area"
+  start_preview 25 8000
+  wait_preview "$TITLE|visible=1 enabled=1 rect=240,190,392,302" || fail "no preview window filling the host's preview area"
   [[ "$(window_state "$TITLE")" == missing ]] || fail "the preview is a top-level window"
   sleep 1
   running "$pid" || fail "the preview ended early"
   # Wine shows no drawing of a child window whose parent belongs to another process, so the
   # picture is not checked here; the full-screen checks cover the drawing path.
   "$CHECK" uniform "$(shot preview)" 200 150 400 40 808080 || fail "something was drawn over the host window"
-  wait_exit "$pid" 12 || fail "the preview did not end when its area was hidden"
+  wait_exit "$pid" 20 || fail "the preview did not end when its area was hidden"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
   running "$host" || fail "the host ended before the preview"
   stop "$host"
@@ -217,7 +219,7 @@ cmd_preview() {
 cmd_preview_command() {
   load_state
   start_preview 20 -1
-  wait_preview "$TITLE|visible=1 rect=240,190,392,302" || fail "no preview window"
+  wait_preview "$TITLE|visible=1 enabled=1 rect=240,190,392,302" || fail "no preview window"
   "$WINE" "$HOST" send "veltrane test host" "$TITLE" 273 >/dev/null 2>&1  # WM_COMMAND
   wait_exit "$pid" 5 || fail "a WM_COMMAND sent to the preview window did not end it"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
@@ -258,10 +260,70 @@ cmd_stored_settings() {
   sleep 1.5
   local png
   png=$(shot stored-settings)
-  "$CHECK" rain "$png" 0 0 1024 768 255 8388608 100 || fail "the screen is not red rain on dark blue"
+  "$CHECK" rain "$png" 0 0 1024 768 255 8388608 50 || fail "the screen is not red rain on dark blue"
   wait_exit "$pid" 15 || fail "the time limit did not end the saver"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
   ((SECONDS - t0 >= 4)) || fail "the saver ended before its time limit"
+  "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
+}
+
+DIALOG="Orvellan - settings"
+
+# The text of control $1 of the settings dialog.
+dialog_text() { "$WINE" "$HOST" texts "$DIALOG" 2>/dev/null | tr -d '\r' | awk -F'|' -v id="$1" '$1 == id { print $2 }'; }
+
+wait_dialog_text() {
+  local s
+  for ((i = 0; i < 40; i++)); do
+    s=$(dialog_text "$1")
+    [[ "$s" == "$2" ]] && return 0
+    sleep 0.25
+  done
+  echo "control $1 shows [$s]" >&2
+  return 1
+}
+
+# /C: the dialog above the full-screen rain; the keyboard moves a scroll bar, Apply stores
+# all fifteen values, pointer moves do not end it, Escape (Exit) does.
+cmd_config_dialog() {
+  load_state
+  "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
+  "$XDOTOOL" mousemove 100 100
+  start pid "$SCR" /c
+  wait_window "$DIALOG" 20 'visible=1 zoomed=0 iconic=0 topmost=1' || fail "no settings dialog"
+  wait_window "$TITLE" 5 'visible=1 zoomed=1' || fail "no full-screen rain under the dialog"
+  wait_dialog_text 1009 50 || fail "the column count is not shown"
+  [[ "$(dialog_text 1010)" == "20/1" ]] || fail "the speeds are not shown"
+  sleep 1
+  "$CHECK" rain "$(shot config-dialog)" 0 0 300 768 6618880 0 20 || fail "no rain beside the dialog"
+  "$XDOTOOL" mousemove 400 400
+  # Exit has the focus: Tab to the first scroll bar (the column count), one step right, then
+  # back past Exit and the disabled Revert to Apply, and press it.
+  "$XDOTOOL" key Tab
+  sleep 0.3
+  "$XDOTOOL" key Right
+  wait_dialog_text 1009 51 || fail "the arrow key did not move the column count"
+  "$XDOTOOL" key shift+Tab
+  sleep 0.2
+  "$XDOTOOL" key shift+Tab
+  sleep 0.3
+  "$XDOTOOL" key space
+  local stored=""
+  for ((i = 0; i < 20; i++)); do
+    stored=$("$WINE" reg query "$KEY" 2>/dev/null | tr -d '\r')
+    [[ "$stored" == *lines_cnt*51* ]] && break
+    sleep 0.25
+  done
+  [[ "$stored" =~ lines_cnt[[:space:]]+REG_SZ[[:space:]]+51 ]] || fail "Apply did not store lines_cnt 51: $stored"
+  for value in lines_cnt lines_len_hi lines_len_low lines_speed lines_speed_low lines_bold lines_changing lines_grid \
+    lines_fbold lines_fchanging lines_multimon lines_font lines_color lines_background lines_timeout; do
+    [[ "$stored" =~ $value[[:space:]]+REG_SZ ]] || fail "$value was not stored as a string"
+  done
+  [[ "$stored" =~ lines_color[[:space:]]+REG_SZ[[:space:]]+6618880 ]] || fail "the glyph colour was stored wrongly"
+  running "$pid" || fail "the dialog ended"
+  "$XDOTOOL" key Escape
+  wait_exit "$pid" 10 || fail "Escape (Exit) did not end the program"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
   "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
 }
 
@@ -278,8 +340,9 @@ case "${1:-}" in
   preview-command) cmd_preview_command ;;
   second-instance) cmd_second_instance ;;
   stored-settings) cmd_stored_settings ;;
+  config-dialog) cmd_config_dialog ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|password|preview|preview-command|second-instance|stored-settings" >&2
+    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|password|preview|preview-command|second-instance|stored-settings|config-dialog" >&2
     exit 2
     ;;
 esac

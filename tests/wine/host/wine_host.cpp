@@ -7,8 +7,8 @@
 //   wine_host state TITLE                             print the state of the top-level window TITLE
 //   wine_host minimize TITLE                          minimise it
 //   wine_host post TITLE MESSAGE [WPARAM]             post a message (decimal id) to it
-//   wine_host texts TITLE                             print text, visibility and rectangle of
-//                                                     each window inside it
+//   wine_host texts TITLE                             print "id|text|visible=.. enabled=.. rect=.."
+//                                                     for each window inside it
 //   wine_host send TITLE CHILD MESSAGE                send a message to the window titled CHILD
 //                                                     inside TITLE (and wait for it to be handled)
 #include <windows.h>
@@ -99,12 +99,14 @@ BOOL CALLBACK find_child(HWND child, LPARAM lparam) {
 }
 
 BOOL CALLBACK print_text(HWND child, LPARAM) {
+  // WM_GETTEXT: an edit control's text lives with the control, not in the window's caption.
   char text[512] = {};
-  GetWindowTextA(child, text, sizeof text);
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, &length);
   RECT r{};
   GetWindowRect(child, &r);
-  std::printf("%s|visible=%d rect=%ld,%ld,%ld,%ld\n", text, IsWindowVisible(child) ? 1 : 0, r.left, r.top, r.right,
-              r.bottom);
+  std::printf("%d|%s|visible=%d enabled=%d rect=%ld,%ld,%ld,%ld\n", GetDlgCtrlID(child), text,
+              IsWindowVisible(child) ? 1 : 0, IsWindowEnabled(child) ? 1 : 0, r.left, r.top, r.right, r.bottom);
   return TRUE;
 }
 
