@@ -135,7 +135,8 @@ Lines parse(std::string_view text) {
 Loaded load(const std::filesystem::path& file, Lines& lines) {
   lines.clear();
   if (file.empty()) return Loaded::missing;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO in the file's place cannot hang the program.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Loaded::missing : Loaded::unreadable;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {

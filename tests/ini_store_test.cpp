@@ -1,0 +1,395 @@
+// The INI file store on disk, in a temporary config folder: the file's form, tolerant
+// reading, exact round trips of any bytes, and writes that never damage the old file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/store/ini_store.h"
+#include "settings/saver_settings.h"
+#include "tests/support/program_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kKey = "software\\veltranescr_qz48";
+
+std::optional<std::string> env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+void set_env(const char* name, const std::optional<std::string>& value) {
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fresh temporary folder as XDG_CONFIG_HOME; the environment is put back afterwards.
+class TempConfig {
+ public:
+  TempConfig() : xdg_(env("XDG_CONFIG_HOME")), home_(env("HOME")) {
+    std::string pattern = (fs::temp_directory_path() / "veltrane-ini-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    root_ = pattern;
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+  }
+  ~TempConfig() {
+    set_env("XDG_CONFIG_HOME", xdg_);
+    set_env("HOME", home_);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  const fs::path& root() const { return root_; }
+  fs::path file() const { return root_ / "config" / "veltrane" / "registry.ini"; }
+
+ private:
+  std::optional<std::string> xdg_, home_;
+  fs::path root_;
+};
+
+class IniStoreTest : public ::testing::Test {
+ protected:
+  TempConfig config;
+  platform::IniStore store{platform::IniStore::default_path()};
+  fs::path file() const { return config.file(); }
+};
+
+TEST(IniStorePathTest, FollowsXdgConfigHomeThenHome) {
+  TempConfig guard;
+  const std::string pw_home = ::getpwuid(::getuid())->pw_dir;
+  const struct {
+    const char* label;
+    std::optional<std::string> xdg, home;
+    std::string expected;
+  } cases[] = {
+      {"xdg set", "/x/conf", "/h", "/x/conf/veltrane/registry.ini"},
+      {"xdg empty", "", "/h", "/h/.config/veltrane/registry.ini"},
+      {"xdg unset", std::nullopt, "/h", "/h/.config/veltrane/registry.ini"},
+      {"xdg relative is ignored", "rel/conf", "/h", "/h/.config/veltrane/registry.ini"},
+      {"home unset", std::nullopt, std::nullopt, pw_home + "/.config/veltrane/registry.ini"},
+      {"home empty", std::nullopt, "", pw_home + "/.config/veltrane/registry.ini"},
+      {"xdg wins over an unset home", "/x", std::nullopt, "/x/veltrane/registry.ini"},
+  };
+  for (const auto& c : cases) {
+    set_env("XDG_CONFIG_HOME", c.xdg);
+    set_env("HOME", c.home);
+    EXPECT_EQ(platform::IniStore::default_path(), fs::path(c.expected)) << c.label;
+  }
+}
+
+TEST_F(IniStoreTest, AMissingFileReadsAsMissingAndReadingCreatesNothing) {
+  EXPECT_FALSE(store.key_exists(kKey));
+  EXPECT_EQ(store.read_value(kKey, "lines_cnt"), std::nullopt);
+  EXPECT_FALSE(fs::exists(config.root() / "config"));
+}
+
+TEST_F(IniStoreTest, WritesMakeTheFolderTheFileAndOneLinePerValue) {
+  ASSERT_TRUE(store.create_key(kKey));
+  EXPECT_TRUE(store.key_exists(kKey));
+  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\n");
+  ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "50"));
+  ASSERT_TRUE(store.write_value(kKey, "lines_color", "-1"));
+  ASSERT_TRUE(store.write_value("software\\other", "x", "1"));
+  ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "51"));
+  EXPECT_EQ(slurp(file()),
+            "[software\\veltranescr_qz48]\nlines_cnt=51\nlines_color=-1\n\n[software\\other]\nx=1\n");
+
+  // Another store object, as another process would see it.
+  platform::IniStore again(file());
+  EXPECT_EQ(again.read_value(kKey, "lines_cnt"), "51");
+  EXPECT_EQ(again.read_value(kKey, "lines_color"), "-1");
+  EXPECT_EQ(again.read_value("software\\other", "x"), "1");
+  EXPECT_EQ(again.read_value("software\\other", "lines_cnt"), std::nullopt);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(file().parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Nothing but the file is left in its folder.
+  EXPECT_EQ(folder_entries(file().parent_path()), std::vector<std::string>{"registry.ini"});
+}
+
+TEST_F(IniStoreTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
+  ASSERT_TRUE(store.write_value("Software\\VeltraneScr_QZ48", "Lines_Cnt", "1"));
+  ASSERT_TRUE(store.write_value("SOFTWARE\\veltranescr_qz48", "LINES_CNT", "2"));
+  EXPECT_EQ(store.read_value("software\\veltranescr_qz48", "lines_cnt"), "2");
+  EXPECT_TRUE(store.key_exists("sOfTwArE\\VELTRANESCR_QZ48"));
+  EXPECT_EQ(slurp(file()), "[Software\\VeltraneScr_QZ48]\nLines_Cnt=2\n");
+  // A key above a written one exists, as in the registry; a mere prefix of a name does not.
+  EXPECT_TRUE(store.key_exists("SOFTWARE"));
+  EXPECT_FALSE(store.key_exists("soft"));
+  EXPECT_FALSE(store.key_exists("software\\veltranescr_qz48\\below"));
+}
+
+TEST_F(IniStoreTest, AwkwardBytesRoundTripExactly) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  const std::string values[] = {
+      "",
+      "\\",
+      "\\n",
+      "a\\x41",
+      "\r\n",
+      "line one\nline two",
+      std::string("\0x\0", 3),
+      "=",
+      "a=b=c",
+      "[software]",
+      " lead and trail ",
+      "trailing\r",
+      "\t",
+      "\x7f\x80\xfe\xff",
+      "\xEF\xBB\xBF" "bom",
+      every_byte,
+  };
+  for (const std::string& v : values) {
+    ASSERT_TRUE(store.write_value(kKey, "v", v));
+    EXPECT_EQ(platform::IniStore(file()).read_value(kKey, "v"), v) << ::testing::PrintToString(v);
+    // Whatever the bytes, the value stays on its one line.
+    const std::string text = slurp(file());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << ::testing::PrintToString(v);
+  }
+  // Plain decimal text is stored as it is.
+  ASSERT_TRUE(store.write_value(kKey, "v", "-2147483648"));
+  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nv=-2147483648\n");
+}
+
+TEST_F(IniStoreTest, HandWrittenLinesAreReadTolerantly) {
+  spit(file(),
+       "[software\\veltranescr_qz48]\r\n"
+       "crlf=7\r\n"
+       "hex=\\x41\\x4a\\x4A\n"
+       "cut_hex=\\x4\n"
+       "lone_backslash=end\\\n"
+       "unknown_escape=\\q\n"
+       "spaces = 5\n"
+       "=empty name\n"
+       "dup=first\n"
+       "dup=second\n");
+  const struct {
+    const char* name;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"crlf", "7"},
+      {"hex", "AJJ"},
+      {"cut_hex", std::nullopt},
+      {"lone_backslash", std::nullopt},
+      {"unknown_escape", std::nullopt},
+      {"spaces ", " 5"},
+      {"spaces", std::nullopt},
+      {"", "empty name"},
+      {"dup", "second"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(store.read_value(kKey, c.name), c.value) << c.name;
+  // A rewrite changes the value that was read.
+  ASSERT_TRUE(store.write_value(kKey, "dup", "third"));
+  EXPECT_EQ(store.read_value(kKey, "dup"), "third");
+  EXPECT_NE(slurp(file()).find("dup=first\ndup=third\n"), std::string::npos);
+}
+
+TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
+  const std::string original =
+      "orphan=1\n"
+      "\x01\x02 garbage \xff\n"
+      "[software\\veltranescr_qz48\n"
+      "[software\\veltranescr_qz48]\n"
+      "no equals sign here\n"
+      "lines_cnt=12\n"
+      "bad=\\q\n"
+      "[not]a]section]\n"
+      "after=3\n"
+      "\n"
+      "[other]\n"
+      "k=v";  // no final line break
+  spit(file(), original);
+  EXPECT_EQ(store.read_value(kKey, "lines_cnt"), "12");
+  EXPECT_EQ(store.read_value(kKey, "orphan"), std::nullopt);
+  EXPECT_EQ(store.read_value(kKey, "bad"), std::nullopt);
+  EXPECT_EQ(store.read_value("other", "k"), "v");
+  // The broken header does not start a section: its lines still belong to the one before.
+  EXPECT_EQ(store.read_value(kKey, "after"), "3");
+  EXPECT_FALSE(store.key_exists("not]a]section"));
+
+  ASSERT_TRUE(store.write_value(kKey, "lines_speed", "9"));
+  EXPECT_EQ(slurp(file()),
+            "orphan=1\n"
+            "\x01\x02 garbage \xff\n"
+            "[software\\veltranescr_qz48\n"
+            "[software\\veltranescr_qz48]\n"
+            "no equals sign here\n"
+            "lines_cnt=12\n"
+            "bad=\\q\n"
+            "[not]a]section]\n"
+            "after=3\n"
+            "lines_speed=9\n"
+            "\n"
+            "[other]\n"
+            "k=v\n");
+  ASSERT_TRUE(store.write_value(kKey, "bad", "fine"));
+  EXPECT_EQ(store.read_value(kKey, "bad"), "fine");
+  EXPECT_NE(slurp(file()).find("bad=\\q\n"), std::string::npos) << "the damaged line is kept";
+}
+
+TEST_F(IniStoreTest, AByteOrderMarkIsKept) {
+  spit(file(), "\xEF\xBB\xBF[software\\veltranescr_qz48]\nlines_cnt=3\n");
+  EXPECT_EQ(store.read_value(kKey, "lines_cnt"), "3");
+  ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "4"));
+  EXPECT_EQ(slurp(file()), "\xEF\xBB\xBF[software\\veltranescr_qz48]\nlines_cnt=4\n");
+}
+
+TEST_F(IniStoreTest, NamesAndPathsThatWouldBreakTheFileAreRefused) {
+  ASSERT_TRUE(store.write_value(kKey, "keep", "1"));
+  const std::string before = slurp(file());
+  for (const char* name : {"a=b", "a\rb", "a\nb", "[a", "[", "="})
+    EXPECT_FALSE(store.write_value(kKey, name, "x")) << ::testing::PrintToString(name);
+  for (const char* path : {"a]b", "a\rb", "a\nb", "]"}) {
+    EXPECT_FALSE(store.write_value(path, "n", "x")) << ::testing::PrintToString(path);
+    EXPECT_FALSE(store.create_key(path)) << ::testing::PrintToString(path);
+  }
+  EXPECT_EQ(slurp(file()), before);
+  // A bracket or an equals sign elsewhere is fine.
+  EXPECT_TRUE(store.write_value("a[b\\c=d", "x[y]", "1"));
+  EXPECT_EQ(store.read_value("a[b\\c=d", "x[y]"), "1");
+}
+
+TEST_F(IniStoreTest, AFailedWriteLeavesTheOldFileByteForByte) {
+  ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "50"));
+  ASSERT_TRUE(store.write_value(kKey, "lines_color", "6618880"));
+  const std::string before = slurp(file());
+
+  // The file may not grow beyond its present size, so the larger new one cannot be written.
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = static_cast<rlim_t>(before.size());
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = store.write_value(kKey, "lines_background", std::string(4096, '7'));
+  const bool created = store.create_key("software\\a key with a long name to grow the file");
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(slurp(file()), before);
+  EXPECT_EQ(folder_entries(file().parent_path()), std::vector<std::string>{"registry.ini"}) << "no temporary left";
+  EXPECT_EQ(store.read_value(kKey, "lines_background"), std::nullopt);
+  // With the limit gone the same write succeeds.
+  EXPECT_TRUE(store.write_value(kKey, "lines_background", "0"));
+}
+
+TEST_F(IniStoreTest, WhatCannotBeReadIsNeverOverwritten) {
+  // A folder where the file should be: it reads as missing, and writes neither replace it nor leave temporaries.
+  fs::create_directories(file());
+  spit(file() / "inside", "x");
+  EXPECT_EQ(store.read_value(kKey, "lines_cnt"), std::nullopt);
+  EXPECT_FALSE(store.key_exists(kKey));
+  EXPECT_FALSE(store.create_key(kKey));
+  EXPECT_FALSE(store.write_value(kKey, "lines_cnt", "1"));
+  EXPECT_TRUE(fs::is_directory(file()));
+  EXPECT_EQ(slurp(file() / "inside"), "x");
+  EXPECT_EQ(folder_entries(file().parent_path()), std::vector<std::string>{"registry.ini"});
+}
+
+TEST_F(IniStoreTest, FilesThatAreNotOursAreNeitherLoadedNorReplaced) {
+  // Far too big for a settings file: it reads as missing and writes leave it alone.
+  spit(file(), "[software\\veltranescr_qz48]\nlines_cnt=3\n");
+  fs::resize_file(file(), 17u * 1024 * 1024);
+  EXPECT_EQ(store.read_value(kKey, "lines_cnt"), std::nullopt);
+  EXPECT_FALSE(store.write_value(kKey, "lines_cnt", "4"));
+  EXPECT_FALSE(store.create_key("software\\new"));
+  EXPECT_EQ(fs::file_size(file()), 17u * 1024 * 1024);
+  EXPECT_EQ(slurp(file()).substr(0, 41), std::string("[software\\veltranescr_qz48]\nlines_cnt=3\n\0", 41));
+
+  // A FIFO in the file's place must not block the reader.
+  fs::remove(file());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  EXPECT_FALSE(store.key_exists(kKey));
+  EXPECT_EQ(store.read_value(kKey, "lines_cnt"), std::nullopt);
+  EXPECT_FALSE(store.write_value(kKey, "lines_cnt", "4"));
+  EXPECT_TRUE(fs::is_fifo(file()));
+}
+
+TEST_F(IniStoreTest, AFileWhereTheFolderShouldBeFailsTheWrite) {
+  spit(config.root() / "config" / "veltrane", "not a folder");
+  EXPECT_FALSE(store.write_value(kKey, "lines_cnt", "1"));
+  EXPECT_EQ(slurp(config.root() / "config" / "veltrane"), "not a folder");
+}
+
+// The settings through the registry calls into the file, as the desktop program runs them.
+class IniSettingsTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    backend().use_store(&store);
+  }
+  TempConfig config;
+  platform::IniStore store{platform::IniStore::default_path()};
+};
+
+TEST_F(IniSettingsTest, SaveWritesTheFifteenValuesAndLoadReadsThemBack) {
+  save_settings();
+  EXPECT_EQ(slurp(config.file()),
+            "[software\\veltranescr_qz48]\n"
+            "lines_cnt=50\nlines_len_hi=50\nlines_len_low=5\nlines_speed=20\nlines_speed_low=1\n"
+            "lines_bold=20\nlines_changing=10\nlines_grid=1\nlines_fbold=1\nlines_fchanging=0\n"
+            "lines_multimon=1\nlines_font=1\nlines_color=6618880\nlines_background=0\nlines_timeout=0\n");
+
+  const SaverSettings record{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0};
+  saver_settings = record;
+  save_settings();
+  saver_settings = default_settings();
+  load_settings();
+  EXPECT_EQ(saver_settings, record);
+  EXPECT_EQ(cell_width, 17);
+}
+
+TEST_F(IniSettingsTest, HandEditedValuesAreLimitedAndAMissingFileLeavesTheDefaults) {
+  load_settings();
+  EXPECT_EQ(saver_settings, default_settings());
+  EXPECT_FALSE(fs::exists(config.file())) << "reading creates nothing";
+
+  spit(config.file(), "[SOFTWARE\\VeltraneScr_qz48]\nLINES_CNT=1000\nlines_grid=3\nlines_len_low=  80\nlines_len_hi=60\n");
+  load_settings();
+  EXPECT_EQ(saver_settings.lines_cnt, 400);
+  EXPECT_EQ(saver_settings.lines_grid, 1);
+  EXPECT_EQ(saver_settings.lines_len_low, 60);
+  EXPECT_EQ(saver_settings.lines_len_hi, 60);
+}
+
+}  // namespace
