@@ -115,6 +115,7 @@ void load_strip_images() {
 }
 
 void render_strips(double radius, int bold) {
+  const int b = bold != 0 ? 1 : 0;  // any other value would address past the ten strips
   const SplitColor background = split_color(saver_settings.lines_background);
   // Everything taken from the sheet is taken now: a preparation nested in a drain below
   // replaces the sheet, and this call goes on with what it scanned.
@@ -126,7 +127,7 @@ void render_strips(double radius, int bold) {
       const COLORREF colour = ring_color(radius, k, d, background);
       spread_ring(scratch, spread_offsets(k), colour);
     }
-    paint_strip(glyph_strips[2 * d + bold], scratch);
+    paint_strip(glyph_strips[2 * d + b], scratch);
   }
 }
 
