@@ -1,0 +1,78 @@
+// Cost of loading and of saving the settings through the INI file store, as at start-up
+// and on Apply: every value is one read of the file, every write one atomic replacement.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/store/ini_store.h"
+#include "settings/saver_settings.h"
+#include "tests/support/program_state.h"
+
+namespace {
+
+// A store file of its own below the system's temporary folder, removed at the end.
+class TempStore {
+ public:
+  TempStore() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) folder_ = pattern;
+    store_ = std::make_unique<platform::IniStore>(folder_ / "veltrane" / "registry.ini");
+  }
+  ~TempStore() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  platform::IniStore& store() { return *store_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::unique_ptr<platform::IniStore> store_;
+};
+
+void BM_LoadSettingsFromIniFile(benchmark::State& state) {
+  reset_program_state();
+  TempStore temp;
+  platform::headless().use_store(&temp.store());
+  save_settings();
+  for (auto _ : state) {
+    load_settings();
+    benchmark::DoNotOptimize(saver_settings);
+  }
+  reset_program_state();
+}
+BENCHMARK(BM_LoadSettingsFromIniFile)->Unit(benchmark::kMicrosecond);
+
+// Alternates two records so every one of the fifteen writes really replaces the file.
+void BM_SaveSettingsToIniFile(benchmark::State& state) {
+  reset_program_state();
+  TempStore temp;
+  platform::headless().use_store(&temp.store());
+  bool flip = false;
+  for (auto _ : state) {
+    saver_settings.lines_cnt = flip ? 60 : 70;
+    saver_settings.lines_len_hi = flip ? 40 : 45;
+    saver_settings.lines_len_low = flip ? 4 : 6;
+    saver_settings.lines_speed = flip ? 30 : 35;
+    saver_settings.lines_speed_low = flip ? 2 : 3;
+    saver_settings.lines_bold = flip ? 21 : 22;
+    saver_settings.lines_changing = flip ? 11 : 12;
+    saver_settings.lines_grid = flip ? 0 : 2;
+    saver_settings.lines_fbold = flip ? 0 : 1;
+    saver_settings.lines_fchanging = flip ? 0 : 1;
+    saver_settings.lines_multimon = flip ? 0 : 1;
+    saver_settings.lines_font = flip ? 0 : 1;
+    saver_settings.lines_color = flip ? 1u : 2u;
+    saver_settings.lines_background = flip ? 3u : 4u;
+    saver_settings.lines_timeout = flip ? 5u : 6u;
+    flip = !flip;
+    save_settings();
+  }
+  reset_program_state();
+}
+BENCHMARK(BM_SaveSettingsToIniFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
