@@ -327,6 +327,35 @@ cmd_config_dialog() {
   "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
 }
 
+# The centre of control $1 of the settings dialog on screen, as "X Y".
+dialog_control_centre() {
+  "$WINE" "$HOST" texts "$DIALOG" 2>/dev/null | tr -d '\r' | awk -F'|' -v id="$1" '$1 == id {
+    split($3, parts, "rect="); split(parts[2], r, ","); print int((r[1] + r[3]) / 2), int((r[2] + r[4]) / 2) }'
+}
+
+# A click on the glyph colour swatch opens the system's colour chooser over the dialog;
+# cancelling it leaves the dialog running.
+cmd_colour_chooser() {
+  load_state
+  "$XDOTOOL" mousemove 100 100
+  start pid "$SCR" /c
+  wait_window "$DIALOG" 20 'visible=1' || fail "no settings dialog"
+  wait_dialog_text 1009 50 || fail "the dialog did not fill its controls"
+  local centre
+  centre=$(dialog_control_centre 1021)
+  [[ -n "$centre" ]] || fail "no colour swatch"
+  # shellcheck disable=SC2086
+  "$XDOTOOL" mousemove $centre click 1
+  wait_window Color 10 'visible=1' || fail "the colour chooser did not open"
+  "$XDOTOOL" key Escape
+  wait_window Color 10 'missing' || fail "the colour chooser did not close"
+  running "$pid" || fail "cancelling the colour chooser ended the program"
+  wait_window "$DIALOG" 5 'visible=1' || fail "the dialog went away"
+  "$XDOTOOL" key Escape
+  wait_exit "$pid" 10 || fail "Escape (Exit) did not end the program"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+}
+
 # A Unix path as the Windows programs see it.
 winepath_of() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
@@ -341,8 +370,9 @@ case "${1:-}" in
   second-instance) cmd_second_instance ;;
   stored-settings) cmd_stored_settings ;;
   config-dialog) cmd_config_dialog ;;
+  colour-chooser) cmd_colour_chooser ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|password|preview|preview-command|second-instance|stored-settings|config-dialog" >&2
+    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|password|preview|preview-command|second-instance|stored-settings|config-dialog|colour-chooser" >&2
     exit 2
     ;;
 esac
