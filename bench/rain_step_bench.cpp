@@ -1,0 +1,74 @@
+// Cost of one rain frame step after the start-up ramp, at the default settings and at the
+// heaviest ones (400 columns of 200 cells), and of a re-layout. Headless backend, real strips.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/shell.h"
+#include "rain/column_layout.h"
+#include "rain/frame_step.h"
+#include "settings/saver_settings.h"
+#include "tests/support/program_state.h"
+#include "platform/headless/headless_backend.h"
+
+namespace {
+
+// The run loop's start on a w x h screen: window, surface, strips, columns scattered.
+void open_rain(int w, int h, bool heavy, int grid) {
+  reset_program_state();
+  platform::headless().set_monitors({platform::IRect{0, 0, w, h}});
+  if (heavy) {
+    saver_settings.lines_cnt = 400;
+    saver_settings.lines_len_low = saver_settings.lines_len_hi = 200;
+  }
+  saver_settings.lines_grid = grid;
+  open_saver_window();
+  update_geometry();
+  prepare_surface();
+  window_dc->FillSolidRect(0, 0, screen_width, screen_height, saver_settings.lines_background);
+  rain_init();
+  rain_relayout();
+  frame_counter = 600;
+}
+
+// range: width, height, heavy (0 defaults, 1 400 x 200), grid mode.
+void BM_RainStep(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const bool heavy = state.range(2) != 0;
+  open_rain(w, h, heavy, static_cast<int>(state.range(3)));
+  // Past the scattered start into a steady rain.
+  for (int f = 0; f < 300; ++f) {
+    ++frame_counter;
+    rain_step();
+  }
+  for (auto _ : state) {
+    ++frame_counter;
+    rain_step();
+  }
+  benchmark::DoNotOptimize(window_dc->GetPixel(w / 2, h / 2));
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + (heavy ? " 400x200" : " defaults") + " grid " +
+                 std::to_string(state.range(3)));
+  reset_program_state();
+}
+BENCHMARK(BM_RainStep)
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 1, 1})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({3840, 2160, 1, 1})
+    ->Args({3840, 2160, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// A re-layout: geometry (with its message drains), background fill, every column started anew.
+void BM_RainRelayout(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const bool heavy = state.range(2) != 0;
+  open_rain(w, h, heavy, 1);
+  for (auto _ : state) rain_relayout();
+  benchmark::DoNotOptimize(window_dc->GetPixel(w / 2, h / 2));
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + (heavy ? " 400x200" : " defaults"));
+  reset_program_state();
+}
+BENCHMARK(BM_RainRelayout)->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({3840, 2160, 1})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
