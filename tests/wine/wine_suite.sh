@@ -2,7 +2,7 @@
 # End-to-end checks of veltrane.scr under Wine in Xvfb. One Xvfb and one Wine prefix serve
 # the whole run: `setup` makes them, `teardown` removes them, every other command is one check.
 #
-#   wine_suite.sh setup|teardown|saver-rain|pointer-exit|password|preview|preview-command|second-instance|stored-settings
+#   wine_suite.sh setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|second-instance|stored-settings
 #
 # Environment (set by CTest): SCR, HOST (the test host .exe), CHECK (screen_check), STATE (a
 # folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the programs).
@@ -148,6 +148,31 @@ cmd_pointer_exit() {
   wait_exit "$pid" 10 || fail "a move of 41 pixels did not end the saver"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
   [[ "$(window_state "$TITLE")" == missing ]] || fail "the saver window outlived the saver"
+}
+
+# After the grace period a key press ends the saver, and so does a left click; a right or a
+# middle click does not.
+cmd_input_exit() {
+  load_state
+  "$XDOTOOL" mousemove 500 400
+  start pid "$SCR" /s
+  wait_window "$TITLE" 20 'visible=1' || fail "no saver window"
+  sleep 1.5
+  "$XDOTOOL" key a
+  wait_exit "$pid" 10 || fail "a key press did not end the saver"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+
+  start pid "$SCR" /s
+  wait_window "$TITLE" 20 'visible=1' || fail "no saver window"
+  sleep 1.5
+  "$XDOTOOL" click 3
+  sleep 0.3
+  "$XDOTOOL" click 2
+  sleep 1.5
+  running "$pid" || fail "a right or middle click ended the saver"
+  "$XDOTOOL" click 1
+  wait_exit "$pid" 10 || fail "a left click did not end the saver"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
 }
 
 # /A: the one message box, no saver window, and the program ends once it is confirmed.
@@ -364,6 +389,7 @@ case "${1:-}" in
   teardown) cmd_teardown ;;
   saver-rain) cmd_saver_rain ;;
   pointer-exit) cmd_pointer_exit ;;
+  input-exit) cmd_input_exit ;;
   password) cmd_password ;;
   preview) cmd_preview ;;
   preview-command) cmd_preview_command ;;
@@ -372,7 +398,7 @@ case "${1:-}" in
   config-dialog) cmd_config_dialog ;;
   colour-chooser) cmd_colour_chooser ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|password|preview|preview-command|second-instance|stored-settings|config-dialog|colour-chooser" >&2
+    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|second-instance|stored-settings|config-dialog|colour-chooser" >&2
     exit 2
     ;;
 esac
