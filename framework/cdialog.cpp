@@ -19,9 +19,12 @@ bool is_push_button(const res::ControlTemplate* c) {
 }  // namespace
 
 BOOL CDialog::OnInitDialog() {
-  if (created_from_)
-    for (const res::DialogInitEntry& entry : created_from_->init_entries)
-      SendMessageA(::GetDlgItem(m_hWnd, entry.control_id), entry.message, 0, reinterpret_cast<LPARAM>(entry.text));
+  if (!created_from_) return TRUE;
+  for (const res::DialogInitEntry& entry : created_from_->init_entries) {
+    // The initialisation data keeps the older add-string code; the control takes today's.
+    const UINT message = entry.message == res::kInitAddString ? CB_ADDSTRING : entry.message;
+    SendMessageA(::GetDlgItem(m_hWnd, entry.control_id), message, 0, reinterpret_cast<LPARAM>(entry.text));
+  }
   return TRUE;
 }
 

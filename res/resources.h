@@ -19,7 +19,10 @@ struct ControlTemplate {
 };
 
 // One entry of a dialog's initialisation data: a message sent to a control when the dialog
-// is made (the grid list's CB_ADDSTRING entries), carrying a zero-terminated string.
+// is made (the grid list's entries), carrying a zero-terminated string. The message is stored
+// in the resource's own code, which the framework translates when it runs the entries.
+inline constexpr std::uint32_t kInitAddString = 0x0403;  // a combo box's add-string in this data
+
 struct DialogInitEntry {
   int control_id;
   std::uint32_t message;

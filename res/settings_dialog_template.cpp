@@ -56,9 +56,9 @@ constexpr ControlTemplate kControls[] = {
 constexpr const char* kGridModes[] = {"no grid", "standard", "sharp"};
 
 constexpr DialogInitEntry kInit[] = {
-    {1024, CB_ADDSTRING, kGridModes[0]},
-    {1024, CB_ADDSTRING, kGridModes[1]},
-    {1024, CB_ADDSTRING, kGridModes[2]},
+    {1024, kInitAddString, kGridModes[0]},
+    {1024, kInitAddString, kGridModes[1]},
+    {1024, kInitAddString, kGridModes[2]},
 };
 
 }  // namespace

@@ -415,6 +415,23 @@ TEST_F(DialogTest, OptionsAndTheGridListGoIntoTheRainAtOnce) {
   EXPECT_EQ(saver_settings.lines_fchanging, 1);
 }
 
+TEST_F(DialogTest, ControlsReadBackWithinTheirLimits) {
+  // A flag stored as any non-zero number shows checked and reads back as 1; a list without a
+  // selection reads as grid 0.
+  SaverSettings s = stored_record();
+  s.lines_fbold = 5;
+  s.lines_multimon = -1;
+  store(s);
+  open_dialog();
+  EXPECT_EQ(control(dlg::kFirstBold).control->check, 1);
+  EXPECT_EQ(control(dlg::kMultiMonitor).control->check, 1);
+  SendDlgItemMessageA(dialog(), dlg::kGridList, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  make_a_change();
+  EXPECT_EQ(saver_settings.lines_grid, 0);
+  EXPECT_EQ(saver_settings.lines_fbold, 1);
+  EXPECT_EQ(saver_settings.lines_multimon, 1);
+}
+
 TEST_F(DialogTest, MovingRestartsTheRainAndRepaintingRedrawsTheSwatches) {
   store(stored_record());
   open_dialog();
