@@ -29,8 +29,7 @@ class StartColumn : public ProgramTest {
     // No candidate ever equals -1: exactly one position draw.
     rain_columns[0].x = -1.0;
   }
-  // A seed whose draw `index` yields `value` and whose glyph draws from `glyph_from` on are
-  // not repeated ones (so that counting draws is simple).
+  // A seed whose draw number `index` (0 = first) yields `value`.
   static std::uint32_t seed_for(int index, std::uint32_t value) {
     const auto seed = rain_model::seed_with(index, value, 1, [](const auto&) { return true; });
     EXPECT_TRUE(seed);

@@ -181,7 +181,7 @@ TEST_F(FrameStep, GridModesPlaceRotateAndErase) {
     expect_rows(140, c.rows, what);
     EXPECT_EQ(col.rotation, c.rotation_after) << what;
     EXPECT_EQ(col.grid_y, c.grid_y_after) << what;
-    EXPECT_EQ(col.row_y, c.grid == 0 ? 196.0 : 196.0) << what;
+    EXPECT_EQ(col.row_y, 196.0) << what;
     EXPECT_EQ(col.head_y, 202.5) << what;
   }
 }
@@ -309,12 +309,12 @@ TEST_F(FrameStep, ChangesReachSpareSlotsAtErasePositionsOnly) {
   std::vector<bool> changed(kCellSlots, false);
   for (int frame = 0; frame < 400; ++frame) {
     rain_step();
-    for (int k = 0; k < kCellSlots; ++k)
-      if (std::memcmp(&col.cells[k], &before[static_cast<std::size_t>(k)], sizeof(GlyphCell)) != 0) changed[static_cast<std::size_t>(k)] = true;
+    for (std::size_t k = 0; k < changed.size(); ++k)
+      if (std::memcmp(&col.cells[k], &before[k], sizeof(GlyphCell)) != 0) changed[k] = true;
   }
   // Positions 0..7 use slots 0..7 (no rotation in grid mode 0); nothing else is ever written.
-  for (int k = 0; k < 8; ++k) EXPECT_TRUE(changed[static_cast<std::size_t>(k)]) << k;
-  for (int k = 8; k < kCellSlots; ++k) ASSERT_FALSE(changed[static_cast<std::size_t>(k)]) << k;
+  for (std::size_t k = 0; k < 8; ++k) EXPECT_TRUE(changed[k]) << k;
+  for (std::size_t k = 8; k < changed.size(); ++k) ASSERT_FALSE(changed[k]) << k;
 }
 
 // ---- the occupancy rule ----
@@ -399,42 +399,30 @@ struct Paint {
   bool erase;
   int col, row, x, y, shade, bold;
 };
+struct Spot {
+  int x, y;
+  std::string shown;
+};
 
 TEST_F(FrameStep, PaintOperationsAndTheirFlags) {
   struct Case {
     const char* name;
     std::vector<Paint> paints;
-    Rows rows;  // at x of the Rows' own entries: pairs of (x, y) packed as x * 10000 + y
+    std::vector<Spot> spots;
     std::string corner;
   };
   const std::string bg = "background", none = "untouched";
-  auto at = [](int x, int y) { return x * 10000 + y; };
   const Case cases[] = {
-      {"one glyph", {{false, 3, 4, 28, 28, 2, 1}}, {{at(28, 28), glyph(5, 3, 4)}}, none},
-      {"second glyph diverted",
-       {{false, 3, 4, 28, 28, 2, 1}, {false, 7, 7, 28, 28, 4, 0}},
-       {{at(28, 28), glyph(5, 3, 4)}},
-       bg},
-      {"erase then glyph", {{true, 0, 0, 28, 28, 0, 0}, {false, 7, 7, 28, 28, 4, 0}}, {{at(28, 28), bg}}, bg},
-      {"erase in row 0 sets no flag",
-       {{true, 0, 0, 28, 5, 0, 0}, {false, 7, 7, 28, 5, 4, 0}},
-       {{at(28, 5), glyph(8, 7, 7)}},
-       none},
-      {"glyph at -5 counts as row 0",
-       {{false, 1, 1, 28, -5, 4, 0}, {false, 2, 2, 28, -5, 4, 0}},
-       {{at(28, 0), glyph(8, 1, 1)}},
-       bg},
-      {"x of -5 counts as column 0",
-       {{false, 1, 1, -5, 28, 4, 0}, {false, 2, 2, 0, 28, 4, 0}},
-       {{at(0, 28), glyph(8, 1, 1)}},
-       bg},
-      {"far left has no flag and paints nothing",
-       {{false, 1, 1, -20, 28, 4, 0}, {false, 2, 2, -20, 28, 4, 0}},
-       {{at(0, 28), none}},
-       none},
+      {"one glyph", {{false, 3, 4, 28, 28, 2, 1}}, {{28, 28, glyph(5, 3, 4)}}, none},
+      {"second glyph diverted", {{false, 3, 4, 28, 28, 2, 1}, {false, 7, 7, 28, 28, 4, 0}}, {{28, 28, glyph(5, 3, 4)}}, bg},
+      {"erase then glyph", {{true, 0, 0, 28, 28, 0, 0}, {false, 7, 7, 28, 28, 4, 0}}, {{28, 28, bg}}, bg},
+      {"erase in row 0 sets no flag", {{true, 0, 0, 28, 5, 0, 0}, {false, 7, 7, 28, 5, 4, 0}}, {{28, 5, glyph(8, 7, 7)}}, none},
+      {"glyph at -5 counts as row 0", {{false, 1, 1, 28, -5, 4, 0}, {false, 2, 2, 28, -5, 4, 0}}, {{28, 0, glyph(8, 1, 1)}}, bg},
+      {"x of -5 counts as column 0", {{false, 1, 1, -5, 28, 4, 0}, {false, 2, 2, 0, 28, 4, 0}}, {{0, 28, glyph(8, 1, 1)}}, bg},
+      {"far left has no flag and paints nothing", {{false, 1, 1, -20, 28, 4, 0}, {false, 2, 2, -20, 28, 4, 0}}, {{0, 28, none}}, none},
       {"right of the window flags but paints nothing",
        {{false, 1, 1, kW + 1, 28, 4, 0}, {false, 2, 2, kW + 1, 28, 4, 0}},
-       {{at(kW - 1, 28), none}},
+       {{kW - 1, 28, none}},
        bg},
       {"last map column", {{false, 1, 1, 599 * 14, 14, 4, 0}, {false, 1, 1, 599 * 14, 14, 4, 0}}, {}, bg},
       {"beyond the map columns", {{false, 1, 1, 600 * 14, 14, 4, 0}, {false, 1, 1, 600 * 14, 14, 4, 0}}, {}, none},
@@ -442,12 +430,12 @@ TEST_F(FrameStep, PaintOperationsAndTheirFlags) {
       {"beyond the map rows", {{true, 0, 0, 28, 1000 * 14, 0, 0}, {true, 0, 0, 28, 1000 * 14, 0, 0}}, {}, none},
       {"no such strip",
        {{false, 1, 1, 28, 28, 5, 0}, {false, 1, 1, 56, 28, -1, 0}, {false, 1, 1, 84, 28, 4, 2}},
-       {{at(28, 28), none}, {at(56, 28), none}, {at(84, 28), none}},
+       {{28, 28, none}, {56, 28, none}, {84, 28, none}},
        none},
       {"extreme coordinates",
        {{false, INT_MAX, INT_MIN, INT_MAX, INT_MAX, 4, 1}, {false, 0, 0, INT_MIN, INT_MIN, 0, 0},
         {true, 0, 0, INT_MIN, INT_MAX, 0, 0}, {true, 0, 0, INT_MAX, INT_MIN, 0, 0}},
-       {{at(0, 0), none}, {at(kW - 1, kH - 1), none}},
+       {{0, 0, none}, {kW - 1, kH - 1, none}},
        none},
   };
   for (const auto& c : cases) {
@@ -457,7 +445,7 @@ TEST_F(FrameStep, PaintOperationsAndTheirFlags) {
       if (p.erase) erase_cell(p.x, p.y);
       else blit_glyph(p.col, p.row, p.x, p.y, p.shade, p.bold);
     }
-    for (const auto& [where, shown] : c.rows) EXPECT_EQ(seen(where / 10000, where % 10000), shown) << c.name;
+    for (const Spot& spot : c.spots) EXPECT_EQ(seen(spot.x, spot.y), spot.shown) << c.name;
     EXPECT_EQ(seen(kCornerX, 0), c.corner) << c.name;
   }
 }

@@ -97,24 +97,21 @@ TEST_F(RandomGlyph, MatchesTheNestedRuleOverManySeeds) {
 
 TEST_F(RandomGlyph, ThreeDrawsAndThreeMorePerRepetition) {
   using rain_model::glyph_col, rain_model::glyph_row, rain_model::rejected;
-  struct Case {
-    int repetitions;
-  };
-  for (const Case c : {Case{0}, Case{1}, Case{2}}) {
+  for (const int repetitions : {0, 1, 2}) {
     // The first `repetitions` column/row pairs are rejected ones, the next one is not.
-    const auto seed = rain_model::seed_where(2 * c.repetitions + 2, [&](const auto& v) {
-      for (int r = 0; r <= c.repetitions; ++r) {
+    const auto seed = rain_model::seed_where(2 * repetitions + 2, [&](const auto& v) {
+      for (int r = 0; r <= repetitions; ++r) {
         const bool rej = rejected(glyph_col(v[2 * r]), glyph_row(v[2 * r + 1]));
-        if (rej != (r < c.repetitions)) return false;
+        if (rej != (r < repetitions)) return false;
       }
       return true;
     }, 1, 1u << 26);
-    ASSERT_TRUE(seed) << c.repetitions;
+    ASSERT_TRUE(seed) << repetitions;
     const auto [cell, draws] = choose(*seed);
-    EXPECT_EQ(draws, 3 + 3 * c.repetitions);
-    const auto v = rain_model::values(*seed, 2 * c.repetitions + 2);
-    EXPECT_EQ(cell.col, glyph_col(v[2 * c.repetitions]));
-    EXPECT_EQ(cell.row, glyph_row(v[2 * c.repetitions + 1]));
+    EXPECT_EQ(draws, 3 + 3 * repetitions);
+    const auto v = rain_model::values(*seed, 2 * repetitions + 2);
+    EXPECT_EQ(cell.col, glyph_col(v[2 * repetitions]));
+    EXPECT_EQ(cell.row, glyph_row(v[2 * repetitions + 1]));
   }
 }
 
