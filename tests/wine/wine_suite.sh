@@ -2,7 +2,9 @@
 # End-to-end checks of veltrane.scr under Wine in Xvfb. One Xvfb and one Wine prefix serve
 # the whole run: `setup` makes them, `teardown` removes them, every other command is one check.
 #
-#   wine_suite.sh setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|second-instance|stored-settings
+#   wine_suite.sh setup | teardown | saver-rain | pointer-exit | input-exit | password | preview |
+#                 preview-command | preview-no-window | second-instance | stored-settings |
+#                 config-dialog | colour-chooser
 #
 # Environment (set by CTest): SCR, HOST (the test host .exe), CHECK (screen_check), STATE (a
 # folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the programs).
@@ -252,6 +254,16 @@ cmd_preview_command() {
   stop "$host"
 }
 
+# /P with a number that is no window: no window at all, and a quiet end.
+cmd_preview_no_window() {
+  load_state
+  start pid "$SCR" /p 987654
+  wait_exit "$pid" 15 || fail "the program did not end"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+  [[ "$(window_state "$TITLE")" == missing ]] || fail "a saver window was opened"
+  [[ "$(window_state veltrane)" == missing ]] || fail "a message box was shown"
+}
+
 # A second start raises the first saver (minimised here) and ends at once.
 cmd_second_instance() {
   load_state
@@ -393,12 +405,13 @@ case "${1:-}" in
   password) cmd_password ;;
   preview) cmd_preview ;;
   preview-command) cmd_preview_command ;;
+  preview-no-window) cmd_preview_no_window ;;
   second-instance) cmd_second_instance ;;
   stored-settings) cmd_stored_settings ;;
   config-dialog) cmd_config_dialog ;;
   colour-chooser) cmd_colour_chooser ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|second-instance|stored-settings|config-dialog|colour-chooser" >&2
+    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser" >&2
     exit 2
     ;;
 esac
