@@ -39,6 +39,8 @@ class QtBackend : public Backend {
     bool alive = true;
     bool maximized = false;
     bool grabbed = false;  // holds the keyboard and pointer grab
+    bool painting = false;     // between begin_paint and end_paint
+    bool drawn_over = false;   // the program draws on the whole window: its controls are pixels now
     IRect normal_rect;  // screen pixels (parent-relative for a child) before maximising
     std::string title;
     std::unique_ptr<fw::Surface> surface;  // kept after destruction: a device context may still point here
@@ -112,6 +114,8 @@ class QtBackend : public Backend {
   int set_list_selection(WindowId list, int index) override;
   int list_selection(WindowId list) override;
   bool choose_color(ColorChoice& choice, std::uint32_t& chosen) override;
+  void begin_paint(WindowId w) override;
+  void end_paint(WindowId w) override;
 
   // Called once when the process ends: from then on windows are left to the X server.
   void shut_down();
@@ -130,6 +134,7 @@ class QtBackend : public Backend {
   void keep_dialogs_above();
   void count_pass(std::uint32_t ms);
   void create_controls(WindowRecord& dialog);
+  void flatten_controls(WindowRecord& window);
   WindowRecord* control_record(WindowId id, int kind);
   void set_text(WindowRecord& r, const std::string& text);
   void post_scroll(const WindowRecord& bar, unsigned code, int position);

@@ -1,7 +1,7 @@
 // The controls of a dialog as Qt widgets, placed from the template in dialog units. The
 // widgets handle the user's input themselves and report it as the Win32 notifications the
 // program expects; changes the program makes report nothing, as on Win32.
-#include <QtGui/QIntValidator>
+#include <QtGui/QImage>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -197,6 +197,28 @@ void QtBackend::create_controls(WindowRecord& dialog) {
     const WindowId id = r->id;
     windows_[id] = std::move(r);
   }
+}
+
+void QtBackend::flatten_controls(WindowRecord& window) {
+  window.drawn_over = true;
+  QImage image(reinterpret_cast<uchar*>(window.surface->data()), window.surface->width(), window.surface->height(),
+               static_cast<qsizetype>(window.surface->width()) * 4, QImage::Format_RGB32);
+  for (auto& [id, r] : windows_) {
+    if (!r->alive || r->parent != window.id || !r->control || r->control->kind == Kind::picture) continue;
+    if (r->widget->isVisibleTo(window.widget)) {
+      r->widget->render(&image, r->widget->pos(), QRegion(), QWidget::DrawChildren);
+      window.surface->damage_all();
+    }
+    r->widget->hide();
+  }
+}
+
+void QtBackend::begin_paint(WindowId id) {
+  if (WindowRecord* r = live_record(id)) r->painting = true;
+}
+
+void QtBackend::end_paint(WindowId id) {
+  if (WindowRecord* r = live_record(id)) r->painting = false;
 }
 
 QtBackend::WindowRecord* QtBackend::control_record(WindowId id, int kind) {

@@ -245,7 +245,12 @@ void QtBackend::destroy_window(WindowId id) {
 
 fw::Surface* QtBackend::window_surface(WindowId id) {
   WindowRecord* r = record(id);
-  return r && r->alive ? r->surface.get() : nullptr;
+  if (!r || !r->alive) return nullptr;
+  // Drawing through the window's own device context, outside painting, covers its child
+  // controls, as a Win32 window without WS_CLIPCHILDREN lets it: from then on they are
+  // pixels of the window, for the program to draw over (the preview's static text).
+  if (!r->painting && !r->drawn_over && !r->control && !shutting_down_) flatten_controls(*r);
+  return r->surface.get();
 }
 
 WindowId QtBackend::find_top_level(const std::string& title) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -169,6 +170,7 @@ struct ExitCase {
   const char* name;
   Input input;
   bool window_manager;
+  bool other_window_focused = false;  // the keyboard is with another program's window at the start
 };
 
 class ExitRules : public SaverSession, public ::testing::WithParamInterface<ExitCase> {};
@@ -182,6 +184,19 @@ TEST_P(ExitRules, EndsOnlyOnWhatEndsTheSaver) {
     ASSERT_TRUE(x_.start_openbox());
   }
   if (c.input == Input::time_limit) box_.store_settings({{"lines_timeout", "5"}});
+  if (c.other_window_focused) {
+    const unsigned long other = x_.create_window(40, 40, 300, 200, 0xFFFFFF, false);
+    std::string focused;
+    ASSERT_TRUE(e2e::wait_until(
+        [&] {
+          // Under a window manager the focus is the manager's to give: ask it.
+          xdotool({c.window_manager ? "windowactivate" : "windowfocus", std::to_string(other)});
+          e2e::run({"xdotool", "getwindowfocus"}, x_.env(), milliseconds(5000), &focused);
+          return std::strtoul(focused.c_str(), nullptr, 10) == other;
+        },
+        milliseconds(5000)))
+        << "focus is with " << focused << ", not " << other;
+  }
   ASSERT_EQ(xdotool({"mousemove", "500", "500"}), 0);
   const auto started = Clock::now();
   launch({"/S"});
@@ -224,6 +239,21 @@ TEST_P(ExitRules, EndsOnlyOnWhatEndsTheSaver) {
   EXPECT_EQ(*status, 0) << log();
 }
 
+TEST_F(SaverSession, CursorIsHiddenWhileTheRainRunsAndShownAfter) {
+  require({"Xvfb", "xdotool"});
+  ASSERT_TRUE(start_server());
+  ASSERT_EQ(xdotool({"mousemove", "500", "500"}), 0);
+  ASSERT_GT(x_.cursor_visible_pixels(), 0) << "the server's own cursor is visible";
+  launch({"/S"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  EXPECT_TRUE(e2e::wait_until([&] { return x_.cursor_visible_pixels() == 0; }, milliseconds(3000)))
+      << "the cursor still shows over the rain";
+  pass_grace_period();
+  ASSERT_EQ(xdotool({"key", "x"}), 0);
+  ASSERT_TRUE(program_.wait_exit(kEndWithin));
+  EXPECT_GT(x_.cursor_visible_pixels(), 0);
+}
+
 TEST_F(SaverSession, WithoutTimeLimitRunsOnUntouched) {
   require({"Xvfb"});
   ASSERT_TRUE(start_server());
@@ -241,6 +271,8 @@ const ExitCase kExitCases[] = {
     {"MoveY", Input::move_y, false},
     {"TimeLimit", Input::time_limit, false},
     {"KeyUnderOpenbox", Input::key, true},
+    {"KeyWhileAnotherWindowHasFocus", Input::key, false, true},
+    {"KeyWhileAnotherWindowHasFocusUnderOpenbox", Input::key, true, true},
     {"LeftClickUnderOpenbox", Input::left_click, true},
     {"MoveXUnderOpenbox", Input::move_x, true},
     {"TimeLimitUnderOpenbox", Input::time_limit, true},
@@ -268,7 +300,9 @@ TEST_P(PreviewHost, RainFillsTheHostUntilItGoes) {
 
   // The white host is covered in full, by strip colours only.
   x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact("preview.png"));
-  const PaletteCheck inside = check_palette(x_.screenshot(kHostX, kHostY, kHostW, kHostH));
+  const e2e::Pixels host_area = x_.screenshot(kHostX, kHostY, kHostW, kHostH);
+  const PaletteCheck inside = check_palette(host_area);
+  if (inside.foreign) x_.save_png(host_area, artifact("preview-foreign.png"));
   EXPECT_EQ(inside.foreign, 0u) << "first at " << inside.first_foreign_x << "," << inside.first_foreign_y << ": "
                                 << hex(inside.first_foreign);
   EXPECT_GT(inside.lit, 0u);
@@ -373,6 +407,9 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainIgnoresTheExitRulesAndEndsOnExit) {
                                                              (window_manager ? "-openbox" : "") + ".png"));
   for (std::uint32_t v : corner.rgb) EXPECT_EQ(v, corner.rgb[0]);
   EXPECT_EQ(check_palette(corner).foreign, corner.rgb.size()) << "rain shows where the dialog should be";
+
+  // The cursor is back for the dialog, over the rain as well.
+  EXPECT_TRUE(e2e::wait_until([&] { return x_.cursor_visible_pixels() > 0; }, milliseconds(3000)));
 
   // Neither a move nor a key nor a click beside the dialog ends configuration mode.
   ASSERT_EQ(xdotool({"mousemove", "400", "400"}), 0);

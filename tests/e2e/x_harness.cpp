@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -402,6 +403,17 @@ std::optional<XServer::Geometry> XServer::geometry(unsigned long w) {
   g.height = a.height;
   g.viewable = a.map_state == IsViewable;
   return g;
+}
+
+int XServer::cursor_visible_pixels() {
+  Display* d = dpy(xdisplay_);
+  XFixesCursorImage* image = XFixesGetCursorImage(d);
+  if (!image) return -1;
+  int visible = 0;
+  for (int i = 0; i < image->width * image->height; ++i)
+    if ((image->pixels[i] >> 24) & 0xFF) ++visible;
+  XFree(image);
+  return visible;
 }
 
 // ---- Sandbox ----

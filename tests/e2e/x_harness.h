@@ -86,6 +86,8 @@ class XServer {
   };
   std::optional<Geometry> geometry(unsigned long w);  // screen position and size
   bool window_manager_running();
+  // Pixels of the pointer's current image that are not fully transparent (0: a blank cursor).
+  int cursor_visible_pixels();
 
  private:
   bool connect();
