@@ -16,3 +16,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained .exe/.scr: no libgcc, libstdc++ or winpthread DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Double arithmetic exactly as on 64-bit Linux: SSE2 doubles, not the x87's 80-bit
+# intermediates, so colours and rain motion match bit for bit.
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
