@@ -1,9 +1,12 @@
 # The Debian packages the build and the tests need, and an installer that asks apt-get
 # only for the missing ones. Sourced by run.sh and test.sh.
 RUN_PACKAGES=(cmake make g++ pkg-config libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libx11-dev)
+  qt6-base-dev qt6-qpa-plugins libx11-dev libxfixes-dev)
+# End-to-end: a real X server (Xvfb, and Xorg's dummy driver for two monitors), input,
+# screenshots and a window manager; the Windows build and Wine to run it (32-bit Wine
+# needs the i386 architecture).
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick openbox x11-utils x11-xserver-utils
-  xserver-xorg-core xserver-xorg-video-dummy)
+  xserver-xorg-core xserver-xorg-video-dummy g++-mingw-w64-i686 wine wine32)
 
 install_packages() {
   local missing=()
@@ -14,6 +17,9 @@ install_packages() {
   echo "installing: ${missing[*]}"
   local sudo=()
   ((EUID == 0)) || sudo=(sudo)
+  if [[ " ${missing[*]} " == *" wine32 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+  fi
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 }
