@@ -243,6 +243,7 @@ TEST_F(SaverSession, CursorIsHiddenWhileTheRainRunsAndShownAfter) {
   require({"Xvfb", "xdotool"});
   ASSERT_TRUE(start_server());
   ASSERT_EQ(xdotool({"mousemove", "500", "500"}), 0);
+  if (x_.cursor_visible_pixels() < 0) GTEST_SKIP() << "built without XFixes (libxfixes-dev)";
   ASSERT_GT(x_.cursor_visible_pixels(), 0) << "the server's own cursor is visible";
   launch({"/S"});
   ASSERT_TRUE(wait_for_rain()) << log();
@@ -409,7 +410,9 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainIgnoresTheExitRulesAndEndsOnExit) {
   EXPECT_EQ(check_palette(corner).foreign, corner.rgb.size()) << "rain shows where the dialog should be";
 
   // The cursor is back for the dialog, over the rain as well.
-  EXPECT_TRUE(e2e::wait_until([&] { return x_.cursor_visible_pixels() > 0; }, milliseconds(3000)));
+  if (x_.cursor_visible_pixels() >= 0) {
+    EXPECT_TRUE(e2e::wait_until([&] { return x_.cursor_visible_pixels() > 0; }, milliseconds(3000)));
+  }
 
   // Neither a move nor a key nor a click beside the dialog ends configuration mode.
   ASSERT_EQ(xdotool({"mousemove", "400", "400"}), 0);

@@ -3,7 +3,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#ifdef VELTRANE_E2E_XFIXES
 #include <X11/extensions/Xfixes.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -406,6 +408,9 @@ std::optional<XServer::Geometry> XServer::geometry(unsigned long w) {
 }
 
 int XServer::cursor_visible_pixels() {
+#ifndef VELTRANE_E2E_XFIXES
+  return -1;
+#else
   Display* d = dpy(xdisplay_);
   XFixesCursorImage* image = XFixesGetCursorImage(d);
   if (!image) return -1;
@@ -414,6 +419,7 @@ int XServer::cursor_visible_pixels() {
     if ((image->pixels[i] >> 24) & 0xFF) ++visible;
   XFree(image);
   return visible;
+#endif
 }
 
 // ---- Sandbox ----

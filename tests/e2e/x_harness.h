@@ -86,7 +86,8 @@ class XServer {
   };
   std::optional<Geometry> geometry(unsigned long w);  // screen position and size
   bool window_manager_running();
-  // Pixels of the pointer's current image that are not fully transparent (0: a blank cursor).
+  // Pixels of the pointer's current image that are not fully transparent (0: a blank cursor);
+  // -1 when this build cannot read the image.
   int cursor_visible_pixels();
 
  private:
