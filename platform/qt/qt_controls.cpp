@@ -16,6 +16,7 @@
 
 #include "framework/win_types.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_scroll_keys.h"
 #include "platform/qt/surface_widget.h"
 #include "res/resources.h"
 
@@ -89,6 +90,7 @@ void QtBackend::create_controls(WindowRecord& dialog) {
   QFont font = dialog.widget->font();
   font.setPixelSize(11);  // the 8-point dialog font at 96 dots per inch
   dialog.widget->setFont(font);
+  dialog.widget->setFocusPolicy(Qt::NoFocus);  // Tab goes round the controls only, as on Win32
   // Win32 dialogs are drawn in the face colour; the Surface is the dialog's background.
   const std::uint32_t face = to_pixel(dialog.widget->palette().color(QPalette::Window));
   dialog.surface->fill_rect(0, 0, dialog.surface->width(), dialog.surface->height(), face);
@@ -131,6 +133,7 @@ void QtBackend::create_controls(WindowRecord& dialog) {
       }
       case Kind::scrollbar: {
         auto* bar = new QScrollBar(Qt::Horizontal, parent);
+        use_win32_scroll_keys(bar);
         bar->setRange(0, 0);
         bar->setPageStep(1);
         bar->setFocusPolicy(Qt::StrongFocus);

@@ -141,7 +141,13 @@ void QtBackend::place(WindowRecord& r, IRect rect) {
 void QtBackend::after_show(WindowRecord& r) {
   if (r.child) return;
   r.widget->raise();
-  r.widget->activateWindow();
+  // Every re-layout shows the saver window again; it must not take the keyboard from an
+  // open dialog of ours above it.
+  bool dialog_open = false;
+  for (auto& [id, other] : windows_)
+    if (other->alive && !other->child && !other->covers_screen && other->widget && other->widget->isVisible())
+      dialog_open = true;
+  if (!(r.covers_screen && dialog_open)) r.widget->activateWindow();
   update_grabs();
 }
 
