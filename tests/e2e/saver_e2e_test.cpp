@@ -378,7 +378,7 @@ TEST_F(SaverSession, SecondStartRaisesTheFirstAndEnds) {
 
 class ConfigurationDialog : public SaverSession, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(ConfigurationDialog, OpensAboveTheRainIgnoresTheExitRulesAndEndsOnExit) {
+TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   const bool window_manager = GetParam();
   require(window_manager ? std::vector<std::string>{"Xvfb", "xdotool", "openbox"}
                          : std::vector<std::string>{"Xvfb", "xdotool"});
@@ -421,11 +421,49 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainIgnoresTheExitRulesAndEndsOnExit) {
   std::this_thread::sleep_for(kStaysFor);
   ASSERT_TRUE(program_.running()) << log();
 
+  // Five clicks on the right arrow of the column count's bar (93 x 7 units at (7, 28)),
+  // then Apply (42 x 14 units at (14, 201)): the store holds the new count.
+  const int arrow_x = g->x + (7 + 93) * 6 / 4 - 5, arrow_y = g->y + (28 * 13 + 7 * 13 / 2) / 8;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(arrow_x), std::to_string(arrow_y), "click", "1"}), 0);
+    std::this_thread::sleep_for(milliseconds(150));
+  }
+  const int apply_x = g->x + (14 + 21) * 6 / 4, apply_y = g->y + (201 + 7) * 13 / 8;
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(apply_x), std::to_string(apply_y), "click", "1"}), 0);
+  const auto store = box_.config() / "veltrane" / "registry.ini";
+  std::string stored;
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        std::ifstream in(store);
+        stored.assign(std::istreambuf_iterator<char>(in), {});
+        return stored.find("lines_cnt=55") != std::string::npos;
+      },
+      milliseconds(5000)))
+      << stored;
+
   // Exit: 42 x 14 units at (122, 201).
   const int exit_x = g->x + (122 + 21) * 6 / 4, exit_y = g->y + (201 + 7) * 13 / 8;
   ASSERT_EQ(xdotool({"mousemove", std::to_string(exit_x), std::to_string(exit_y), "click", "1"}), 0);
   const auto status = program_.wait_exit(milliseconds(3000));
   ASSERT_TRUE(status) << "Exit did not end configuration mode";
+  EXPECT_EQ(*status, 0) << log();
+}
+
+TEST_F(SaverSession, EscapeInTheSettingsDialogEndsConfigurationMode) {
+  require({"Xvfb", "xdotool"});
+  ASSERT_TRUE(start_server());
+  launch({});  // no argument: configuration mode
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        const auto d = x_.find_windows("Orvellan - settings");
+        return d.size() == 1 && x_.geometry(d[0])->viewable;
+      },
+      kStartTimeout))
+      << log();
+  pass_grace_period();
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  const auto status = program_.wait_exit(milliseconds(3000));
+  ASSERT_TRUE(status) << "Escape did not end configuration mode";
   EXPECT_EQ(*status, 0) << log();
 }
 
