@@ -140,14 +140,18 @@ void QtBackend::place(WindowRecord& r, IRect rect) {
 
 void QtBackend::after_show(WindowRecord& r) {
   if (r.child) return;
-  r.widget->raise();
-  // Every re-layout shows the saver window again; it must not take the keyboard from an
-  // open dialog of ours above it.
+  // Every re-layout shows the saver window again; it must neither cover an open dialog of
+  // ours nor take the keyboard from it.
   bool dialog_open = false;
   for (auto& [id, other] : windows_)
     if (other->alive && !other->child && !other->covers_screen && other->widget && other->widget->isVisible())
       dialog_open = true;
-  if (!(r.covers_screen && dialog_open)) r.widget->activateWindow();
+  if (r.covers_screen && dialog_open) {
+    keep_dialogs_above();
+  } else {
+    r.widget->raise();
+    r.widget->activateWindow();
+  }
   update_grabs();
 }
 

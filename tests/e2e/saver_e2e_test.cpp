@@ -441,7 +441,9 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
       milliseconds(5000)))
       << stored;
 
-  // Exit: 42 x 14 units at (122, 201).
+  // Exit, once the dialog shows again after the rain's restart: 42 x 14 units at (122, 201).
+  EXPECT_TRUE(e2e::wait_until(
+      [&] { return check_palette(x_.screenshot(g->x + 2, g->y + 2, 3, 3)).foreign == 9u; }, milliseconds(3000)));
   const int exit_x = g->x + (122 + 21) * 6 / 4, exit_y = g->y + (201 + 7) * 13 / 8;
   ASSERT_EQ(xdotool({"mousemove", std::to_string(exit_x), std::to_string(exit_y), "click", "1"}), 0);
   const auto status = program_.wait_exit(milliseconds(3000));
