@@ -1,0 +1,188 @@
+// The settings dialog of the desktop program under its own X server: how it opens above the
+// rain, a keyboard change that re-lays the rain, Apply writing the store file, Exit, and the
+// colour swatches on screen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "glyphs/colour_ramp.h"
+#include "x_harness.h"
+
+namespace {
+
+using e2e::milliseconds;
+
+constexpr int kWidth = 1280, kHeight = 800;
+constexpr int kPitch = 14;  // the small glyph sheet's cell
+
+// Dialog units at the dialog font's base units, as the backend lays the dialog out.
+int du_x(int v) { return v * 6 / 4; }
+int du_y(int v) { return v * 13 / 8; }
+
+std::uint32_t pixel_of(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+
+class SettingsDialogSession : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const bool wm = GetParam();
+    const std::string missing = e2e::missing_tools(wm ? std::vector<std::string>{"Xvfb", "xdotool", "openbox"}
+                                                      : std::vector<std::string>{"Xvfb", "xdotool"});
+    if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
+    if (!std::filesystem::exists(e2e::program())) GTEST_SKIP() << "program not built: " << e2e::program();
+    ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+    if (wm) {
+      ASSERT_TRUE(x_.start_openbox());
+    }
+  }
+
+  int xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return e2e::run(args, x_.env(), milliseconds(10000));
+  }
+  void key(const std::string& name) {
+    ASSERT_EQ(xdotool({"key", name}), 0);
+    std::this_thread::sleep_for(milliseconds(150));
+  }
+
+  // Starts configuration mode and waits for the dialog; `dialog_` is then its client area.
+  void open() {
+    ASSERT_TRUE(program_.spawn({e2e::program().string()}, box_.env(x_), box_.root() / "program.log"));
+    std::vector<unsigned long> found;
+    ASSERT_TRUE(e2e::wait_until(
+        [&] {
+          found = x_.find_windows("Orvellan - settings");
+          return found.size() == 1 && x_.geometry(found[0]) && x_.geometry(found[0])->viewable;
+        },
+        milliseconds(20000)))
+        << log();
+    dialog_ = *x_.geometry(found[0]);
+    // Without a window manager the keyboard follows the pointer: keep it over the dialog.
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(dialog_.x + 130), std::to_string(dialog_.y + 130)}), 0);
+    std::this_thread::sleep_for(milliseconds(700));
+  }
+
+  // Dark pixels in the middle of a push button: its label when enabled, none when greyed.
+  int label_pixels(int x, int y) {
+    const e2e::Pixels p = x_.screenshot(dialog_.x + du_x(x + 21) - 15, dialog_.y + du_y(y + 7) - 5, 30, 10);
+    int dark = 0;
+    for (std::uint32_t v : p.rgb) dark += ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 200;
+    return dark;
+  }
+  int apply_label() { return label_pixels(14, 201); }
+  int revert_label() { return label_pixels(68, 201); }
+  int exit_label() { return label_pixels(122, 201); }
+  void click_button(int x, int y) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(dialog_.x + du_x(x + 21)), std::to_string(dialog_.y + du_y(y + 7)),
+                       "click", "1"}),
+              0);
+  }
+
+  // The rain columns on screen beside the dialog: cell-wide bins holding anything but black.
+  int columns_on_screen() {
+    const e2e::Pixels p = x_.screenshot(0, 0, kWidth, kHeight);
+    std::set<int> bins;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const bool on_dialog = x >= dialog_.x - 8 && x < dialog_.x + dialog_.width + 8 && y >= dialog_.y - 40 &&
+                               y < dialog_.y + dialog_.height + 8;
+        if (!on_dialog && p.at(x, y) != 0) bins.insert(x / kPitch);
+      }
+    return static_cast<int>(bins.size());
+  }
+
+  std::string store_file() const {
+    std::ifstream in(box_.config() / "veltrane" / "registry.ini");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  std::string log() const {
+    std::ifstream in(box_.root() / "program.log");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  static std::filesystem::path artifact(const std::string& name) {
+    const auto dir = std::filesystem::current_path() / "e2e-screenshots";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+  }
+
+  e2e::XServer x_;
+  e2e::Sandbox box_;
+  e2e::Child program_;
+  e2e::XServer::Geometry dialog_;
+};
+
+TEST_P(SettingsDialogSession, OpensWithNothingPendingAndTheKeyboardOnExit) {
+  open();
+  EXPECT_GT(exit_label(), 10) << "an enabled button shows its label";
+  EXPECT_EQ(apply_label(), 0) << "Apply disabled";
+  EXPECT_EQ(revert_label(), 0) << "Revert disabled";
+  // The space bar presses only the button with the focus.
+  key("space");
+  const auto status = program_.wait_exit(milliseconds(3000));
+  ASSERT_TRUE(status) << "the focus is not on Exit";
+  EXPECT_EQ(*status, 0) << log();
+  EXPECT_TRUE(store_file().empty()) << "Exit stores nothing";
+}
+
+TEST_P(SettingsDialogSession, AKeyOnAScrollBarReLaysTheRainAndApplyStoresIt) {
+  // One long, fast column: the number of columns can be counted on screen.
+  box_.store_settings({{"lines_cnt", "1"}, {"lines_len_hi", "40"}, {"lines_len_low", "40"}, {"lines_speed", "20"},
+                       {"lines_speed_low", "20"}});
+  open();
+  ASSERT_TRUE(e2e::wait_until([&] { return columns_on_screen() == 1; }, milliseconds(10000))) << log();
+  EXPECT_EQ(apply_label(), 0);
+  EXPECT_EQ(revert_label(), 0);
+
+  key("Tab");    // from Exit round to the first control, the number of columns
+  key("Right");  // one column more
+  EXPECT_TRUE(e2e::wait_until([&] { return columns_on_screen() == 2; }, milliseconds(10000)))
+      << "the rain was not laid out anew with two columns";
+  EXPECT_GT(apply_label(), 10) << "Apply enabled";
+  EXPECT_GT(revert_label(), 10) << "Revert enabled: settings are stored";
+  EXPECT_EQ(store_file().find("lines_cnt=2"), std::string::npos) << "nothing is stored before Apply";
+
+  click_button(14, 201);
+  EXPECT_TRUE(e2e::wait_until([&] { return store_file().find("lines_cnt=2") != std::string::npos; },
+                              milliseconds(5000)))
+      << store_file();
+  EXPECT_TRUE(e2e::wait_until([&] { return apply_label() == 0 && revert_label() == 0; }, milliseconds(3000)))
+      << "Apply leaves nothing pending";
+  ASSERT_TRUE(program_.running()) << "the dialog stays open after Apply";
+
+  click_button(122, 201);
+  const auto status = program_.wait_exit(milliseconds(3000));
+  ASSERT_TRUE(status) << "Exit did not end the program";
+  EXPECT_EQ(*status, 0) << log();
+}
+
+TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
+  open();
+  // The swatch control's drawing area: six 20-pixel squares.
+  const int left = dialog_.x + du_x(28), top = dialog_.y + du_y(154);
+  const e2e::Pixels p = x_.screenshot(left, top, 120, 20);
+  x_.save_png(x_.screenshot(dialog_.x, dialog_.y, dialog_.width, dialog_.height),
+              artifact(std::string("settings-swatches") + (GetParam() ? "-openbox" : "") + ".png"));
+  const COLORREF colour = RGB(0, 255, 100);
+  for (int square = 0; square < 5; ++square) {
+    SCOPED_TRACE(square);
+    const std::uint32_t shade = pixel_of(scale_color(shade_factors[square], colour));
+    int glyph = 0, other = 0;
+    for (int x = 0; x < 20; ++x)
+      for (int y = 0; y < 20; ++y) {
+        const std::uint32_t v = p.at(20 * square + x, y);
+        if (v == shade) ++glyph;
+        else if (v != 0) ++other;
+      }
+    EXPECT_GT(glyph, 30) << "the figure in this shade";
+    EXPECT_EQ(other, 0) << "only the shade on black";
+  }
+  for (int x = 100; x < 120; ++x)
+    for (int y = 0; y < 20; ++y) ASSERT_EQ(p.at(x, y), pixel_of(colour)) << "the plain colour at " << x << "," << y;
+  const e2e::Pixels back = x_.screenshot(dialog_.x + du_x(156), dialog_.y + du_y(154), 20, 20);
+  for (std::uint32_t v : back.rgb) ASSERT_EQ(v, 0u) << "the black background swatch";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, SettingsDialogSession, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "UnderOpenbox" : "WithoutWindowManager"; });
+
+}  // namespace
