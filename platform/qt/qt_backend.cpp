@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/qt/surface_widget.h"
@@ -49,6 +50,12 @@ void QtBackend::start(int argc, char** argv) {
   // Host window ids are X window ids, and the rain is drawn pixel for pixel: X11, unscaled.
   set_default_env("QT_QPA_PLATFORM", "xcb");
   set_default_env("QT_ENABLE_HIGHDPI_SCALING", "0");
+  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !x_.open()) {
+    // Qt would abort; say why instead and end as a failed start.
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "veltrane: cannot open the X display \"%s\"\n", display ? display : "");
+    std::exit(1);
+  }
   argc_ = argc;
   argv_.assign(argv, argv + argc);
   argv_.push_back(nullptr);

@@ -343,6 +343,19 @@ TEST_F(SaverSession, PreviewOfAnIdThatIsNoWindowEndsAtOnce) {
   EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty());
 }
 
+TEST_F(SaverSession, WithoutADisplayEndsAtOnceSayingWhy) {
+  require({});
+  e2e::Child child;
+  std::vector<std::string> environment{"XDG_CONFIG_HOME=" + box_.config().string(),
+                                       "XDG_RUNTIME_DIR=" + box_.runtime().string(), "WAYLAND_DISPLAY=",
+                                       "QT_QPA_PLATFORM=", "ASAN_OPTIONS=detect_leaks=0"};
+  ASSERT_TRUE(child.spawn({e2e::program().string(), "/S"}, environment, box_.root() / "program.log"));
+  const auto status = child.wait_exit(milliseconds(5000));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 1);
+  EXPECT_NE(log().find("cannot open the X display"), std::string::npos) << log();
+}
+
 // ---- one instance ----
 
 TEST_F(SaverSession, SecondStartRaisesTheFirstAndEnds) {
