@@ -182,6 +182,29 @@ TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   for (std::uint32_t v : back.rgb) ASSERT_EQ(v, 0u) << "the black background swatch";
 }
 
+TEST_P(SettingsDialogSession, EscapeEnterAndTheCloseBoxActAsExit) {
+  struct Way {
+    const char* name;
+    std::vector<std::string> keys;
+    bool needs_window_manager;
+  };
+  const Way ways[] = {
+      {"Escape", {"Escape"}, false},
+      {"Enter on a scroll bar: Exit is the default button", {"Tab", "Return"}, false},
+      {"Enter in the exit-time box", {"shift+Tab", "shift+Tab", "Return"}, false},
+      {"the close box", {"alt+F4"}, true},
+  };
+  for (const Way& w : ways) {
+    if (w.needs_window_manager && !GetParam()) continue;
+    SCOPED_TRACE(w.name);
+    open();
+    for (const std::string& k : w.keys) key(k);
+    const auto status = program_.wait_exit(milliseconds(3000));
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, 0) << log();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialog, SettingsDialogSession, ::testing::Bool(),
                          [](const auto& test) { return test.param ? "UnderOpenbox" : "WithoutWindowManager"; });
 
