@@ -14,8 +14,6 @@
 namespace platform::qt {
 
 namespace {
-constexpr std::uintptr_t kIdCancel = 2;
-
 PointerState pointer_state(QMouseEvent* e) {
   PointerState s;
   const QPoint p = e->position().toPoint();
@@ -125,10 +123,10 @@ void SurfaceWidget::moveEvent(QMoveEvent* event) {
 }
 
 void SurfaceWidget::closeEvent(QCloseEvent* event) {
-  // Closing through the window manager is the dialog's Cancel, as on Win32; the program
-  // decides what happens to the window.
+  // The window manager's close box: the program decides what it means (a dialog's Cancel,
+  // unless that is disabled); the window stays until the program destroys it.
   event->ignore();
-  sink_(Message{*id_, WM_COMMAND, kIdCancel, 0});
+  sink_(Message{*id_, WM_CLOSE, 0, 0});
 }
 
 bool SurfaceWidget::eventFilter(QObject* watched, QEvent* event) {

@@ -482,6 +482,28 @@ TEST_F(SaverSession, EscapeInTheSettingsDialogEndsConfigurationMode) {
   EXPECT_EQ(*status, 0) << log();
 }
 
+TEST_F(SaverSession, ClosingTheSettingsDialogThroughTheWindowManagerEndsConfigurationMode) {
+  require({"Xvfb", "xdotool", "openbox"});
+  ASSERT_TRUE(start_server());
+  ASSERT_TRUE(x_.start_openbox());
+  launch({"/c"});
+  std::vector<unsigned long> dialogs;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        dialogs = x_.find_windows("Orvellan - settings");
+        return dialogs.size() == 1 && x_.geometry(dialogs[0])->viewable;
+      },
+      kStartTimeout))
+      << log();
+  pass_grace_period();
+  // Openbox's Alt+F4 asks the window to close (WM_DELETE_WINDOW): the dialog's Cancel, that is Exit.
+  ASSERT_EQ(xdotool({"windowactivate", std::to_string(dialogs[0])}), 0);
+  ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
+  const auto status = program_.wait_exit(milliseconds(3000));
+  ASSERT_TRUE(status) << "closing the dialog did not end configuration mode";
+  EXPECT_EQ(*status, 0) << log();
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, ConfigurationDialog, ::testing::Bool(),
                          [](const auto& test) { return test.param ? "UnderOpenbox" : "WithoutWindowManager"; });
 
