@@ -6,13 +6,11 @@
 
 #include <vector>
 
+#include "platform/win32/native_handles.h"
 #include "platform/win32/win32_backend.h"
 
 namespace platform::win32 {
 namespace {
-
-HWND native(WindowId w) { return reinterpret_cast<HWND>(w); }
-WindowId id_of(HWND h) { return reinterpret_cast<WindowId>(h); }
 
 LRESULT send(WindowId w, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
   return SendMessageA(native(w), message, wparam, lparam);
@@ -85,15 +83,7 @@ int Win32Backend::list_selection(WindowId list) {
 
 std::optional<bool> Win32Backend::dialog_message(WindowId dialog, const Message& m) {
   if (!IsWindow(native(dialog))) return false;
-  MSG msg{};
-  msg.hwnd = native(m.window);
-  msg.message = m.message;
-  msg.wParam = static_cast<WPARAM>(m.wparam);
-  msg.lParam = static_cast<LPARAM>(m.lparam);
-  msg.time = GetMessageTime();
-  const DWORD pos = GetMessagePos();
-  msg.pt.x = static_cast<short>(LOWORD(pos));
-  msg.pt.y = static_cast<short>(HIWORD(pos));
+  MSG msg = to_native(m);
   // The system's dialog keyboard handling delivers what it takes itself; to the dialog's
   // procedure that is the message the program's pump is delivering.
   const Message* outer = dispatching_;

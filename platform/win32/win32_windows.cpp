@@ -6,30 +6,11 @@
 #include <algorithm>
 
 #include "platform/win32/dialog_template.h"
+#include "platform/win32/native_handles.h"
 #include "platform/win32/win32_backend.h"
 
 namespace platform::win32 {
 namespace {
-
-HWND native(WindowId w) { return reinterpret_cast<HWND>(w); }
-WindowId id_of(HWND h) { return reinterpret_cast<WindowId>(h); }
-
-Message from_native(const MSG& m) {
-  return Message{id_of(m.hwnd), m.message, static_cast<std::uintptr_t>(m.wParam), static_cast<std::intptr_t>(m.lParam)};
-}
-
-MSG to_native(const Message& m) {
-  MSG msg{};
-  msg.hwnd = native(m.window);
-  msg.message = m.message;
-  msg.wParam = static_cast<WPARAM>(m.wparam);
-  msg.lParam = static_cast<LPARAM>(m.lparam);
-  msg.time = GetMessageTime();
-  const DWORD pos = GetMessagePos();
-  msg.pt.x = static_cast<short>(LOWORD(pos));
-  msg.pt.y = static_cast<short>(HIWORD(pos));
-  return msg;
-}
 
 bool same(const Message& a, const Message& b) {
   return a.window == b.window && a.message == b.message && a.wparam == b.wparam && a.lparam == b.lparam;
