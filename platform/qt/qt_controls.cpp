@@ -8,6 +8,7 @@
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtGui/QPalette>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -126,7 +127,13 @@ void QtBackend::create_controls(WindowRecord& dialog) {
         if (c.style & ES_NUMBER)
           edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
         if (!(c.style & ES_AUTOHSCROLL)) edit->setMaxLength(std::max(rect.width() - kEditMargins, 1) / kDigitWidth);
-        if (c.style & ES_READONLY) edit->setFocusPolicy(Qt::NoFocus);
+        if (c.style & ES_READONLY) {
+          // A read-only display sits on the dialog's face, as the native one does.
+          edit->setFocusPolicy(Qt::NoFocus);
+          QPalette shown = edit->palette();
+          shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+          edit->setPalette(shown);
+        }
         QObject::connect(edit, &QLineEdit::textEdited, edit, [this, raw](const QString&) { notify(*raw, EN_CHANGE); });
         r->widget = edit;
         break;
