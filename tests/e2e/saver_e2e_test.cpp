@@ -299,10 +299,17 @@ TEST_P(PreviewHost, RainFillsTheHostUntilItGoes) {
   ASSERT_TRUE(wait_for_rain(kHostX, kHostY, kHostW, kHostH)) << log();
   std::this_thread::sleep_for(milliseconds(500));
 
-  // The white host is covered in full, by strip colours only.
+  // The white host is covered in full, by strip colours only. During the first hundred
+  // frames only one column runs, and it may start above the host: wait for a lit glyph.
+  e2e::Pixels host_area;
+  PaletteCheck inside;
+  for (const auto until = Clock::now() + milliseconds(8000); Clock::now() < until;) {
+    host_area = x_.screenshot(kHostX, kHostY, kHostW, kHostH);
+    inside = check_palette(host_area);
+    if (inside.lit > 0 || inside.foreign > 0) break;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
   x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact("preview.png"));
-  const e2e::Pixels host_area = x_.screenshot(kHostX, kHostY, kHostW, kHostH);
-  const PaletteCheck inside = check_palette(host_area);
   if (inside.foreign) x_.save_png(host_area, artifact("preview-foreign.png"));
   EXPECT_EQ(inside.foreign, 0u) << "first at " << inside.first_foreign_x << "," << inside.first_foreign_y << ": "
                                 << hex(inside.first_foreign);
