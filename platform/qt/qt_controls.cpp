@@ -195,6 +195,10 @@ void QtBackend::create_controls(WindowRecord& dialog) {
         auto* picture = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
                                           parent, Qt::Widget, false);
         if (c.style & SS_NOTIFY) picture->report_clicks(dialog.id, c.id);
+        if (c.ex_style & WS_EX_STATICEDGE) {
+          picture->set_sunken_edge(true);
+          raw->surface->resize(std::max(rect.width() - 2, 0), std::max(rect.height() - 2, 0), 0);
+        }
         r->widget = picture;
         break;
       }

@@ -135,7 +135,11 @@ IRect QtBackend::parent_client_rect(const WindowRecord& r) {
 void QtBackend::place(WindowRecord& r, IRect rect) {
   const int width = std::max(rect.width(), 0), height = std::max(rect.height(), 0);
   r.widget->setGeometry(QRect(rect.left, rect.top, width, height));
-  if (r.surface->width() != width || r.surface->height() != height) r.surface->resize(width, height, 0);
+  // The drawing area lies inside a control's edge.
+  const auto* shown = dynamic_cast<SurfaceWidget*>(r.widget);
+  const int edge = shown ? shown->edge() : 0;
+  const int inner_w = std::max(width - 2 * edge, 0), inner_h = std::max(height - 2 * edge, 0);
+  if (r.surface->width() != inner_w || r.surface->height() != inner_h) r.surface->resize(inner_w, inner_h, 0);
 }
 
 void QtBackend::after_show(WindowRecord& r) {
@@ -323,7 +327,9 @@ void QtBackend::present() {
     const std::vector<fw::Rect> damage = r->surface->take_damage();
     if (!r->widget->isVisible()) continue;
     QRegion region;
-    for (const fw::Rect& d : damage) region += QRect(d.x, d.y, d.w, d.h);
+    const auto* shown = dynamic_cast<SurfaceWidget*>(r->widget);
+    const int edge = shown ? shown->edge() : 0;
+    for (const fw::Rect& d : damage) region += QRect(d.x + edge, d.y + edge, d.w, d.h);
     r->widget->update(region);
   }
 }

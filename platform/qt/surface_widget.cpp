@@ -61,12 +61,24 @@ void SurfaceWidget::watch_native_window() {
 
 void SurfaceWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  if (edge_) {
+    // Sunken: dark above and to the left, light below and to the right.
+    const int right = width() - 1, bottom = height() - 1;
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawLine(0, 0, right, 0);
+    painter.drawLine(0, 0, 0, bottom);
+    painter.setPen(QColor(0xFF, 0xFF, 0xFF));
+    painter.drawLine(0, bottom, right, bottom);
+    painter.drawLine(right, 0, right, bottom);
+    painter.translate(edge_, edge_);
+  }
   const int w = surface_->width(), h = surface_->height();
   // The image shares the Surface's pixels; 0x00RRGGBB is what Format_RGB32 stores.
   const QImage image(reinterpret_cast<const uchar*>(surface_->data()), w, h, static_cast<qsizetype>(w) * 4,
                      QImage::Format_RGB32);
   const QRect inside(0, 0, w, h);
-  for (const QRect& r : event->region()) {
+  for (const QRect& exposed : event->region()) {
+    const QRect r = exposed.translated(-edge_, -edge_);
     const QRect part = r & inside;
     if (!part.isEmpty()) painter.drawImage(part.topLeft(), image, part);
     // Beyond the Surface (while a resize is under way) there is nothing to show yet.

@@ -22,6 +22,10 @@ class SurfaceWidget : public QWidget {
   // Watches the native window for exposure; call once it exists.
   void watch_native_window();
 
+  // A one-pixel sunken edge around the Surface (a control's static edge).
+  void set_sunken_edge(bool on) { edge_ = on ? 1 : 0; }
+  int edge() const { return edge_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -38,6 +42,7 @@ class SurfaceWidget : public QWidget {
   void post_pointer(QMouseEvent* event, std::uint32_t message);
 
   WindowId* id_;  // the record's id, known only once the native window exists
+  int edge_ = 0;
   WindowId click_dialog_ = 0;
   int click_control_ = 0;
   fw::Surface* surface_;

@@ -157,8 +157,8 @@ TEST_P(SettingsDialogSession, AKeyOnAScrollBarReLaysTheRainAndApplyStoresIt) {
 
 TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   open();
-  // The swatch control's drawing area: six 20-pixel squares.
-  const int left = dialog_.x + du_x(28), top = dialog_.y + du_y(154);
+  // The swatch control's drawing area, inside its one-pixel edge: six 20-pixel squares.
+  const int left = dialog_.x + du_x(28) + 1, top = dialog_.y + du_y(154) + 1;
   const e2e::Pixels p = x_.screenshot(left, top, 120, 20);
   x_.save_png(x_.screenshot(dialog_.x, dialog_.y, dialog_.width, dialog_.height),
               artifact(std::string("settings-swatches") + (GetParam() ? "-openbox" : "") + ".png"));
@@ -178,7 +178,7 @@ TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   }
   for (int x = 100; x < 120; ++x)
     for (int y = 0; y < 20; ++y) ASSERT_EQ(p.at(x, y), pixel_of(colour)) << "the plain colour at " << x << "," << y;
-  const e2e::Pixels back = x_.screenshot(dialog_.x + du_x(156), dialog_.y + du_y(154), 20, 20);
+  const e2e::Pixels back = x_.screenshot(dialog_.x + du_x(156) + 1, dialog_.y + du_y(154) + 1, 20, 20);
   for (std::uint32_t v : back.rgb) ASSERT_EQ(v, 0u) << "the black background swatch";
 }
 
