@@ -157,20 +157,25 @@ WindowXid Connection::top_level_of(WindowXid w) {
   return 0;
 }
 
+void Connection::ask_window_manager(WindowXid w, const char* request, std::initializer_list<long> data) {
+  Display* d = dpy(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = atom(request);
+  e.xclient.format = 32;
+  int i = 0;
+  for (long v : data) e.xclient.data.l[i++] = v;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
 void Connection::raise_and_map(WindowXid w) {
   if (!display_ || w == 0) return;
   Display* d = dpy(display_);
   XMapRaised(d, w);
   if (window_manager_running()) {
     // A managed window is raised by its manager: ask it to activate the window.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // from an application
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    ask_window_manager(w, "_NET_ACTIVE_WINDOW", {1 /* from an application */, CurrentTime});
   }
   call_ok();
 }
@@ -179,16 +184,9 @@ void Connection::maximize(WindowXid w) {
   if (!display_ || w == 0) return;
   Display* d = dpy(display_);
   if (window_manager_running()) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = atom("_NET_WM_STATE");
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // add
-    e.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT"));
-    e.xclient.data.l[2] = static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
-    e.xclient.data.l[3] = 1;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    ask_window_manager(w, "_NET_WM_STATE",
+                       {1 /* add */, static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT")),
+                        static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ")), 1});
   }
   // Without a manager (and for a window it does not manage, such as a saver window) the
   // window already has its full-screen size; mapping and raising is all there is to do.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -50,6 +51,8 @@ class Connection {
   WindowXid top_level_of(WindowXid w);
   WindowXid search(WindowXid parent, const std::string& title, WindowXid skip, int depth);
   unsigned long atom(const char* name);
+  // A client message to the root window, as window managers take requests.
+  void ask_window_manager(WindowXid w, const char* request, std::initializer_list<long> data);
 
   void* display_ = nullptr;  // Display*, kept opaque so no Xlib macro leaks into Qt code
   bool tried_ = false;
