@@ -503,8 +503,9 @@ TEST_F(SaverSession, ClosingTheSettingsDialogThroughTheWindowManagerEndsConfigur
       kStartTimeout))
       << log();
   pass_grace_period();
-  // Openbox's Alt+F4 asks the window to close (WM_DELETE_WINDOW): the dialog's Cancel, that is Exit.
-  ASSERT_EQ(xdotool({"windowactivate", std::to_string(dialogs[0])}), 0);
+  // Openbox's Alt+F4 asks the active window to close (WM_DELETE_WINDOW): the dialog's Cancel, that is
+  // Exit. Under load the activation can lag, so wait for it before the key.
+  ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(dialogs[0])}), 0);
   ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
   const auto status = program_.wait_exit(milliseconds(3000));
   ASSERT_TRUE(status) << "closing the dialog did not end configuration mode";
