@@ -1,6 +1,7 @@
 // Draws the icon from the small glyph sheet's figure and lays it out as an .ico file.
 #include "res/program_icon.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "res/glyph_sheets.h"
@@ -68,8 +69,10 @@ void put_image(std::vector<std::uint8_t>& b, int size) {
 
 std::uint32_t program_icon_pixel(int size, int x, int y) {
   if (figure_pixel(size, x, y)) return kFigure;
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx)
+  // One pixel of glow up to 32 x 32; wider on the large theme icons, where one would vanish.
+  const int glow = std::max(1, size / 32);
+  for (int dy = -glow; dy <= glow; ++dy)
+    for (int dx = -glow; dx <= glow; ++dx)
       if (figure_pixel(size, x + dx, y + dy)) return kGlow;
   return kBackground;
 }

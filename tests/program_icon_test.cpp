@@ -2,6 +2,7 @@
 // with its images, and each image shows the glyph figure with an unbroken glow on black.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -68,7 +69,9 @@ TEST(ProgramIcon, EachSizeShowsTheFigureWithAClosedGlow) {
   for (int by = 0; by < 6; ++by)
     for (int bx = 0; bx < 5; ++bx) squares += res::sheet_pixel_lit(true, 18 + 3 + 2 * bx, 18 + 2 + 2 * by) ? 1 : 0;
   ASSERT_GT(squares, 0);
-  for (const int size : res::kIconSizes) {
+  std::vector<int> sizes(std::begin(res::kIconSizes), std::end(res::kIconSizes));
+  sizes.insert(sizes.end(), std::begin(res::kThemeIconSizes), std::end(res::kThemeIconSizes));
+  for (const int size : sizes) {
     SCOPED_TRACE(size);
     const int square = size / 8;
     int figure = 0;
@@ -90,7 +93,9 @@ TEST(ProgramIcon, EachSizeShowsTheFigureWithAClosedGlow) {
       }
     }
     EXPECT_EQ(figure, squares * square * square);
-    EXPECT_EQ(min_x + max_x + 1, size) << "centred across";
+    // Centred across, to the pixel when the margin left and right can be split evenly.
+    const int uneven = (size - 5 * square) % 2;
+    EXPECT_LE(std::abs(min_x + max_x + 1 - size), uneven) << "centred across";
   }
 }
 

@@ -2,8 +2,10 @@
 // keyboard, cursor, message box, monitors, the instance lock and the store.
 #include "platform/qt/qt_backend.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
+#include <QtGui/QIcon>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -33,6 +35,16 @@ void set_default_env(const char* name, const char* value) {
 }
 
 void end_of_process() { qt_backend().shut_down(); }
+
+// The program icon at each size the build embedded (the test programs embed none).
+void set_program_icon() {
+  QIcon icon;
+  for (const QFileInfo& size : QDir(":/veltrane").entryInfoList(QDir::Dirs))
+    icon.addFile(size.filePath() + "/apps/veltrane.png");
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+  // Lets the desktop match the windows to the installed menu entry.
+  QGuiApplication::setDesktopFileName("veltrane");
+}
 }  // namespace
 
 QtBackend& qt_backend() {
@@ -61,6 +73,7 @@ void QtBackend::start(int argc, char** argv) {
   argv_.push_back(nullptr);
   app_ = new QApplication(argc_, argv_.data());  // kept to the end: windows live as long as the process
   QApplication::setQuitOnLastWindowClosed(false);
+  set_program_icon();
   x_.open();
   // Runs before the global objects are destroyed, so their windows are not torn down
   // through a half-destroyed Qt.
