@@ -1,0 +1,24 @@
+# Run by CPack on its staging tree before it builds the .deb, doing what Debian's dh_strip
+# and dh_compress would: programs stripped of symbols and of the .comment and .note
+# sections, manual pages and the changelog compressed with gzip -9n (no name or time
+# stamp, so the package reproduces).
+file(GLOB programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
+foreach(program ${programs})
+  if(NOT IS_SYMLINK "${program}")
+    execute_process(COMMAND "${CPACK_VELTRANE_STRIP}" --remove-section=.comment --remove-section=.note
+                            --strip-unneeded "${program}" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "strip failed on ${program}")
+    endif()
+  endif()
+endforeach()
+
+file(GLOB_RECURSE docs
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man*/*.[1-9]"
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/veltrane/changelog")
+foreach(doc ${docs})
+  execute_process(COMMAND gzip -9nf "${doc}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip failed on ${doc}")
+  endif()
+endforeach()
