@@ -1,0 +1,219 @@
+// `cmake --install` with prefix /usr into a temporary DESTDIR: the layout the desktops and
+// screen saver daemons look in, the desktop entries through desktop-file-validate, the
+// XScreenSaver description through xmllint and against the settings' limits, the manual
+// page through man --warnings, and the icons as the program's drawing.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "installed_tree.h"
+#include "png_reader.h"
+#include "settings_reference.h"
+
+namespace install_test {
+namespace {
+
+class Installed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Ran& r = InstalledTree::get().install();
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+  static fs::path at(const std::string& relative) { return InstalledTree::get().prefix() / relative; }
+};
+
+// ---- the layout ----
+
+TEST_F(Installed, HoldsExactlyTheLayout) {
+  EXPECT_EQ(files_below(InstalledTree::get().prefix()), expected_files(false));
+}
+
+TEST_F(Installed, ProgramIsExecutableAndTheHackFolderLinksToIt) {
+  const auto program = at("bin/veltrane");
+  ASSERT_TRUE(fs::is_regular_file(program));
+  EXPECT_NE(fs::status(program).permissions() & fs::perms::others_exec, fs::perms::none);
+
+  const auto hack = at("libexec/xscreensaver/veltrane");
+  ASSERT_TRUE(fs::is_symlink(hack));
+  // Relative, so that it holds wherever the tree is unpacked (DESTDIR, a package's root).
+  EXPECT_TRUE(fs::read_symlink(hack).is_relative()) << fs::read_symlink(hack);
+  EXPECT_TRUE(fs::equivalent(hack, program));
+}
+
+TEST_F(Installed, DataFilesAreReadableByAllAndWritableByTheOwnerOnly) {
+  for (const auto& f : expected_files(false)) {
+    if (f.rfind("bin/", 0) == 0 || f.rfind("libexec/", 0) == 0) continue;
+    SCOPED_TRACE(f);
+    const auto p = fs::status(at(f)).permissions();
+    EXPECT_EQ(p & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::others_read);
+  }
+}
+
+TEST_F(Installed, IconsAreTheProgramIconAtTheirFolderSize) {
+  for (const int size : res::kThemeIconSizes) {
+    SCOPED_TRACE(size);
+    const std::string n = std::to_string(size);
+    Picture png;
+    ASSERT_TRUE(read_png(at("share/icons/hicolor/" + n + "x" + n + "/apps/veltrane.png").string(), png));
+    ASSERT_EQ(png.width, size);
+    ASSERT_EQ(png.height, size);
+    int mismatches = 0, figure = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        mismatches += png.at(x, y) != res::program_icon_pixel(size, x, y) ? 1 : 0;
+        figure += png.at(x, y) == 0xD8FFE7 ? 1 : 0;  // the head shade of the default glyph colour
+      }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(figure, size * size / 10) << "the figure fills a good part of the icon";
+    EXPECT_EQ(png.at(0, 0), 0u) << "black around it";
+  }
+}
+
+// ---- the desktop entries ----
+
+struct EntryCase {
+  const char* test_name;
+  const char* path;
+};
+class DesktopEntry : public Installed, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(DesktopEntry, PassesTheValidator) {
+  const Ran r = run({"desktop-file-validate", at(GetParam().path).string()});
+  EXPECT_EQ(r.status, 0) << r.output;
+  // Hints may remain (a screen saver theme has no main menu category); nothing worse.
+  EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("warning:"), std::string::npos) << r.output;
+}
+
+const EntryCase kEntries[] = {{"MenuEntry", "share/applications/veltrane.desktop"},
+                              {"ScreenSaverTheme", "share/applications/screensavers/veltrane.desktop"}};
+INSTANTIATE_TEST_SUITE_P(Installed, DesktopEntry, ::testing::ValuesIn(kEntries),
+                         [](const auto& entry) { return std::string(entry.param.test_name); });
+
+TEST_F(Installed, ScreenSaverThemeRunsTheHackFromTheHackFolder) {
+  auto keys = desktop_keys(at("share/applications/screensavers/veltrane.desktop"));
+  EXPECT_EQ(keys["Type"], "Application");
+  EXPECT_EQ(keys["Categories"], "Screensaver;");
+  EXPECT_EQ(keys["Exec"], "veltrane --root");
+  // mate-screensaver and xfce4-screensaver look the command up in the hack folder only.
+  EXPECT_TRUE(fs::exists(at("libexec/xscreensaver/" + keys["TryExec"])));
+  EXPECT_TRUE(fs::exists(at("bin/" + keys["TryExec"])));
+  EXPECT_TRUE(fs::exists(at("share/icons/hicolor/48x48/apps/" + keys["Icon"] + ".png")));
+}
+
+TEST_F(Installed, MenuEntryOpensTheSettings) {
+  auto keys = desktop_keys(at("share/applications/veltrane.desktop"));
+  EXPECT_EQ(keys["Type"], "Application");
+  EXPECT_EQ(keys["Exec"], "veltrane /C");
+  EXPECT_TRUE(fs::exists(at("bin/" + keys["TryExec"])));
+  EXPECT_TRUE(fs::exists(at("share/icons/hicolor/48x48/apps/" + keys["Icon"] + ".png")));
+  EXPECT_EQ(keys["Categories"].find("Screensaver"), std::string::npos)
+      << "that category means the entry starts the saver itself";
+}
+
+// ---- the XScreenSaver description ----
+
+class HackDescription : public Installed {
+ protected:
+  std::string xpath(const std::string& expression) {
+    const Ran r = run({"xmllint", "--xpath", expression, at("share/xscreensaver/config/veltrane.xml").string()});
+    std::string out = r.status == 0 ? r.output : "";
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+};
+
+TEST_F(HackDescription, IsWellFormed) {
+  const Ran r = run({"xmllint", "--noout", at("share/xscreensaver/config/veltrane.xml").string()});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+}
+
+TEST_F(HackDescription, NamesTheHackItsCommandAndDescribesIt) {
+  EXPECT_EQ(xpath("string(/screensaver/@name)"), "veltrane");
+  EXPECT_EQ(xpath("string(/screensaver/@_label)"), "Veltrane");
+  EXPECT_EQ(xpath("string(/screensaver/command/@arg)"), "--root");
+  EXPECT_NE(xpath("string(/screensaver/_description)").find("stick-figure glyphs"), std::string::npos);
+}
+
+// The sliders: the control's range and default are the setting's own.
+TEST_F(HackDescription, SlidersSetTheirSettingWithinItsLimits) {
+  const char* sliders[] = {"lines_cnt",       "lines_len_hi", "lines_len_low", "lines_speed",
+                           "lines_speed_low", "lines_bold",   "lines_changing"};
+  for (const char* name : sliders) {
+    SCOPED_TRACE(name);
+    const SettingReference* s = find_setting(name);
+    ASSERT_NE(s, nullptr);
+    const std::string control = "//number[@arg='--set " + std::string(name) + "=%']";
+    ASSERT_EQ(xpath("count(" + control + ")"), "1");
+    EXPECT_EQ(xpath("string(" + control + "/@low)"), std::to_string(s->low));
+    EXPECT_EQ(xpath("string(" + control + "/@high)"), std::to_string(s->high));
+    EXPECT_EQ(xpath("string(" + control + "/@default)"), std::to_string(s->default_value));
+  }
+}
+
+// A check box adds its argument only when it leaves the setting's default.
+TEST_F(HackDescription, CheckBoxesArgueOnlyAgainstTheDefault) {
+  const char* flags[] = {"lines_font", "lines_fbold", "lines_fchanging"};
+  for (const char* name : flags) {
+    SCOPED_TRACE(name);
+    const SettingReference* s = find_setting(name);
+    ASSERT_NE(s, nullptr);
+    const bool on = s->default_value != 0;
+    const std::string arg = "--set " + std::string(name) + (on ? "=0" : "=1");
+    EXPECT_EQ(xpath(std::string("count(//boolean[@") + (on ? "arg-unset" : "arg-set") + "='" + arg + "'])"), "1");
+  }
+}
+
+TEST_F(HackDescription, GridListOffersTheThreeStylesWithTheDefaultUnargued) {
+  EXPECT_EQ(xpath("count(//select/option)"), "3");
+  EXPECT_EQ(xpath("string(//select/option[1]/@arg-set)"), "--set lines_grid=0");
+  EXPECT_EQ(xpath("count(//select/option[2]/@arg-set)"), "0") << "standard (1) is the default";
+  EXPECT_EQ(xpath("string(//select/option[3]/@arg-set)"), "--set lines_grid=2");
+}
+
+// Every argument of every control is one `--set NAME=VALUE` with a stored setting's name.
+TEST_F(HackDescription, EveryArgumentNamesAStoredSetting) {
+  const std::string args = xpath("//@arg | //@arg-set | //@arg-unset");
+  const std::regex attribute(R"re((arg|arg-set|arg-unset)="([^"]*)")re");
+  int count = 0;
+  for (auto it = std::sregex_iterator(args.begin(), args.end(), attribute); it != std::sregex_iterator(); ++it) {
+    const std::string value = (*it)[2];
+    if (value == "--root") continue;
+    SCOPED_TRACE(value);
+    ++count;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(value, m, std::regex(R"(--set (lines_[a-z_]+)=(%|-?[0-9]+))")));
+    EXPECT_NE(find_setting(m[1]), nullptr);
+  }
+  EXPECT_GE(count, 12) << args;
+}
+
+// ---- the manual page ----
+
+TEST_F(Installed, ManualPageRendersWithoutAWarning) {
+  const std::string page = at("share/man/man6/veltrane.6").string();
+  // Only what man and groff say on standard error is kept.
+  const Ran r = run({"sh", "-c", "man --warnings -E UTF-8 -l \"$0\" >/dev/null", page},
+                    {"LC_ALL=C.UTF-8", "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+}
+
+TEST_F(Installed, ManualPageHasItsSectionsAndAWhatisLine) {
+  const std::string page = at("share/man/man6/veltrane.6").string();
+  const Ran text = run({"man", "-E", "UTF-8", "-l", page}, {"LC_ALL=C.UTF-8", "MANWIDTH=80", "MANPAGER=cat"});
+  ASSERT_EQ(text.status, 0) << text.output;
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "MODES", "OPTIONS", "SETTINGS", "HOSTS",
+                              "ENVIRONMENT", "FILES", "EXIT STATUS", "SEE ALSO"})
+    EXPECT_NE(text.output.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+  // The whatis database reads the NAME line as "page - summary".
+  const Ran whatis = run({"lexgrog", page});
+  EXPECT_EQ(whatis.status, 0) << whatis.output;
+  EXPECT_NE(whatis.output.find("\"veltrane - falling-glyph rain screen saver\""), std::string::npos)
+      << whatis.output;
+}
+
+}  // namespace
+}  // namespace install_test

@@ -1,0 +1,124 @@
+// The stored settings as README.md and the manual page document them: every one, with the
+// range and default of its definition, and colour examples whose numbers are the COLORREF
+// (0x00BBGGRR) of their #RRGGBB.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "installed_tree.h"
+#include "settings_reference.h"
+
+namespace install_test {
+namespace {
+
+std::vector<std::string> table_cells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::stringstream in(row.substr(1));
+  for (std::string cell; std::getline(in, cell, '|');) {
+    const auto b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
+    cells.push_back(b == std::string::npos ? "" : cell.substr(b, e - b + 1));
+  }
+  return cells;
+}
+
+std::string strip_backticks(std::string s) {
+  std::erase(s, '`');
+  return s;
+}
+
+// The COLORREF of an HTML colour: red in the low byte, blue in the third.
+long colorref_of_html(const std::string& rrggbb) {
+  const long rgb = std::stol(rrggbb, nullptr, 16);
+  return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
+std::string readme() { return read_file(fs::path(VELTRANE_SOURCE_DIR) / "README.md"); }
+
+// The README's table rows that begin with a setting's name, by name.
+std::map<std::string, std::vector<std::string>> readme_settings_rows() {
+  std::map<std::string, std::vector<std::string>> rows;
+  std::istringstream in(readme());
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("| `lines_", 0) == 0) {
+      auto cells = table_cells(line);
+      rows[strip_backticks(cells[0])] = cells;
+    }
+  return rows;
+}
+
+TEST(ReadmeSettings, TableGivesEachSettingItsRangeDefaultAndFormat) {
+  const auto rows = readme_settings_rows();
+  std::set<std::string> documented, defined;
+  for (const auto& [name, cells] : rows) documented.insert(name);
+  for (const auto& s : settings_reference()) defined.insert(s.name);
+  EXPECT_EQ(documented, defined);
+  for (const auto& s : settings_reference()) {
+    SCOPED_TRACE(s.name);
+    const auto it = rows.find(s.name);
+    if (it == rows.end()) continue;
+    const auto& cells = it->second;  // name | what it does | range | default | format
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_FALSE(cells[1].empty());
+    EXPECT_EQ(strip_backticks(cells[2]), s.range);
+    EXPECT_EQ(cells[3].substr(0, cells[3].find(' ')), std::to_string(s.default_value));
+    EXPECT_FALSE(cells[4].empty());
+  }
+}
+
+TEST(ReadmeSettings, ColourExamplesAreTheColourrefOfTheirHexColour) {
+  // Rows like: | orange | `#FF8000` | `33023` |
+  const std::regex row(R"(\| [a-z ]+ \| `#([0-9A-F]{6})` \| `([0-9]+)` \|)");
+  const std::string text = readme();
+  int examples = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it) {
+    ++examples;
+    EXPECT_EQ(std::stol((*it)[2]), colorref_of_html((*it)[1])) << (*it)[0];
+  }
+  EXPECT_GE(examples, 3) << "the colour examples are missing";
+}
+
+// The manual page rendered with lines long enough that each paragraph is one line.
+std::string rendered_manual_page() {
+  const Ran r = run({"man", "-E", "UTF-8", "-l", (fs::path(VELTRANE_BINARY_DIR) / "packaging" / "veltrane.6").string()},
+                    {"LC_ALL=C.UTF-8", "MANWIDTH=1000", "MANPAGER=cat"});
+  return r.status == 0 ? r.output : "";
+}
+
+TEST(ManualPageSettings, EachSettingHasItsRangeAndDefault) {
+  const std::string page = rendered_manual_page();
+  ASSERT_FALSE(page.empty());
+  std::set<std::string> documented, defined;
+  std::istringstream in(page);
+  std::map<std::string, std::string> bodies;
+  std::string tag;
+  for (std::string line; std::getline(in, line);) {
+    if (std::smatch m; std::regex_match(line, m, std::regex(R"( {7}(lines_[a-z_]+))"))) {
+      tag = m[1];
+      documented.insert(tag);
+    } else if (!tag.empty() && !line.empty()) {
+      bodies[tag] = line;
+      tag.clear();
+    }
+  }
+  for (const auto& s : settings_reference()) defined.insert(s.name);
+  EXPECT_EQ(documented, defined);
+  for (const auto& s : settings_reference()) {
+    SCOPED_TRACE(s.name);
+    const std::string& body = bodies[s.name];
+    const auto range = body.find(std::string("Range ") + s.range);
+    EXPECT_NE(range, std::string::npos) << body;
+    EXPECT_NE(body.find("default " + std::to_string(s.default_value), range), std::string::npos) << body;
+  }
+}
+
+TEST(ManualPageSettings, HexColourExampleIsItsColourref) {
+  const std::string page = rendered_manual_page();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(page, m, std::regex(R"(#([0-9A-F]{6}) \([a-z ]+\) is 0x([0-9A-F]{6}), that is ([0-9]+))")));
+  EXPECT_EQ(std::stol(m[2], nullptr, 16), colorref_of_html(m[1]));
+  EXPECT_EQ(std::stol(m[3]), colorref_of_html(m[1]));
+}
+
+}  // namespace
+}  // namespace install_test
