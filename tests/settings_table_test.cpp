@@ -51,7 +51,8 @@ TEST(SettingsTableTest, EachFieldHasOneRowUnderItsNameWithItsDefault) {
     EXPECT_EQ(f.get(s), 123457);
     EXPECT_EQ(setting_value(s, *row), 123457);
     for (const NamedField& other : kFields) {
-      if (other.name != f.name) EXPECT_EQ(other.get(s), other.get(default_settings())) << other.name;
+      if (other.name == f.name) continue;
+      EXPECT_EQ(other.get(s), other.get(default_settings())) << other.name;
     }
   }
 }
