@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "installed_tree.h"
+#include "settings/settings_table.h"
 #include "settings_reference.h"
 
 namespace install_test {
@@ -64,6 +65,14 @@ TEST(ReadmeSettings, TableGivesEachSettingItsRangeDefaultAndFormat) {
     EXPECT_EQ(cells[3].substr(0, cells[3].find(' ')), std::to_string(s.default_value));
     EXPECT_FALSE(cells[4].empty());
   }
+}
+
+// A setting the program stores but the documentation leaves out is found here.
+TEST(ReadmeSettings, DocumentsEveryValueTheProgramStores) {
+  std::set<std::string> documented, stored;
+  for (const auto& [name, cells] : readme_settings_rows()) documented.insert(name);
+  for (const SettingRow& row : settings_table()) stored.insert(row.name);
+  EXPECT_EQ(documented, stored);
 }
 
 TEST(ReadmeSettings, ColourExamplesAreTheColourrefOfTheirHexColour) {
