@@ -3,7 +3,6 @@
 // changelog, and lintian's verdict.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "installed_tree.h"
@@ -51,8 +50,12 @@ TEST_F(DebianPackage, ControlFieldsNameVersionMaintainerAndDescription) {
   EXPECT_EQ(field("Version"), VELTRANE_VERSION);
   EXPECT_EQ(field("Architecture"), arch_);
   EXPECT_EQ(field("Section"), "x11");
-  EXPECT_TRUE(std::regex_match(field("Maintainer"), std::regex(R"([^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>)")))
-      << field("Maintainer");
+  // Name <local@host.domain>
+  const std::string maintainer = field("Maintainer");
+  const auto lt = maintainer.find(" <"), at = maintainer.find('@');
+  EXPECT_TRUE(lt != std::string::npos && lt > 0 && at > lt + 2 && maintainer.find('.', at) != std::string::npos &&
+              maintainer.back() == '>')
+      << maintainer;
   const std::string description = field("Description");
   EXPECT_EQ(description.substr(0, description.find('\n')), "falling-glyph rain screen saver");
   EXPECT_NE(description.find("\n Columns of tiny stick-figure glyphs"), std::string::npos) << "an extended description";
@@ -78,25 +81,30 @@ TEST_F(DebianPackage, HoldsTheInstallLayoutOwnedByRoot) {
   const Ran listing = run({"dpkg-deb", "--contents", deb().string()});
   ASSERT_EQ(listing.status, 0) << listing.output;
   // drwxr-xr-x root/root 0 2026-12-22 06:24 ./usr/bin/
-  const std::regex line(R"(([-dl])([rwx-]{9}) (\S+) +\d+ \S+ \S+ \./(\S*)( -> (\S+))?)");
+  // lrwxrwxrwx root/root 0 2026-12-22 06:24 ./usr/libexec/xscreensaver/veltrane -> ../../bin/veltrane
   std::set<std::string> files;
   std::istringstream in(listing.output);
   for (std::string text; std::getline(in, text);) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
-    EXPECT_EQ(m[3], "root/root") << text;
-    if (m[1] == "d") {
-      EXPECT_EQ(m[2], "rwxr-xr-x") << text;
+    std::istringstream words(text);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    ASSERT_TRUE((w.size() == 6 || (w.size() == 8 && w[6] == "->")) && w[0].size() == 10 && w[5].rfind("./", 0) == 0)
+        << text;
+    EXPECT_EQ(w[1], "root/root") << text;
+    const char type = w[0][0];
+    const std::string mode = w[0].substr(1), path = w[5].substr(2);
+    if (type == 'd') {
+      EXPECT_EQ(mode, "rwxr-xr-x") << text;
       continue;
     }
-    const std::string path = m[4];
     ASSERT_EQ(path.rfind("usr/", 0), 0u) << text;
     files.insert(path.substr(4));
-    if (m[1] == "l") {
+    if (type == 'l') {
       EXPECT_EQ(path, "usr/libexec/xscreensaver/veltrane");
-      EXPECT_EQ(m[6], "../../bin/veltrane");
+      EXPECT_EQ(w[7], "../../bin/veltrane");
     } else {
-      EXPECT_EQ(m[2], path == "usr/bin/veltrane" ? "rwxr-xr-x" : "rw-r--r--") << text;
+      EXPECT_EQ(type, '-') << text;
+      EXPECT_EQ(mode, path == "usr/bin/veltrane" ? "rwxr-xr-x" : "rw-r--r--") << text;
     }
   }
   EXPECT_EQ(files, expected_files(true));

@@ -4,8 +4,6 @@
 // page through man --warnings, and the icons as the program's drawing.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "installed_tree.h"
 #include "png_reader.h"
 #include "settings_reference.h"
@@ -175,17 +173,24 @@ TEST_F(HackDescription, GridListOffersTheThreeStylesWithTheDefaultUnargued) {
 
 // Every argument of every control is one `--set NAME=VALUE` with a stored setting's name.
 TEST_F(HackDescription, EveryArgumentNamesAStoredSetting) {
+  // xmllint prints the attributes as  arg="..." arg-set="..." ...
   const std::string args = xpath("//@arg | //@arg-set | //@arg-unset");
-  const std::regex attribute(R"re((arg|arg-set|arg-unset)="([^"]*)")re");
   int count = 0;
-  for (auto it = std::sregex_iterator(args.begin(), args.end(), attribute); it != std::sregex_iterator(); ++it) {
-    const std::string value = (*it)[2];
+  for (auto open = args.find("=\""); open != std::string::npos; open = args.find("=\"", open + 2)) {
+    const auto close = args.find('"', open + 2);
+    ASSERT_NE(close, std::string::npos) << args;
+    const std::string value = args.substr(open + 2, close - open - 2);
+    open = close - 1;
     if (value == "--root") continue;
     SCOPED_TRACE(value);
     ++count;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(value, m, std::regex(R"(--set (lines_[a-z_]+)=(%|-?[0-9]+))")));
-    EXPECT_NE(find_setting(m[1]), nullptr);
+    ASSERT_EQ(value.rfind("--set lines_", 0), 0u);
+    const auto eq = value.find('=');
+    ASSERT_NE(eq, std::string::npos);
+    EXPECT_NE(find_setting(value.substr(6, eq - 6)), nullptr);
+    const std::string number = value.substr(eq + 1);
+    EXPECT_TRUE(number == "%" || (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos))
+        << number;
   }
   EXPECT_GE(count, 12) << args;
 }

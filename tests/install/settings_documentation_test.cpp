@@ -3,7 +3,6 @@
 // (0x00BBGGRR) of their #RRGGBB.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "installed_tree.h"
@@ -77,12 +76,14 @@ TEST(ReadmeSettings, DocumentsEveryValueTheProgramStores) {
 
 TEST(ReadmeSettings, ColourExamplesAreTheColourrefOfTheirHexColour) {
   // Rows like: | orange | `#FF8000` | `33023` |
-  const std::regex row(R"(\| [a-z ]+ \| `#([0-9A-F]{6})` \| `([0-9]+)` \|)");
-  const std::string text = readme();
+  std::istringstream in(readme());
   int examples = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it) {
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| ", 0) != 0) continue;
+    const auto cells = table_cells(line);
+    if (cells.size() != 3 || cells[1].size() != 9 || cells[1].rfind("`#", 0) != 0) continue;
     ++examples;
-    EXPECT_EQ(std::stol((*it)[2]), colorref_of_html((*it)[1])) << (*it)[0];
+    EXPECT_EQ(std::stol(strip_backticks(cells[2])), colorref_of_html(cells[1].substr(2, 6))) << line;
   }
   EXPECT_GE(examples, 3) << "the colour examples are missing";
 }
@@ -102,8 +103,9 @@ TEST(ManualPageSettings, EachSettingHasItsRangeAndDefault) {
   std::map<std::string, std::string> bodies;
   std::string tag;
   for (std::string line; std::getline(in, line);) {
-    if (std::smatch m; std::regex_match(line, m, std::regex(R"( {7}(lines_[a-z_]+))"))) {
-      tag = m[1];
+    // A tag line: seven spaces of indent and the name alone.
+    if (line.rfind("       lines_", 0) == 0 && line.find(' ', 7) == std::string::npos) {
+      tag = line.substr(7);
       documented.insert(tag);
     } else if (!tag.empty() && !line.empty()) {
       bodies[tag] = line;
@@ -122,11 +124,18 @@ TEST(ManualPageSettings, EachSettingHasItsRangeAndDefault) {
 }
 
 TEST(ManualPageSettings, HexColourExampleIsItsColourref) {
+  // "... so #FF8000 (orange) is 0x0080FF, that is 33023 ..."
   const std::string page = rendered_manual_page();
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(page, m, std::regex(R"(#([0-9A-F]{6}) \([a-z ]+\) is 0x([0-9A-F]{6}), that is ([0-9]+))")));
-  EXPECT_EQ(std::stol(m[2], nullptr, 16), colorref_of_html(m[1]));
-  EXPECT_EQ(std::stol(m[3]), colorref_of_html(m[1]));
+  const auto is = page.find(") is 0x");
+  ASSERT_NE(is, std::string::npos);
+  const auto hash = page.rfind('#', is);
+  ASSERT_NE(hash, std::string::npos);
+  const std::string html = page.substr(hash + 1, 6);
+  const std::string hex = page.substr(is + 7, 6);
+  const auto that_is = page.find(", that is ", is);
+  ASSERT_NE(that_is, std::string::npos);
+  EXPECT_EQ(std::stol(hex, nullptr, 16), colorref_of_html(html));
+  EXPECT_EQ(std::stol(page.substr(that_is + 10)), colorref_of_html(html));
 }
 
 }  // namespace
