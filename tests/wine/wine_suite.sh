@@ -4,13 +4,16 @@
 #
 #   wine_suite.sh setup | teardown | saver-rain | pointer-exit | input-exit | password | preview |
 #                 preview-command | preview-no-window | second-instance | stored-settings |
-#                 config-dialog | colour-chooser
+#                 config-dialog | colour-chooser | resources | installer
 #
-# Environment (set by CTest): SCR, HOST (the test host .exe), CHECK (screen_check), STATE (a
-# folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the programs).
+# Environment (set by CTest): SCR, HOST (the test host .exe, of the same bitness), CHECK
+# (screen_check), STATE (a folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the
+# programs); WINEARCH (win32 or win64: the kind of prefix, and of SCR); for `resources`
+# WRESTOOL and VERSION (the project's version), for `installer` INSTALLER (veltrane-setup.exe).
 set -euo pipefail
 
 : "${SCR:?}" "${HOST:?}" "${CHECK:?}" "${STATE:?}" "${WINE:?}" "${XVFB:?}" "${IMPORT:?}" "${XDOTOOL:?}"
+export WINEARCH=${WINEARCH:-win32}
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts in a fresh prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -101,8 +104,8 @@ cmd_setup() {
   "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$STATE/wine.log" 2>&1
   # One Wine server for the whole run, so every start is quick.
   setsid "$(dirname "$(readlink -f "$WINE")")/wineserver" -p </dev/null >/dev/null 2>&1 || true
-  "$WINE" "$HOST" state nothing >/dev/null 2>&1 || true  # a 32-bit program runs at all
-  [[ "$(window_state nothing)" == missing ]] || fail "32-bit programs do not run under this Wine (is wine32 installed?)"
+  "$WINE" "$HOST" state nothing >/dev/null 2>&1 || true  # a program of this bitness runs at all
+  [[ "$(window_state nothing)" == missing ]] || fail "$WINEARCH programs do not run under $WINE (is wine32 or wine64 installed?)"
   echo "Wine ready on $DISPLAY, prefix $WINEPREFIX"
 }
 
@@ -396,6 +399,111 @@ cmd_colour_chooser() {
 # A Unix path as the Windows programs see it.
 winepath_of() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
+# Runs the command "$@" every quarter of a second until it succeeds, for up to $1 seconds.
+poll_until() {
+  local limit=$1
+  shift
+  for ((i = 0; i < limit * 4; i++)); do
+    "$@" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# The data of registry value $2 under key $1 ("" when missing).
+reg_value() {
+  "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v name="$2" '$1 == name {
+    sub(/^[[:space:]]*[^[:space:]]+[[:space:]]+REG_[A-Z_]+[[:space:]]*/, ""); print }'
+}
+
+# "MACHINE MAGIC SUBSYSTEM" from the PE header of file $1: 014c/8664, 010b (PE32)/020b (PE32+), 2 (GUI).
+pe_kind() {
+  local offset
+  offset=$(od -An -tu4 -j 60 -N 4 "$1" | tr -d ' ')
+  [[ "$(od -An -tx1 -j "$offset" -N 4 "$1" | tr -d ' ')" == 50450000 ]] || return 1
+  echo "$(od -An -tx2 -j $((offset + 4)) -N 2 "$1" | tr -d ' ') $(od -An -tx2 -j $((offset + 24)) -N 2 "$1" | tr -d ' ')" \
+    "$(od -An -tu2 -j $((offset + 24 + 68)) -N 2 "$1" | tr -d ' ')"
+}
+
+# The program as Windows sees the file: its kind, the name the screen-saver list shows (string
+# 1), the version block with the project's version, and the manifest's DPI awareness and
+# common controls.
+cmd_resources() {
+  load_state
+  : "${WRESTOOL:?}" "${VERSION:?}"
+  local kind
+  kind=$(pe_kind "$SCR") || fail "not a PE file"
+  case "$WINEARCH" in
+    win32) [[ "$kind" == "014c 010b 2" ]] || fail "not a 32-bit GUI program: $kind" ;;
+    win64) [[ "$kind" == "8664 020b 2" ]] || fail "not a 64-bit (PE32+) GUI program: $kind" ;;
+  esac
+  local listing
+  listing=$("$WRESTOOL" -l "$SCR")
+  for type in 3 6 14 16 24; do
+    [[ "$listing" == *"--type=$type --name=1 "* ]] || fail "no resource of type $type: $listing"
+  done
+  # String block 1 holds strings 0 to 15, each a length and UTF-16 units: "" then "veltrane".
+  local block
+  block=$("$WRESTOOL" -x --raw --type=6 --name=1 "$SCR" | od -An -v -tx1 | tr -d ' \n')
+  [[ "$block" == 00000800760065006c007400720061006e006500* ]] || fail "string 1 is not veltrane: $block"
+  local manifest
+  manifest=$("$WRESTOOL" -x --raw --type=24 --name=1 "$SCR" | tr -d '\r')
+  [[ "$manifest" =~ \<dpiAwareness[^\>]*\>PerMonitorV2 ]] || fail "the manifest asks for no per-monitor (v2) DPI awareness"
+  [[ "$manifest" =~ \<dpiAware[[:space:]][^\>]*\>true ]] || fail "the manifest has no DPI awareness for older systems"
+  [[ "$manifest" =~ name=\"Microsoft.Windows.Common-Controls\"[[:space:]]+version=\"6.0.0.0\" ]] ||
+    fail "the manifest does not ask for common controls 6"
+  # What the system reads from the file.
+  local a b c d read_back
+  IFS=. read -r a b c d <<<"$VERSION"
+  read_back=$("$WINE" "$HOST" resources "$(winepath_of "$SCR")" 2>/dev/null | tr -d '\r')
+  for line in "string1=veltrane" "fileversion=${a:-0}.${b:-0}.${c:-0}.${d:-0}" "ProductName=veltrane" \
+    "FileVersion=$VERSION" "ProductVersion=$VERSION" "OriginalFilename=veltrane.scr"; do
+    grep -qxF "$line" <<<"$read_back" || fail "no $line in what Windows reads: $read_back"
+  done
+  grep -q '^FileDescription=.' <<<"$read_back" || fail "no file description: $read_back"
+}
+
+DESKTOP='HKCU\Control Panel\Desktop'
+UNINSTALL='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\veltrane'
+
+# Nothing of an installation is left: no file, no selection, no uninstall entry or program.
+uninstalled() {
+  [[ ! -e "$1" && ! -e "$2" && -z "$(reg_value "$DESKTOP" SCRNSAVE.EXE)" ]] &&
+    ! "$WINE" reg query "$UNINSTALL" >/dev/null 2>&1
+}
+
+# The installer run silently puts the program of the prefix's kind into System32 (the 64-bit
+# one past the redirection a 32-bit installer is under), selects it as the current user's
+# screen saver and registers its uninstaller; that, run silently, takes all of it away again
+# and keeps the settings.
+cmd_installer() {
+  load_state
+  : "${INSTALLER:?}"
+  local system32="$WINEPREFIX/drive_c/windows/system32" syswow64="$WINEPREFIX/drive_c/windows/syswow64"
+  rm -f "$system32/veltrane.scr" "$syswow64/veltrane.scr"
+  "$WINE" reg delete "$DESKTOP" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
+  "$WINE" reg add "$KEY" /v lines_cnt /t REG_SZ /d 77 /f >/dev/null 2>&1
+  "$WINE" "$INSTALLER" /S >>"$STATE/wine.log" 2>&1 || fail "the silent installer failed"
+  cmp -s "$SCR" "$system32/veltrane.scr" || fail "System32 does not hold the $WINEARCH veltrane.scr"
+  [[ ! -e "$syswow64/veltrane.scr" ]] || fail "veltrane.scr landed in SysWOW64"
+  local selected
+  selected=$(reg_value "$DESKTOP" SCRNSAVE.EXE)
+  [[ "${selected,,}" == 'c:\windows\system32\veltrane.scr' ]] || fail "SCRNSAVE.EXE is [$selected]"
+  [[ -n "$(reg_value "$UNINSTALL" DisplayName)" ]] || fail "no entry in Add/Remove Programs"
+  local command uninstaller
+  command=$(reg_value "$UNINSTALL" UninstallString)
+  command=${command//\"/}
+  uninstaller=$("$WINE" winepath -u "$command" 2>/dev/null | tr -d '\r')
+  [[ -f "$uninstaller" ]] || fail "the registered uninstaller [$command] is not there"
+  "$WINE" "$command" /S >>"$STATE/wine.log" 2>&1 || fail "the silent uninstaller failed"
+  # The uninstaller goes on from a copy of itself in the temporary folder.
+  poll_until 60 uninstalled "$system32/veltrane.scr" "$uninstaller" ||
+    fail "the uninstaller left something: $(ls "$system32/veltrane.scr" "$uninstaller" 2>&1)," \
+      "SCRNSAVE.EXE [$(reg_value "$DESKTOP" SCRNSAVE.EXE)], entry [$(reg_value "$UNINSTALL" DisplayName)]"
+  [[ "$(reg_value "$KEY" lines_cnt)" == 77 ]] || fail "the silent uninstaller removed the settings"
+  "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
+}
+
 case "${1:-}" in
   setup) cmd_setup ;;
   teardown) cmd_teardown ;;
@@ -410,8 +518,10 @@ case "${1:-}" in
   stored-settings) cmd_stored_settings ;;
   config-dialog) cmd_config_dialog ;;
   colour-chooser) cmd_colour_chooser ;;
+  resources) cmd_resources ;;
+  installer) cmd_installer ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser" >&2
+    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser|resources|installer" >&2
     exit 2
     ;;
 esac

@@ -11,11 +11,18 @@
 //                                                     for each window inside it
 //   wine_host send TITLE CHILD MESSAGE                send a message to the window titled CHILD
 //                                                     inside TITLE (and wait for it to be handled)
+//   wine_host resources FILE                          print string 1 and the version block of the
+//                                                     program FILE as the system reads them
+//   wine_host fits TITLE                              print "id|text width|room|text height|height"
+//                                                     for each visible control with a text inside
+//                                                     TITLE, in device pixels
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +117,71 @@ BOOL CALLBACK print_text(HWND child, LPARAM) {
   return TRUE;
 }
 
+// String 1 (the name the screen-saver list shows) and the version block, read the way the
+// system reads them from a program that is not running.
+int resources(const char* file) {
+  HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return 1;
+  char name[256] = {};
+  LoadStringA(module, 1, name, sizeof name);
+  FreeLibrary(module);
+  std::printf("string1=%s\n", name);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(file, &ignored);
+  if (size == 0) return 1;
+  std::vector<char> block(size);
+  if (!GetFileVersionInfoA(file, 0, size, block.data())) return 1;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed) {
+    std::printf("fileversion=%lu.%lu.%lu.%lu\n", static_cast<unsigned long>(HIWORD(fixed->dwFileVersionMS)),
+                static_cast<unsigned long>(LOWORD(fixed->dwFileVersionMS)),
+                static_cast<unsigned long>(HIWORD(fixed->dwFileVersionLS)),
+                static_cast<unsigned long>(LOWORD(fixed->dwFileVersionLS)));
+  }
+  for (const char* key : {"ProductName", "FileDescription", "FileVersion", "ProductVersion", "OriginalFilename"}) {
+    const std::string path = std::string("\\StringFileInfo\\040904B0\\") + key;
+    char* value = nullptr;
+    if (VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) && value)
+      std::printf("%s=%s\n", key, value);
+  }
+  return 0;
+}
+
+// The width a control's text needs in the control's own font, and the room the control has
+// for it: its client width, less the box of a check box.
+BOOL CALLBACK print_fit(HWND child, LPARAM) {
+  char text[512] = {};
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, &length);
+  if (text[0] == 0 || !IsWindowVisible(child)) return TRUE;
+  char class_name[64] = {};
+  GetClassNameA(child, class_name, sizeof class_name);
+  if (std::strcmp(class_name, "Edit") == 0 || std::strcmp(class_name, "ComboBox") == 0) return TRUE;
+  DWORD_PTR font = 0;
+  SendMessageTimeoutA(child, WM_GETFONT, 0, 0, SMTO_NORMAL, 2000, &font);
+  HDC dc = GetDC(child);
+  HGDIOBJ old = font ? SelectObject(dc, reinterpret_cast<HFONT>(font)) : nullptr;
+  SIZE need{};
+  GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &need);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(child, dc);
+  RECT r{};
+  GetClientRect(child, &r);
+  long room = r.right - r.left;
+  const LONG style = GetWindowLongA(child, GWL_STYLE);
+  const LONG kind = style & BS_TYPEMASK;
+  if (std::strcmp(class_name, "Button") == 0 && (kind == BS_AUTOCHECKBOX || kind == BS_CHECKBOX)) {
+    // The box is about one line high, with a gap before the text.
+    room -= metrics.tmHeight + metrics.tmAveCharWidth / 2;
+  }
+  std::printf("%d|%ld|%ld|%ld|%ld\n", GetDlgCtrlID(child), static_cast<long>(need.cx), room,
+              static_cast<long>(need.cy), static_cast<long>(r.bottom - r.top));
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,8 +213,16 @@ int main(int argc, char** argv) {
     SendMessageTimeoutA(search.found, static_cast<UINT>(std::atoi(argv[4])), 0, 0, SMTO_NORMAL, 3000, &result);
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return resources(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "fits") == 0) {
+    HWND w = FindWindowA(nullptr, argv[2]);
+    if (!w) return 1;
+    EnumChildWindows(w, print_fit, 0);
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: wine_host preview FILE SECONDS [HIDE_AFTER_MS] | state TITLE | minimize TITLE |\n"
-               "                 post TITLE MESSAGE [WPARAM] | texts TITLE | send TITLE CHILD MESSAGE\n");
+               "                 post TITLE MESSAGE [WPARAM] | texts TITLE | send TITLE CHILD MESSAGE |\n"
+               "                 resources FILE | fits TITLE\n");
   return 2;
 }
