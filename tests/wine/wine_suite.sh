@@ -4,7 +4,7 @@
 #
 #   wine_suite.sh setup | teardown | saver-rain | pointer-exit | input-exit | password | preview |
 #                 preview-command | preview-no-window | second-instance | stored-settings |
-#                 config-dialog | colour-chooser | resources | installer
+#                 config-dialog | colour-chooser | resources | installer | dialog-dpi
 #
 # Environment (set by CTest): SCR, HOST (the test host .exe, of the same bitness), CHECK
 # (screen_check), STATE (a folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the
@@ -463,6 +463,97 @@ cmd_resources() {
   grep -q '^FileDescription=.' <<<"$read_back" || fail "no file description: $read_back"
 }
 
+# The desktop's DPI for programs started from now on (Wine reads it at a program's start).
+set_dpi() {
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  "$WINE" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
+
+# Each control of the settings dialog as "id|text|left,top,right,bottom", relative to the
+# dialog's client area.
+dialog_layout() {
+  local client
+  client=$(window_state "$DIALOG" | sed -n 's/.*client=\([-0-9]*\),\([-0-9]*\),.*/\1 \2/p')
+  [[ -n "$client" ]] || return 1
+  "$WINE" "$HOST" texts "$DIALOG" 2>/dev/null | tr -d '\r' | awk -F'|' -v origin="$client" '{
+    split(origin, o, " "); split($3, parts, "rect="); split(parts[2], r, ",")
+    print $1 "|" $2 "|" r[1] - o[1] "," r[2] - o[2] "," r[3] - o[1] "," r[4] - o[2] }' | sort
+}
+
+# The size of the dialog window, "W H".
+dialog_size() {
+  window_state "$DIALOG" | sed -n 's/.* rect=\([-0-9]*\),\([-0-9]*\),\([-0-9]*\),\([-0-9]*\) .*/\1 \2 \3 \4/p' |
+    awk '{ print $3 - $1, $4 - $2 }'
+}
+
+# Every visible text of the dialog fits its control at DPI $1, in the dialog's font there.
+dialog_texts_fit() {
+  local fits
+  fits=$("$WINE" "$HOST" fits "$DIALOG" "MS Sans Serif" 8 "$1" 2>/dev/null | tr -d '\r')
+  [[ -n "$fits" ]] || fail "no texts in the dialog"
+  awk -F'|' '$3 > $4 || $5 > $6 { print "clipped: " $0; bad = 1 } END { exit bad }' <<<"$fits" >&2 ||
+    fail "texts clipped at $1 DPI"
+}
+
+# Starts the settings over the rain and waits for the dialog to show its values.
+start_config() {
+  "$XDOTOOL" mousemove 100 100
+  start pid "$SCR" /c
+  wait_window "$DIALOG" 20 'visible=1' || fail "no settings dialog"
+  wait_dialog_text 1009 50 || fail "the dialog did not fill its controls"
+}
+
+end_config() {
+  "$XDOTOOL" key Escape
+  wait_exit "$pid" 10 || fail "Escape (Exit) did not end the program"
+}
+
+# The program is aware of each monitor's DPI. Made on a 192-DPI desktop, the settings dialog is
+# laid out in its font at that DPI, about twice its size at 96, with no text clipped, while the
+# rain still fills the screen in device pixels. Moved to a 192-DPI monitor (WM_DPICHANGED) from
+# a 96-DPI one, the dialog is laid out exactly the same way again and goes where the system
+# suggests; the rain window keeps its place and size.
+cmd_dialog_dpi() {
+  load_state
+  "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
+  set_dpi 96
+  start_config
+  local size96
+  size96=$(dialog_size)
+  end_config
+
+  set_dpi 192
+  start_config
+  wait_window "$TITLE" 5 'visible=1 zoomed=1 iconic=0 topmost=1 rect=0,0,1024,768 client=0,0,1024,768' ||
+    fail "the rain does not cover the screen in device pixels at 192 DPI"
+  "$CHECK" rain "$(shot dialog-dpi-192)" 0 0 200 768 6618880 0 10 || fail "no rain of device pixels beside the dialog"
+  local size192 layout192
+  size192=$(dialog_size)
+  layout192=$(dialog_layout)
+  dialog_texts_fit 192
+  end_config
+  local w96 h96 w192 h192
+  read -r w96 h96 <<<"$size96"
+  read -r w192 h192 <<<"$size192"
+  ((w192 * 10 >= w96 * 19 && h192 * 10 >= h96 * 18)) || fail "the dialog is $size192 at 192 DPI, $size96 at 96"
+
+  set_dpi 96
+  start_config
+  "$WINE" "$HOST" dpi-change "$DIALOG" 192 40 30 "$w192" "$h192" >/dev/null 2>&1 || fail "cannot send WM_DPICHANGED"
+  wait_window "$DIALOG" 10 " rect=40,30,$((40 + w192)),$((30 + h192)) " || fail "the dialog did not move to the suggested place"
+  local moved
+  moved=$(dialog_layout)
+  [[ "$moved" == "$layout192" ]] || fail "not laid out as at 192 DPI after the change:
+$(diff <(echo "$layout192") <(echo "$moved"))"
+  dialog_texts_fit 192
+  shot dialog-dpi-changed >/dev/null
+  "$WINE" "$HOST" dpi-change "$TITLE" 192 10 10 300 200 >/dev/null 2>&1 || fail "cannot send WM_DPICHANGED to the rain"
+  wait_window "$TITLE" 5 'rect=0,0,1024,768 client=0,0,1024,768' || fail "the rain window followed the DPI change"
+  end_config
+  "$WINE" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+  "$WINE" reg delete 'HKCC\Software\Fonts' /v LogPixels /f >/dev/null 2>&1 || true
+}
+
 DESKTOP='HKCU\Control Panel\Desktop'
 UNINSTALL='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\veltrane'
 
@@ -520,8 +611,9 @@ case "${1:-}" in
   colour-chooser) cmd_colour_chooser ;;
   resources) cmd_resources ;;
   installer) cmd_installer ;;
+  dialog-dpi) cmd_dialog_dpi ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser|resources|installer" >&2
+    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser|resources|installer|dialog-dpi" >&2
     exit 2
     ;;
 esac
