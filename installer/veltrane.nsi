@@ -31,7 +31,7 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_WELCOMEPAGE_TEXT "This installs the veltrane screen saver for this computer and selects it as your screen saver.$\r$\n$\r$\nClick Next to continue."
+!define MUI_WELCOMEPAGE_TEXT "This installs the veltrane screen saver for this computer and selects it as your screen saver.$\r$\n$\r$\nClick Install to continue."
 !define MUI_FINISHPAGE_TEXT "veltrane is installed and selected as your screen saver."
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Open the screen saver settings"
