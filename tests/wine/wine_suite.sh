@@ -427,7 +427,8 @@ pe_kind() {
 
 # The program as Windows sees the file: its kind, the name the screen-saver list shows (string
 # 1), the version block with the project's version, and the manifest's DPI awareness and
-# common controls.
+# common controls, read raw and as the loader reads it (Wine itself treats every program as
+# DPI-aware, so running the program cannot show that the manifest works).
 cmd_resources() {
   load_state
   : "${WRESTOOL:?}" "${VERSION:?}"
@@ -457,7 +458,8 @@ cmd_resources() {
   IFS=. read -r a b c d <<<"$VERSION"
   read_back=$("$WINE" "$HOST" resources "$(winepath_of "$SCR")" 2>/dev/null | tr -d '\r')
   for line in "string1=veltrane" "fileversion=${a:-0}.${b:-0}.${c:-0}.${d:-0}" "ProductName=veltrane" \
-    "FileVersion=$VERSION" "ProductVersion=$VERSION" "OriginalFilename=veltrane.scr"; do
+    "FileVersion=$VERSION" "ProductVersion=$VERSION" "OriginalFilename=veltrane.scr" "manifest=accepted" \
+    "dpiAware=true/pm" "dpiAwareness=PerMonitorV2, PerMonitor"; do
     grep -qxF "$line" <<<"$read_back" || fail "no $line in what Windows reads: $read_back"
   done
   grep -q '^FileDescription=.' <<<"$read_back" || fail "no file description: $read_back"

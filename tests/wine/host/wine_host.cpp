@@ -125,6 +125,35 @@ BOOL CALLBACK print_text(HWND child, LPARAM) {
   return TRUE;
 }
 
+// The manifest as the loader reads it when the program starts: an activation context made from
+// resource 1 (a manifest it rejects keeps the program from starting at all), and its settings.
+void print_manifest_settings(const char* file) {
+  ACTCTXA context{};
+  context.cbSize = sizeof context;
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.lpSource = file;
+  context.lpResourceName = MAKEINTRESOURCEA(1);
+  HANDLE handle = CreateActCtxA(&context);
+  if (handle == INVALID_HANDLE_VALUE) {
+    std::printf("manifest=rejected\n");
+    return;
+  }
+  std::printf("manifest=accepted\n");
+  const struct {
+    const char* name;
+    const wchar_t* space;
+    const wchar_t* setting;
+  } settings[] = {{"dpiAware", L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"},
+                  {"dpiAwareness", L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"}};
+  for (const auto& setting : settings) {
+    wchar_t value[128] = {};
+    SIZE_T written = 0;
+    if (QueryActCtxSettingsW(0, handle, setting.space, setting.setting, value, 127, &written))
+      std::printf("%s=%ls\n", setting.name, value);
+  }
+  ReleaseActCtx(handle);
+}
+
 // String 1 (the name the screen-saver list shows) and the version block, read the way the
 // system reads them from a program that is not running.
 int resources(const char* file) {
@@ -147,6 +176,7 @@ int resources(const char* file) {
                 static_cast<unsigned long>(HIWORD(fixed->dwFileVersionLS)),
                 static_cast<unsigned long>(LOWORD(fixed->dwFileVersionLS)));
   }
+  print_manifest_settings(file);
   for (const char* key : {"ProductName", "FileDescription", "FileVersion", "ProductVersion", "OriginalFilename"}) {
     const std::string path = std::string("\\StringFileInfo\\040904B0\\") + key;
     char* value = nullptr;
