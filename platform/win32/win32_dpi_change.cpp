@@ -4,7 +4,6 @@
 // it, so that nothing is clipped or blurred.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 

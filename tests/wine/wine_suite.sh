@@ -471,6 +471,12 @@ set_dpi() {
   "$WINE" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 
+# Back to the prefix's own DPI, for the checks that follow.
+reset_dpi() {
+  "$WINE" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+  "$WINE" reg delete 'HKCC\Software\Fonts' /v LogPixels /f >/dev/null 2>&1 || true
+}
+
 # Each control of the settings dialog as "id|text|left,top,right,bottom", relative to the
 # dialog's client area.
 dialog_layout() {
@@ -517,6 +523,7 @@ end_config() {
 # suggests; the rain window keeps its place and size.
 cmd_dialog_dpi() {
   load_state
+  trap reset_dpi EXIT
   "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
   set_dpi 96
   start_config
@@ -552,8 +559,6 @@ $(diff <(echo "$layout192") <(echo "$moved"))"
   "$WINE" "$HOST" dpi-change "$TITLE" 192 10 10 300 200 >/dev/null 2>&1 || fail "cannot send WM_DPICHANGED to the rain"
   wait_window "$TITLE" 5 'rect=0,0,1024,768 client=0,0,1024,768' || fail "the rain window followed the DPI change"
   end_config
-  "$WINE" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
-  "$WINE" reg delete 'HKCC\Software\Fonts' /v LogPixels /f >/dev/null 2>&1 || true
 }
 
 DESKTOP='HKCU\Control Panel\Desktop'
