@@ -33,7 +33,7 @@ class DebianPackage : public ::testing::Test {
     ASSERT_TRUE(fs::exists(deb())) << "expected " << deb() << "\n" << build_->output;
   }
   static fs::path deb() {
-    return box_->root() / ("veltrane_" + std::string(VELTRANE_VERSION) + "_" + arch_ + ".deb");
+    return box_->root() / ("veltrane_" + std::string(VELTRANE_VERSION_TEXT) + "_" + arch_ + ".deb");
   }
   static std::string field(const std::string& name) { return trimmed(run({"dpkg-deb", "-f", deb().string(), name}).output); }
 
@@ -47,7 +47,7 @@ Ran* DebianPackage::build_ = nullptr;
 
 TEST_F(DebianPackage, ControlFieldsNameVersionMaintainerAndDescription) {
   EXPECT_EQ(field("Package"), "veltrane");
-  EXPECT_EQ(field("Version"), VELTRANE_VERSION);
+  EXPECT_EQ(field("Version"), VELTRANE_VERSION_TEXT);
   EXPECT_EQ(field("Architecture"), arch_);
   EXPECT_EQ(field("Section"), "x11");
   // Name <local@host.domain>
@@ -117,7 +117,7 @@ TEST_F(DebianPackage, ChangelogLeadsWithThisVersionByTheMaintainer) {
   const Ran unzip = run({"sh", "-c", "gzip -dc \"$0\" > \"$1\"", (root / "usr/share/doc/veltrane/changelog.gz").string(),
                          plain.string()});
   ASSERT_EQ(unzip.status, 0) << unzip.output;
-  EXPECT_EQ(trimmed(run({"dpkg-parsechangelog", "-l", plain.string(), "-S", "Version"}).output), VELTRANE_VERSION);
+  EXPECT_EQ(trimmed(run({"dpkg-parsechangelog", "-l", plain.string(), "-S", "Version"}).output), VELTRANE_VERSION_TEXT);
   EXPECT_EQ(trimmed(run({"dpkg-parsechangelog", "-l", plain.string(), "-S", "Maintainer"}).output),
             field("Maintainer"));
   // The program is stripped, as Debian ships it.
