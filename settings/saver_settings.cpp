@@ -24,13 +24,13 @@ void limit(std::int32_t& field, std::int32_t low, std::int32_t high) {
   if (field > high) field = high;
 }
 
-void write_field(const char* name, std::int32_t value) {
+bool write_field(const char* name, std::int32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%i", value);
-  reg_write_string(settings_key, name, text);
+  return reg_write_string(settings_key, name, text) != FALSE;
 }
 
-void write_field(const char* name, std::uint32_t value) { write_field(name, static_cast<std::int32_t>(value)); }
+bool write_field(const char* name, std::uint32_t value) { return write_field(name, static_cast<std::int32_t>(value)); }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -57,6 +57,7 @@ SaverSettings default_settings() {
 }
 
 void load_settings() {
+  const CRegBatch batch;  // one reading of the store for all fifteen values
   SaverSettings& s = saver_settings;
   read_field("lines_cnt", s.lines_cnt);
   read_field("lines_speed", s.lines_speed);
@@ -87,23 +88,28 @@ void load_settings() {
   update_cell_pitch();
 }
 
-void save_settings() {
+bool save_settings(std::string* failure) {
+  CRegBatch batch;  // all fifteen values in one atomic write
   const SaverSettings& s = saver_settings;
-  write_field("lines_cnt", s.lines_cnt);
-  write_field("lines_len_hi", s.lines_len_hi);
-  write_field("lines_len_low", s.lines_len_low);
-  write_field("lines_speed", s.lines_speed);
-  write_field("lines_speed_low", s.lines_speed_low);
-  write_field("lines_bold", s.lines_bold);
-  write_field("lines_changing", s.lines_changing);
-  write_field("lines_grid", s.lines_grid);
-  write_field("lines_fbold", s.lines_fbold);
-  write_field("lines_fchanging", s.lines_fchanging);
-  write_field("lines_multimon", s.lines_multimon);
-  write_field("lines_font", s.lines_font);
-  write_field("lines_color", s.lines_color);
-  write_field("lines_background", s.lines_background);
-  write_field("lines_timeout", s.lines_timeout);
+  // A failed write does not stop the ones after it.
+  bool ok = write_field("lines_cnt", s.lines_cnt);
+  ok = write_field("lines_len_hi", s.lines_len_hi) && ok;
+  ok = write_field("lines_len_low", s.lines_len_low) && ok;
+  ok = write_field("lines_speed", s.lines_speed) && ok;
+  ok = write_field("lines_speed_low", s.lines_speed_low) && ok;
+  ok = write_field("lines_bold", s.lines_bold) && ok;
+  ok = write_field("lines_changing", s.lines_changing) && ok;
+  ok = write_field("lines_grid", s.lines_grid) && ok;
+  ok = write_field("lines_fbold", s.lines_fbold) && ok;
+  ok = write_field("lines_fchanging", s.lines_fchanging) && ok;
+  ok = write_field("lines_multimon", s.lines_multimon) && ok;
+  ok = write_field("lines_font", s.lines_font) && ok;
+  ok = write_field("lines_color", s.lines_color) && ok;
+  ok = write_field("lines_background", s.lines_background) && ok;
+  ok = write_field("lines_timeout", s.lines_timeout) && ok;
+  ok = batch.Commit() != FALSE && ok;
+  if (!ok && failure) *failure = batch.Failure();
+  return ok;
 }
 
 void update_cell_pitch() {
