@@ -630,13 +630,12 @@ TEST_F(IniSettingsTest, KilledWhileSavingTheStoreIsAllOldOrAllNew) {
     ASSERT_TRUE(is_a || is_b) << "trial " << trial << " left a mix:\n" << slurp(config.file());
     seen_a += is_a;
     seen_b += is_b;
-    const std::size_t temps = folder_entries(folder).size() - 1;
-    ASSERT_LE(temps, 1u) << "trial " << trial << ": an earlier temporary file was not removed";
-    left_behind += static_cast<int>(temps);
+    left_behind += static_cast<int>(folder_entries(folder).size() - 1);
+    // The next save removes what the killed one left.
+    saver_settings = a;
+    ASSERT_TRUE(save_settings());
+    ASSERT_EQ(folder_entries(folder), std::vector<std::string>{"registry.ini"}) << "trial " << trial;
   }
-  saver_settings = a;
-  ASSERT_TRUE(save_settings());
-  EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"registry.ini"});
   std::printf("kills: %d found the old record, %d the new, %d left a temporary file\n", seen_a, seen_b, left_behind);
 }
 

@@ -111,6 +111,11 @@ bool Document::parse(std::string text) {
   bool in_section = false;
   std::size_t gap = 0;
   for (std::size_t start = 0; start < text_.size();) {
+    // Runs of empty lines, the commonest noise, are passed over without a search each.
+    if (text_[start] == '\n') {
+      ++start;
+      continue;
+    }
     const std::size_t end = static_cast<const char*>(std::memchr(text_.data() + start, '\n', text_.size() - start)) -
                             text_.data();
     // The mark belongs to the first line as written, but not to what the line says.
@@ -118,7 +123,6 @@ bool Document::parse(std::string text) {
     std::size_t body_end = end;
     if (body_end > body_begin && text_[body_end - 1] == '\r') --body_end;  // an editor's CRLF
     const std::string_view body(text_.data() + body_begin, body_end - body_begin);
-
     Entry e;
     bool found = false;
     if (body.size() >= 2 && body.front() == '[' && body.back() == ']' &&

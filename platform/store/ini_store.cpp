@@ -57,7 +57,7 @@ std::filesystem::path IniStore::default_path() {
 
 void IniStore::begin_batch() {
   if (depth_++ > 0) return;
-  loaded_ = false;
+  loaded_ = wrote_ = false;
   failure_.clear();
 }
 
@@ -92,6 +92,8 @@ bool IniStore::end_batch() {
   loaded_ = false;
   if (!changed) {
     document_.parse({});  // the next batch reads the file afresh
+    // A save that found everything stored already still clears what crashed saves left.
+    if (wrote_ && read_ != store_file::Read::unreadable) store_file::remove_stale_temps(file_);
     return true;
   }
   std::string error;
@@ -119,6 +121,7 @@ std::optional<std::string> IniStore::read_value(const std::string& path, const s
 
 bool IniStore::create_key(const std::string& path) {
   Batch batch(*this);
+  wrote_ = true;
   // Never overwrite what could not be read.
   if (document() == store_file::Read::unreadable) return false;
   if (!document_.create_key(path)) return refuse(file_.string() + ": a key path cannot hold ']' or line breaks");
@@ -127,6 +130,7 @@ bool IniStore::create_key(const std::string& path) {
 
 bool IniStore::write_value(const std::string& path, const std::string& name, const std::string& data) {
   Batch batch(*this);
+  wrote_ = true;
   if (document() == store_file::Read::unreadable) return false;
   if (!document_.write_value(path, name, data))
     return refuse(file_.string() + ": a key path or value name cannot hold that text");

@@ -39,6 +39,7 @@ class IniStore : public Store {
   std::filesystem::path file_;
   int depth_ = 0;
   bool loaded_ = false;
+  bool wrote_ = false;  // the batch made a write, whether or not it changed anything
   store_file::Read read_ = store_file::Read::missing;
   ini::Document document_;
   std::string failure_;

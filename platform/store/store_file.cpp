@@ -75,7 +75,7 @@ bool is_temp_name(std::string_view name, std::string_view prefix) {
 
 // Removes ".<name>.XXXXXX" files of savers that died before their rename: nobody holds
 // their lock any more. Whatever cannot be examined is left alone.
-void remove_stale_temps(const std::filesystem::path& folder, const std::string& name) {
+void remove_temps_in(const std::filesystem::path& folder, const std::string& name) {
   const std::string prefix = "." + name + ".";
   const int dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return;
@@ -176,6 +176,12 @@ std::filesystem::path final_target(const std::filesystem::path& file) {
   return target;
 }
 
+void remove_stale_temps(const std::filesystem::path& file) {
+  if (file.empty() || !file.has_filename()) return;
+  const std::filesystem::path target = final_target(file);
+  remove_temps_in(target.parent_path(), target.filename().string());
+}
+
 bool replace_file(const std::filesystem::path& file, std::string_view text, std::string& error) {
   if (file.empty() || !file.has_filename()) {
     error = "no settings file: neither XDG_CONFIG_HOME nor a home folder is known";
@@ -208,7 +214,7 @@ bool replace_file(const std::filesystem::path& file, std::string_view text, std:
     return false;
   }
 
-  remove_stale_temps(folder, name);
+  remove_temps_in(folder, name);
   std::string temp;
   Fd fd(make_temp(folder, name, temp));
   if (fd.get() < 0) {

@@ -24,6 +24,9 @@ Read read_file(const std::filesystem::path& file, std::string& text, std::string
 // "<file>: <reason>" in `error` when the file was left as it was.
 bool replace_file(const std::filesystem::path& file, std::string_view text, std::string& error);
 
+// Removes what interrupted replacements of `file` left behind, as a replacement does first.
+void remove_stale_temps(const std::filesystem::path& file);
+
 // Where a replacement of `file` writes: the end of its chain of symbolic links.
 std::filesystem::path final_target(const std::filesystem::path& file);
 
