@@ -109,7 +109,7 @@ void BM_LoadSettingsFromNoiseFile(benchmark::State& state) {
 BENCHMARK(BM_LoadSettingsFromNoiseFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // Apply as the dialog runs it in the rain at 1920 x 1080: the save, then the re-initialisation
-// (reload, strips, re-layout).
+// (reload, strips, re-layout). Argument 1: the re-initialisation alone, to tell the parts apart.
 void BM_ApplyInTheRunningRain(benchmark::State& state) {
   reset_program_state();
   TempStore temp;
@@ -128,11 +128,12 @@ void BM_ApplyInTheRunningRain(benchmark::State& state) {
   for (auto _ : state) {
     saver_settings.lines_cnt = flip ? 60 : 70;
     flip = !flip;
-    save_settings();
+    if (state.range(0) == 0) save_settings();
     rain_reinit();
   }
+  state.SetLabel(state.range(0) == 0 ? "save and re-initialisation" : "re-initialisation only");
   reset_program_state();
 }
-BENCHMARK(BM_ApplyInTheRunningRain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyInTheRunningRain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
