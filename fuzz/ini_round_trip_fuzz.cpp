@@ -1,5 +1,6 @@
-// The INI document on any text: a parse and rewrite gives the text back, and edits driven by
-// the input read back as written while every other value stays as it was.
+// The INI document on any text: a parse and rewrite gives the text back, edits driven by the
+// input read back as written while every other value stays as it was, and the text and every
+// read agree with a plain line-by-line model of the file form.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "fuzz/line_model.h"
 #include "platform/store/ini_document.h"
 
 namespace {
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!doc.parse(text)) return 0;
   const std::string expected = text.empty() || text.back() == '\n' ? text : text + '\n';
   check(doc.text() == expected, "a parse and rewrite changed the text");
+  fuzz_model::LineModel model(text);
 
   // Edits, with what each (path, name) should read back afterwards.
   std::map<std::pair<std::string, std::string>, std::string> written;
@@ -52,10 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string value = in.ConsumeRandomLengthString(16);
     const auto key = std::make_pair(lower(path), lower(name));
     if (in.ConsumeBool()) {
+      check(doc.read_value(path, name) == model.read_value(path, name), "a read differs from the model's");
       untouched.emplace(key, doc.read_value(path, name));
       continue;
     }
-    if (doc.write_value(path, name, value)) {
+    const bool accepted = doc.write_value(path, name, value);
+    check(accepted == model.write_value(path, name, value), "a write was taken where the model refused it, or not");
+    check(doc.text() == model.text(), "an edited text differs from the model's");
+    if (accepted) {
       written[key] = value;
       check(doc.read_value(path, name) == value, "a write does not read back in the same document");
       check(doc.key_exists(path), "a written key does not exist");
