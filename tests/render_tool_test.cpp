@@ -114,8 +114,17 @@ TEST_F(RenderTool, AnOutputThatIsNoRegularFileIsRefusedWithoutWaiting) {
   EXPECT_EQ(run_in("timeout 60 env ", "--frames 1 --size 64x64 --out '" + fifo.string() + "'"), 2) << output();
   EXPECT_NE(output().find("not a regular file"), std::string::npos) << output();
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_EQ(run("--frames 1 --size 64x64 --out /dev/null"), 2) << output();
-  EXPECT_NE(output().find("not a regular file"), std::string::npos) << output();
+  EXPECT_EQ(run("--frames 1 --size 64x64 --out /dev/null"), 0) << "a device takes the picture: " << output();
+  EXPECT_EQ(run("--frames 1 --size 64x64 --out '" + dir.string() + "'"), 2) << output();
+
+  // An existing file is replaced only by a written picture, and a failed run leaves no file of its own.
+  const fs::path kept = dir / "kept.png";
+  std::ofstream(kept) << "old";
+  EXPECT_EQ(run("--frames 1 --size 64x64 --bogus --out '" + kept.string() + "'"), 2);
+  EXPECT_EQ(fs::file_size(kept), 3u);
+  EXPECT_EQ(run("--frames 1 --size 64x64 --out '" + kept.string() + "'"), 0) << output();
+  Picture p;
+  EXPECT_TRUE(read_png(kept.string(), p));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

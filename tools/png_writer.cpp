@@ -26,7 +26,8 @@ std::FILE* open_png_output(const std::string& path, bool& created, std::string& 
     return nullptr;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+  // A device such as /dev/null takes the picture as well; a FIFO or socket could block.
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) || ::fcntl(fd, F_SETFL, 0) != 0) {
     ::close(fd);
     error = "cannot write " + path + ": not a regular file";
     return nullptr;
@@ -41,7 +42,8 @@ std::FILE* open_png_output(const std::string& path, bool& created, std::string& 
 
 bool write_png(const fw::Surface& surface, std::FILE* file, const std::string& path, std::string& error) {
   // Only now is what the file held before replaced.
-  if (::ftruncate(::fileno(file), 0) != 0) {
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(::fileno(file), 0) != 0)) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     std::fclose(file);
     return false;

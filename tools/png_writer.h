@@ -9,7 +9,7 @@
 namespace tools {
 
 // Opens the output without blocking, creating it if needed (`created`): anything but a
-// regular file, such as a FIFO or a device, is refused. Null with a reason in `error`.
+// regular file or a character device (such as a FIFO, which could block) is refused. Null with a reason in `error`.
 std::FILE* open_png_output(const std::string& path, bool& created, std::string& error);
 
 // Replaces the file's content with the surface, row by row straight from its pixels, and
