@@ -23,7 +23,9 @@ int write_theme_png(int size, const char* path) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) icon.set_pixel(x, y, res::program_icon_pixel(size, x, y));
   std::string error;
-  if (!tools::write_png(icon, path, error)) {
+  bool created = false;
+  std::FILE* file = tools::open_png_output(path, created, error);
+  if (!file || !tools::write_png(icon, file, path, error)) {
     std::fprintf(stderr, "veltrane-write-icon: %s\n", error.c_str());
     return 1;
   }
