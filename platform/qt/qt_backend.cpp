@@ -9,6 +9,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
+#include <QtGui/qguiapplication_platform.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,7 +36,19 @@ void set_default_env(const char* name, const char* value) {
 }
 
 void end_of_process() { qt_backend().shut_down(); }
+
+void end_if_connection_lost() {
+  if (qt_backend().connection_lost()) end_after_connection_loss();
+}
 }  // namespace
+
+void end_after_connection_loss() {
+  // The server took the windows with it, and the process takes the lock and its files:
+  // nothing is left to release, and Qt must not be entered again (its next event pass
+  // would call exit() once more, and the global windows would delete dead widgets).
+  std::fflush(nullptr);
+  ::_exit(1);
+}
 
 QtBackend& qt_backend() {
   // Never destroyed: global window objects call in during static construction and destruction.
@@ -62,13 +77,26 @@ void QtBackend::start(int argc, char** argv) {
   app_ = new QApplication(argc_, argv_.data());  // kept to the end: windows live as long as the process
   QApplication::setQuitOnLastWindowClosed(false);
   x_.open();
+  // A broken connection makes Qt (or Xlib) call exit(1) from inside an event pass: the
+  // end-of-process hooks below then end the process at once.
+  x11::end_process_on_connection_loss();
+  // Runs after end_of_process, so also when the connection breaks during its last pass.
+  std::atexit(end_if_connection_lost);
   // Runs before the global objects are destroyed, so their windows are not torn down
   // through a half-destroyed Qt.
   std::atexit(end_of_process);
 }
 
+bool QtBackend::connection_lost() {
+  if (x11::connection_lost()) return true;
+  if (!app_) return false;
+  const auto* native = app_->nativeInterface<QNativeInterface::QX11Application>();
+  return native && native->connection() && xcb_connection_has_error(native->connection()) != 0;
+}
+
 void QtBackend::shut_down() {
   if (shutting_down_) return;
+  if (connection_lost()) end_after_connection_loss();
   if (!pass_log_.empty() && passes_ > 0) {
     std::ofstream out(pass_log_);
     out << "passes " << passes_ << "\nmilliseconds " << (tick_count() - first_pass_tick_) << "\n";

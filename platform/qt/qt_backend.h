@@ -119,6 +119,8 @@ class QtBackend : public Backend {
 
   // Called once when the process ends: from then on windows are left to the X server.
   void shut_down();
+  // Whether the X connection (Qt's or ours) has broken.
+  bool connection_lost();
 
  private:
   WindowRecord* record(WindowId id);
@@ -166,5 +168,8 @@ class QtBackend : public Backend {
 };
 
 QtBackend& qt_backend();
+
+// Ends the process with status 1 without entering Qt again: the X server is gone.
+[[noreturn]] void end_after_connection_loss();
 
 }  // namespace platform::qt

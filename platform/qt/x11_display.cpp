@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,7 +16,14 @@ namespace platform::x11 {
 
 namespace {
 std::atomic<int> error_count{0};
+std::atomic<bool> lost{false};
 Display* our_display = nullptr;
+
+int end_on_io_error(Display*) {
+  lost = true;
+  std::fputs("veltrane: the connection to the X server is lost\n", stderr);
+  std::exit(1);
+}
 
 int record_error(Display* display, XErrorEvent* event) {
   if (display == our_display) {
@@ -44,6 +53,10 @@ std::string read_text_property(Display* d, Window w, Atom property) {
   return result;
 }
 }  // namespace
+
+void end_process_on_connection_loss() { XSetIOErrorHandler(end_on_io_error); }
+
+bool connection_lost() { return lost; }
 
 Connection::~Connection() {
   if (display_) {

@@ -22,6 +22,12 @@ struct WindowState {
   int root_x = 0, root_y = 0;  // the origin in screen coordinates
 };
 
+// Makes the loss of any Xlib connection of the process (ours or Qt's) end the process with
+// status 1 through exit(), so the end-of-process hooks see it; Xlib would end it anyway.
+void end_process_on_connection_loss();
+// Whether an Xlib connection of the process has broken.
+bool connection_lost();
+
 class Connection {
  public:
   Connection() = default;
