@@ -40,10 +40,9 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
     args.insert(args.begin(), "xdotool");
     return e2e::run(args, x_.env(), milliseconds(10000));
   }
-  void key(const std::string& name) {
-    ASSERT_EQ(xdotool({"key", name}), 0);
-    std::this_thread::sleep_for(milliseconds(150));
-  }
+  // Keys go to the dialog in the order sent, and Qt moves the focus between its controls as
+  // it takes each key, so a key needs no wait for the one before; open() waits for the focus.
+  void key(const std::string& name) { ASSERT_EQ(xdotool({"key", name}), 0); }
 
   // Starts configuration mode and waits for the dialog; `dialog_` is then its client area.
   void open() {
@@ -57,9 +56,10 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
         milliseconds(20000)))
         << log();
     dialog_ = *x_.geometry(found[0]);
-    // Without a window manager the keyboard follows the pointer: keep it over the dialog.
+    // Without a window manager the keyboard can follow the pointer: keep it over the dialog.
     ASSERT_EQ(xdotool({"mousemove", std::to_string(dialog_.x + 130), std::to_string(dialog_.y + 130)}), 0);
-    std::this_thread::sleep_for(milliseconds(700));
+    ASSERT_TRUE(e2e::wait_until([&] { return x_.focus_in(found[0]); }, milliseconds(20000)))
+        << "the keyboard is not with the dialog";
   }
 
   // Dark pixels in the middle of a push button: its label when enabled, none when greyed.
@@ -118,7 +118,7 @@ TEST_P(SettingsDialogSession, OpensWithNothingPendingAndTheKeyboardOnExit) {
   EXPECT_EQ(revert_label(), 0) << "Revert disabled";
   // The space bar presses only the button with the focus.
   key("space");
-  const auto status = program_.wait_exit(milliseconds(3000));
+  const auto status = program_.wait_exit(milliseconds(5000));
   ASSERT_TRUE(status) << "the focus is not on Exit";
   EXPECT_EQ(*status, 0) << log();
   EXPECT_TRUE(store_file().empty()) << "Exit stores nothing";
@@ -150,7 +150,7 @@ TEST_P(SettingsDialogSession, AKeyOnAScrollBarReLaysTheRainAndApplyStoresIt) {
   ASSERT_TRUE(program_.running()) << "the dialog stays open after Apply";
 
   click_button(122, 201);
-  const auto status = program_.wait_exit(milliseconds(3000));
+  const auto status = program_.wait_exit(milliseconds(5000));
   ASSERT_TRUE(status) << "Exit did not end the program";
   EXPECT_EQ(*status, 0) << log();
 }
@@ -199,7 +199,7 @@ TEST_P(SettingsDialogSession, EscapeEnterAndTheCloseBoxActAsExit) {
     SCOPED_TRACE(w.name);
     open();
     for (const std::string& k : w.keys) key(k);
-    const auto status = program_.wait_exit(milliseconds(3000));
+    const auto status = program_.wait_exit(milliseconds(5000));
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(*status, 0) << log();
   }

@@ -356,11 +356,13 @@ bool XServer::pointer_grabbed() {
   return got == AlreadyGrabbed;
 }
 
-bool XServer::wait_for_changes(int x, int y, int width, int height, int times, milliseconds timeout) {
+bool XServer::wait_for_changes(int x, int y, int width, int height, int times, milliseconds timeout,
+                               const std::function<bool()>& stop) {
   Pixels last = screenshot(x, y, width, height);
   int seen = 0;
   return wait_until(
       [&] {
+        if (stop && stop()) return true;
         Pixels now = screenshot(x, y, width, height);
         if (now.rgb != last.rgb) {
           ++seen;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -101,9 +102,10 @@ class XServer {
   // Whether another client holds the keyboard (or pointer) grab: this client's own grab fails.
   bool keyboard_grabbed();
   bool pointer_grabbed();
-  // Waits until the pixels of the area have changed `times` times, one after the other:
-  // the program has drawn that many frames since the call.
-  bool wait_for_changes(int x, int y, int width, int height, int times, milliseconds timeout);
+  // Waits until the pixels of the area have changed `times` times, one after the other
+  // (the program has drawn that many frames since the call), or until `stop` holds.
+  bool wait_for_changes(int x, int y, int width, int height, int times, milliseconds timeout,
+                        const std::function<bool()>& stop);
   // Pixels of the pointer's current image that are not fully transparent (0: a blank cursor);
   // -1 when this build cannot read the image.
   int cursor_visible_pixels();
