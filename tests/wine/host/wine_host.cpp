@@ -11,6 +11,9 @@
 //                                                     for each window inside it
 //   wine_host send TITLE CHILD MESSAGE                send a message to the window titled CHILD
 //                                                     inside TITLE (and wait for it to be handled)
+//   wine_host focus TITLE                             print "foreground=.. focus=..": whether TITLE is
+//                                                     the foreground window, and the control id of
+//                                                     the keyboard focus in its thread (0: none)
 #include <windows.h>
 
 #include <cstdio>
@@ -110,12 +113,27 @@ BOOL CALLBACK print_text(HWND child, LPARAM) {
   return TRUE;
 }
 
+int focus(const char* title) {
+  HWND w = FindWindowA(nullptr, title);
+  if (!w) {
+    std::printf("missing\n");
+    return 1;
+  }
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const bool got = GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) != 0;
+  std::printf("foreground=%d focus=%d\n", GetForegroundWindow() == w ? 1 : 0,
+              got && info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "preview") == 0)
     return preview(argv[2], std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : -1);
   if (argc == 3 && std::strcmp(argv[1], "state") == 0) return state(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "focus") == 0) return focus(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "minimize") == 0) {
     HWND w = FindWindowA(nullptr, argv[2]);
     return w && ShowWindow(w, SW_MINIMIZE) >= 0 ? 0 : 1;
@@ -143,6 +161,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: wine_host preview FILE SECONDS [HIDE_AFTER_MS] | state TITLE | minimize TITLE |\n"
-               "                 post TITLE MESSAGE [WPARAM] | texts TITLE | send TITLE CHILD MESSAGE\n");
+               "                 post TITLE MESSAGE [WPARAM] | texts TITLE | send TITLE CHILD MESSAGE |\n"
+               "                 focus TITLE\n");
   return 2;
 }
