@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "x_harness.h"
@@ -15,6 +16,7 @@ using e2e::Clock;
 using e2e::milliseconds;
 
 constexpr std::uint32_t kHead = 0xD8FFE7;  // the head shade of the default colour
+constexpr std::uint32_t kDefaultColour = 0x00FF64;  // 0, 255, 100
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr auto kStartTimeout = milliseconds(30000);
 constexpr auto kEndWithin = milliseconds(10000);  // it takes some 20 ms on an idle machine
@@ -108,12 +110,21 @@ TEST_P(ConnectionLoss, EndsWithStatusOneSoonAfter) {
       break;
     case Open::colour_chooser: {
       ASSERT_TRUE(wait_shown("Orvellan - settings", window)) << log();
+      // Where the dialog stays: a window manager places it once it has mapped it, then gives it the focus.
+      ASSERT_TRUE(e2e::wait_until([&] { return x_.focus_in(window); }, kStartTimeout)) << "the dialog has no focus";
       const auto g = x_.geometry(window);
       ASSERT_TRUE(g);
-      // The glyph colour swatch, 84 x 14 units at (28, 154).
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(g->x + du_x(28 + 42)), std::to_string(g->y + du_y(154 + 7)),
-                         "click", "1"}),
-                0);
+      // The glyph colour swatch (84 x 14 units at (28, 154)) ends in a square of the plain
+      // default colour: once it shows, the dialog is drawn and on top there; click it.
+      const int square_x = g->x + du_x(28) + 1 + 100, square_y = g->y + du_y(154) + 1;
+      ASSERT_TRUE(e2e::wait_until(
+          [&] {
+            const e2e::Pixels p = x_.screenshot(square_x, square_y, 20, 20);
+            return std::all_of(p.rgb.begin(), p.rgb.end(), [](std::uint32_t v) { return v == kDefaultColour; });
+          },
+          kStartTimeout))
+          << "the colour swatch does not show";
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(square_x + 10), std::to_string(square_y + 10), "click", "1"}), 0);
       unsigned long chooser = 0;
       ASSERT_TRUE(wait_shown("Select Color", chooser)) << log();
       break;

@@ -482,8 +482,15 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   EXPECT_EQ(g->height, 360);
   pass_grace_period();
 
-  // The dialog is on top: its face colour, no strip colour, fills a corner of it.
-  const e2e::Pixels corner = x_.screenshot(g->x + 2, g->y + 2, 3, 3);
+  // The dialog is on top once drawn: its face colour, no strip colour, fills a corner of it.
+  e2e::Pixels corner;
+  e2e::wait_until(
+      [&] {
+        corner = x_.screenshot(g->x + 2, g->y + 2, 3, 3);
+        return std::count(corner.rgb.begin(), corner.rgb.end(), corner.rgb[0]) == 9 &&
+               check_palette(corner).foreign == 9u;
+      },
+      kStartTimeout);
   x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact(std::string("settings-dialog") +
                                                              (window_manager ? "-openbox" : "") + ".png"));
   for (std::uint32_t v : corner.rgb) EXPECT_EQ(v, corner.rgb[0]);

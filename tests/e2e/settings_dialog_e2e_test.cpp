@@ -60,6 +60,15 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(xdotool({"mousemove", std::to_string(dialog_.x + 130), std::to_string(dialog_.y + 130)}), 0);
     ASSERT_TRUE(e2e::wait_until([&] { return x_.focus_in(found[0]); }, milliseconds(20000)))
         << "the keyboard is not with the dialog";
+    // Drawn: the buttons show their face (a window not yet drawn is black), and the always
+    // enabled Exit its label.
+    ASSERT_TRUE(e2e::wait_until(
+        [&] {
+          const int most = 30 * 10 / 2;
+          return exit_label() > 10 && exit_label() < most && apply_label() < most && revert_label() < most;
+        },
+        milliseconds(20000)))
+        << "the dialog is not drawn";
   }
 
   // Dark pixels in the middle of a push button: its label when enabled, none when greyed.
@@ -159,10 +168,24 @@ TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   open();
   // The swatch control's drawing area, inside its one-pixel edge: six 20-pixel squares.
   const int left = dialog_.x + du_x(28) + 1, top = dialog_.y + du_y(154) + 1;
-  const e2e::Pixels p = x_.screenshot(left, top, 120, 20);
+  const COLORREF colour = RGB(0, 255, 100);
+  // Drawn once the plain colour fills the last square and the background swatch is black.
+  e2e::Pixels p;
+  auto all = [](const e2e::Pixels& q, int x0, int x1, std::uint32_t v) {
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < q.height; ++y)
+        if (q.at(x, y) != v) return false;
+    return true;
+  };
+  e2e::wait_until(
+      [&] {
+        p = x_.screenshot(left, top, 120, 20);
+        const e2e::Pixels b = x_.screenshot(dialog_.x + du_x(156) + 1, dialog_.y + du_y(154) + 1, 20, 20);
+        return all(p, 100, 120, pixel_of(colour)) && all(b, 0, 20, 0);
+      },
+      milliseconds(20000));
   x_.save_png(x_.screenshot(dialog_.x, dialog_.y, dialog_.width, dialog_.height),
               artifact(std::string("settings-swatches") + (GetParam() ? "-openbox" : "") + ".png"));
-  const COLORREF colour = RGB(0, 255, 100);
   for (int square = 0; square < 5; ++square) {
     SCOPED_TRACE(square);
     const std::uint32_t shade = pixel_of(scale_color(shade_factors[square], colour));
