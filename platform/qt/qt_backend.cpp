@@ -6,10 +6,10 @@
 #include <QtGui/QCursor>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
-#include <QtGui/qguiapplication_platform.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -37,18 +37,19 @@ void set_default_env(const char* name, const char* value) {
 
 void end_of_process() { qt_backend().shut_down(); }
 
+// Ends the process with status 1 without entering Qt again. The server took the windows
+// with it and the process takes the lock and its files, so nothing is left to release; Qt's
+// next event pass would call exit() once more, and the global windows would delete widgets
+// of a dead application.
+[[noreturn]] void end_after_connection_loss() {
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
 void end_if_connection_lost() {
   if (qt_backend().connection_lost()) end_after_connection_loss();
 }
 }  // namespace
-
-void end_after_connection_loss() {
-  // The server took the windows with it, and the process takes the lock and its files:
-  // nothing is left to release, and Qt must not be entered again (its next event pass
-  // would call exit() once more, and the global windows would delete dead widgets).
-  std::fflush(nullptr);
-  ::_exit(1);
-}
 
 QtBackend& qt_backend() {
   // Never destroyed: global window objects call in during static construction and destruction.

@@ -169,7 +169,4 @@ class QtBackend : public Backend {
 
 QtBackend& qt_backend();
 
-// Ends the process with status 1 without entering Qt again: the X server is gone.
-[[noreturn]] void end_after_connection_loss();
-
 }  // namespace platform::qt
