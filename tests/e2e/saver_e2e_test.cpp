@@ -232,6 +232,9 @@ struct ExitCase {
   bool other_window_focused = false;  // the keyboard is with another program's window at the start
 };
 
+// gtest prints a parameter by its name, not by its bytes (a pointer among them).
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class ExitRules : public SaverSession, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(ExitRules, EndsOnlyOnWhatEndsTheSaver) {
@@ -349,6 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Saver, ExitRules, ::testing::ValuesIn(kExitCases),
 // ---- the preview in a host window ----
 
 enum class HostEnd { unmap, destroy };
+
+void PrintTo(HostEnd end, std::ostream* os) { *os << (end == HostEnd::unmap ? "unmap" : "destroy"); }
 
 class PreviewHost : public SaverSession, public ::testing::WithParamInterface<HostEnd> {};
 
@@ -611,6 +616,8 @@ struct MonitorCase {
   int second_width, second_height;
   int multimon;
 };
+
+void PrintTo(const MonitorCase& c, std::ostream* os) { *os << c.name; }
 
 class TwoMonitors : public SaverSession, public ::testing::WithParamInterface<MonitorCase> {};
 
