@@ -107,11 +107,12 @@ wait_past() {
 }
 
 # A screenshot named $1 passes the rain check with the remaining arguments (X Y W H COLOR
-# BACKGROUND MIN_HEADS); LAST_SHOT names it.
+# BACKGROUND MIN_HEADS); LAST_SHOT names it, and SHOT_MS is a time after it was taken.
 rain_shown() {
   local name=$1
   shift
   LAST_SHOT=$(shot "$name")
+  SHOT_MS=$(now_ms)
   "$CHECK" rain "$LAST_SHOT" "$@" >"$STATE/check.log" 2>&1
 }
 
@@ -120,9 +121,8 @@ rain_shown() {
 wait_rain() {
   local limit=$1
   shift
-  local end=$((SECONDS + limit)) taken
+  local end=$((SECONDS + limit))
   for (( ; ; )); do
-    taken=$(now_ms)
     rain_shown "$@" && break
     ((SECONDS < end)) || {
       cat "$STATE/check.log" >&2
@@ -130,7 +130,7 @@ wait_rain() {
     }
     sleep 0.2
   done
-  RAIN_SEEN_MS=$taken
+  RAIN_SEEN_MS=$SHOT_MS
 }
 
 # Waits until the screen has changed $2 times in a row, or process $1 has ended: the saver
