@@ -27,8 +27,12 @@ export XDG_STATE_HOME="$HOME/.local/state"
 # The saver forgets input for 700 ms from the start of its run loop; a little more for the clock.
 GRACE_MS=750
 
+STARTED=()
+
 fail() {
   echo "FAIL: $*" >&2
+  # Nothing a failed check started may stay and disturb the checks after it.
+  for p in "${STARTED[@]}"; do kill "$p" 2>/dev/null || true; done
   exit 1
 }
 
@@ -45,6 +49,7 @@ start() {
   shift
   "$WINE" "$@" >>"$STATE/wine.log" 2>&1 &
   printf -v "$var" '%s' "$!"
+  STARTED+=("$!")
 }
 
 running() { kill -0 "$1" 2>/dev/null; }
@@ -257,8 +262,12 @@ cmd_input_exit() {
   wait_rain 30 input-exit 0 0 1024 768 6618880 0 1 || fail "no rain"
   wait_focus "$TITLE" || fail "the saver window does not have the keyboard"
   wait_past "$GRACE_MS" "$RAIN_SEEN_MS"
+  # A key ends the saver when it is the first message of a pass: let the saver take the
+  # messages of its activation first.
+  frames_drawn "$pid" 3 || fail "the rain stopped"
   "$XDOTOOL" key a
-  wait_exit "$pid" 10 || fail "a key press did not end the saver"
+  wait_exit "$pid" 10 ||
+    fail "a key press did not end the saver (focus: $("$WINE" "$HOST" focus "$TITLE" 2>/dev/null | tr -d '\r'))"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
 
   start pid "$SCR" /s
