@@ -541,6 +541,7 @@ std::vector<std::string> Sandbox::env(const XServer& x) const {
   set_env(e, "XDG_CACHE_HOME", (root_ / "cache").string());
   set_env(e, "XDG_DATA_HOME", (root_ / "data").string());
   set_env(e, "XDG_STATE_HOME", (root_ / "state").string());
+  set_env(e, "TMPDIR", root_.string());  // where the lock's private folder goes without a runtime folder
   // Qt keeps its own allocations to the end of the process; leaks of ours are found by the unit tests.
   set_env(e, "ASAN_OPTIONS", "detect_leaks=0");
   return e;
