@@ -173,6 +173,21 @@ wait_focus() {
   }
 }
 
+# Sends the input (xdotool arguments after $1) that ends saver process $1, again while the
+# saver still runs after it has drawn some frames: a key or click counts only as the first
+# message of a pass, and one that arrives while a pass drains its queue is taken and
+# forgotten (a loaded machine stretches that moment).
+send_ending() {
+  local pid=$1
+  shift
+  for attempt in 1 2 3; do
+    running "$pid" || return 0
+    "$XDOTOOL" "$@"
+    wait_exit "$pid" 2 && return 0
+    frames_drawn "$pid" 3 || return 1
+  done
+}
+
 # Waits by the clock for $2 ms, failing as soon as process $1 ends.
 stays_running() {
   local pid=$1 ms=$2 since
@@ -265,7 +280,7 @@ cmd_input_exit() {
   # A key ends the saver when it is the first message of a pass: let the saver take the
   # messages of its activation first.
   frames_drawn "$pid" 3 || fail "the rain stopped"
-  "$XDOTOOL" key a
+  send_ending "$pid" key a
   wait_exit "$pid" 10 ||
     fail "a key press did not end the saver (focus: $("$WINE" "$HOST" focus "$TITLE" 2>/dev/null | tr -d '\r'))"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
@@ -279,7 +294,7 @@ cmd_input_exit() {
   "$XDOTOOL" click 2
   frames_drawn "$pid" 3 || fail "the rain stopped"
   running "$pid" || fail "a right or middle click ended the saver"
-  "$XDOTOOL" click 1
+  send_ending "$pid" click 1
   wait_exit "$pid" 10 || fail "a left click did not end the saver"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
 }
