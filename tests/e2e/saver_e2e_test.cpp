@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <set>
 
 #include "glyphs/colour_ramp.h"
@@ -162,6 +163,7 @@ class SaverSession : public ::testing::Test {
   void send_ending(const std::vector<std::string>& input) {
     for (int attempt = 0; attempt < 3 && program_.running(); ++attempt) {
       ASSERT_EQ(xdotool(input), 0);
+      if (attempt > 0) std::cout << "note: the ending input was sent " << attempt + 1 << " times\n";
       if (program_.wait_exit(milliseconds(2000))) return;
       ASSERT_TRUE(frames_drawn()) << "the rain stopped";
     }

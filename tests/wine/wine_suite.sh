@@ -183,6 +183,7 @@ send_ending() {
   for attempt in 1 2 3; do
     running "$pid" || return 0
     "$XDOTOOL" "$@"
+    ((attempt == 1)) || echo "note: the ending input was sent $attempt times" >&2
     wait_exit "$pid" 2 && return 0
     frames_drawn "$pid" 3 || return 1
   done
