@@ -438,8 +438,12 @@ TEST_F(SaverSession, WithoutADisplayEndsAtOnceSayingWhy) {
   require({});
   e2e::Child child;
   std::vector<std::string> environment{"XDG_CONFIG_HOME=" + box_.config().string(),
-                                       "XDG_RUNTIME_DIR=" + box_.runtime().string(), "WAYLAND_DISPLAY=",
-                                       "QT_QPA_PLATFORM=", "ASAN_OPTIONS=detect_leaks=0"};
+                                       "XDG_RUNTIME_DIR=" + box_.runtime().string(),
+                                       "HOME=" + box_.root().string(),
+                                       "XDG_CACHE_HOME=" + (box_.root() / "cache").string(),
+                                       "WAYLAND_DISPLAY=",
+                                       "QT_QPA_PLATFORM=",
+                                       "ASAN_OPTIONS=detect_leaks=0"};
   ASSERT_TRUE(child.spawn({e2e::program().string(), "/S"}, environment, box_.root() / "program.log"));
   const auto status = child.wait_exit(milliseconds(5000));
   ASSERT_TRUE(status);

@@ -396,8 +396,8 @@ Pixels XServer::screenshot_with_import(const std::filesystem::path& png) {
   Pixels p;
   if (run({"import", "-window", "root", png.string()}, env(), milliseconds(30000)) != 0) return p;
   std::string size;
-  if (run({"identify", "-format", "%w %h", png.string()}, {}, milliseconds(30000), &size) != 0) return p;
-  if (run({"convert", png.string(), "-depth", "8", "rgb:" + raw}, {}, milliseconds(30000)) != 0) return p;
+  if (run({"identify", "-format", "%w %h", png.string()}, env(), milliseconds(30000), &size) != 0) return p;
+  if (run({"convert", png.string(), "-depth", "8", "rgb:" + raw}, env(), milliseconds(30000)) != 0) return p;
   int w = 0, h = 0;
   if (std::sscanf(size.c_str(), "%d %d", &w, &h) != 2) return p;
   std::ifstream in(raw, std::ios::binary);
@@ -424,7 +424,7 @@ void XServer::save_png(const Pixels& p, const std::filesystem::path& file) {
   }
   run({"convert", "-size", std::to_string(p.width) + "x" + std::to_string(p.height), "-depth", "8", "rgb:" + raw,
        file.string()},
-      {}, milliseconds(30000));
+      env(), milliseconds(30000));
   std::filesystem::remove(raw);
 }
 
