@@ -18,7 +18,9 @@
 #include <thread>
 
 #include "platform/qt/surface_widget.h"
+#include "platform/qt/end_signals.h"
 #include "platform/store/ini_store.h"
+#include "platform/store/overlay_store.h"
 
 namespace platform::qt {
 
@@ -101,6 +103,7 @@ void QtBackend::count_pass(std::uint32_t ms) {
 void QtBackend::sleep(std::uint32_t ms) {
   count_pass(ms);
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (end_signal_received()) exit_process(0);
 }
 
 bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
@@ -195,9 +198,19 @@ bool QtBackend::release_named_lock(Handle lock) { return locks_.release(lock); }
 void QtBackend::close_named_lock(Handle lock) { locks_.close(lock); }
 
 Store& QtBackend::store() {
-  if (!store_) store_ = std::make_unique<IniStore>(IniStore::default_path());
+  if (store_) return *store_;
+  stored_ = std::make_unique<IniStore>(IniStore::default_path());
+  if (overrides_.empty()) store_ = std::move(stored_);
+  else store_ = std::make_unique<OverlayStore>(*stored_, overrides_key_, overrides_);
   return *store_;
 }
+
+void QtBackend::use_settings_overrides(std::string key, std::map<std::string, std::string> values) {
+  overrides_key_ = std::move(key);
+  overrides_ = std::move(values);
+}
+
+WindowId QtBackend::root_window() { return x_.is_open() ? x_.root() : 0; }
 
 }  // namespace platform::qt
 

@@ -35,6 +35,7 @@ class QtBackend : public Backend {
     WindowId parent = 0;
     bool child = false;
     bool foreign_parent = false;  // a child of another program's window (the preview)
+    bool on_root = false;         // a hack's window on the root window: kept below every other window
     bool covers_screen = false;   // the saver window: above everything, outside the window manager
     bool alive = true;
     bool maximized = false;
@@ -120,6 +121,12 @@ class QtBackend : public Backend {
   // Called once when the process ends: from then on windows are left to the X server.
   void shut_down();
 
+  // Settings values under `key` that replace the stored ones for this run; nothing is
+  // written back. Call before the store is first used.
+  void use_settings_overrides(std::string key, std::map<std::string, std::string> values);
+  // The root window of the display; 0 before start().
+  WindowId root_window();
+
  private:
   WindowRecord* record(WindowId id);
   WindowRecord* live_record(WindowId id);
@@ -157,7 +164,10 @@ class QtBackend : public Backend {
   bool override_cursor_ = false;
 
   InstanceLocks locks_;
-  std::unique_ptr<Store> store_;
+  std::unique_ptr<Store> stored_;
+  std::unique_ptr<Store> store_;  // stored_, or an overlay of it
+  std::string overrides_key_;
+  std::map<std::string, std::string> overrides_;
 
   // Measurement only: VELTRANE_QT_PASS_LOG names a file that gets the pass count at exit.
   std::string pass_log_;

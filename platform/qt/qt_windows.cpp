@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "framework/win_types.h"
+#include "platform/qt/end_signals.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/surface_widget.h"
 #include "res/resources.h"
@@ -51,6 +52,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
       parent_widget = own->widget;
     } else if (x_.state(request.parent)) {
       r->foreign_parent = true;
+      r->on_root = request.parent == x_.root();
     } else {
       return 0;  // the id is no window
     }
@@ -62,7 +64,11 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   r->covers_screen = !r->child && (t.style & WS_POPUP) && (t.style & DS_SYSMODAL) && !(t.style & WS_CAPTION);
 
   Qt::WindowFlags flags = r->child && parent_widget ? Qt::Widget : Qt::Window;
-  if (r->covers_screen) {
+  if (r->on_root) {
+    // The root window is no parent to reparent into: a top-level window outside the
+    // window manager, at the bottom of the stack, stands in for drawing on it.
+    flags |= Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
+  } else if (r->covers_screen) {
     flags |= Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
   } else if (!r->child) {
     if (!(t.style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
@@ -88,7 +94,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
     r->widget->setWindowTitle(QString::fromUtf8(t.caption));
   }
   r->id = static_cast<WindowId>(r->widget->winId());
-  if (r->foreign_parent) {
+  if (r->foreign_parent && !r->on_root) {
     r->foreign_host = QWindow::fromWinId(static_cast<WId>(request.parent));
     r->widget->windowHandle()->setParent(r->foreign_host);
     r->widget->setGeometry(to_qrect(rect));
@@ -143,6 +149,7 @@ void QtBackend::place(WindowRecord& r, IRect rect) {
 }
 
 void QtBackend::after_show(WindowRecord& r) {
+  if (r.on_root) r.widget->lower();
   if (r.child) return;
   // Every re-layout shows the saver window again; it must neither cover an open dialog of
   // ours nor take the keyboard from it.
@@ -336,6 +343,7 @@ void QtBackend::present() {
 
 void QtBackend::pump_native() {
   if (!app_ || shutting_down_) return;
+  if (end_signal_received()) exit_process(0);
   present();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (shutting_down_) return;

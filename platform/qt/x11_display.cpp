@@ -68,6 +68,8 @@ bool Connection::call_ok() {
   return error_count.exchange(0) == 0;
 }
 
+WindowXid Connection::root() { return display_ ? DefaultRootWindow(dpy(display_)) : 0; }
+
 void Connection::sync() {
   if (display_) call_ok();
 }
