@@ -127,7 +127,7 @@ int QtBackend::show_cursor(bool show) {
 void QtBackend::apply_cursor() {
   if (!app_ || shutting_down_) return;
   for (auto& [id, r] : windows_) {
-    if (!r->alive || !r->widget) continue;
+    if (!r->alive || !r->widget || r->foreign_parent) continue;
     if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
     else r->widget->unsetCursor();
   }
@@ -138,7 +138,10 @@ CursorShape QtBackend::set_cursor(CursorShape shape) {
   const CursorShape previous = cursor_shape_;
   cursor_shape_ = shape;
   if (!app_) return previous;
-  const bool wait = shape == CursorShape::wait;
+  // Over a host's window the pointer is the host's: a hack or a preview alone shows no wait cursor.
+  bool own_window = false;
+  for (auto& [id, r] : windows_) own_window = own_window || (r->alive && !r->foreign_parent && !r->control);
+  const bool wait = shape == CursorShape::wait && own_window;
   if (wait && !override_cursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!wait && override_cursor_) QApplication::restoreOverrideCursor();
   override_cursor_ = wait;

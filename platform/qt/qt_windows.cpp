@@ -100,7 +100,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
     r->widget->setGeometry(to_qrect(rect));
   }
   widget->watch_native_window();
-  if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
+  if (cursor_count_ < 0 && !r->foreign_parent) r->widget->setCursor(Qt::BlankCursor);
   const WindowId id = r->id;
   windows_[id] = std::move(r);
   if (!t.controls.empty()) create_controls(*raw);
@@ -149,6 +149,8 @@ void QtBackend::place(WindowRecord& r, IRect rect) {
 }
 
 void QtBackend::after_show(WindowRecord& r) {
+  // Inside a host's window the pointer is the host's to show or hide.
+  if (r.foreign_parent) x_.inherit_cursor(r.id);
   if (r.on_root) r.widget->lower();
   if (r.child) return;
   // Every re-layout shows the saver window again; it must neither cover an open dialog of

@@ -171,6 +171,12 @@ void Connection::ask_window_manager(WindowXid w, const char* request, std::initi
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+void Connection::inherit_cursor(WindowXid w) {
+  if (!display_ || w == 0) return;
+  XUndefineCursor(dpy(display_), w);
+  call_ok();
+}
+
 void Connection::raise_and_map(WindowXid w) {
   if (!display_ || w == 0) return;
   Display* d = dpy(display_);

@@ -38,6 +38,8 @@ class Connection {
   // manager's frame is looked through to its client. 0 when there is none.
   WindowXid find_by_title(const std::string& title, WindowXid skip = 0);
   std::string title(WindowXid w);
+  // The window shows its parent's pointer (no cursor of its own).
+  void inherit_cursor(WindowXid w);
   void raise_and_map(WindowXid w);
   void maximize(WindowXid w);
   // Puts the top-level window w directly below the top-level ancestor (frame) of `above`.

@@ -154,6 +154,11 @@ TEST_F(HackSession, SeveralHacksDrawEachInItsOwnHostWindowOnly) {
   ASSERT_EQ(xdotool({"key", "x", "Escape", "Return"}), 0);
   std::this_thread::sleep_for(kStaysFor);
   for (auto& h : hacks) ASSERT_TRUE(h.running()) << log();
+  // Nor is the pointer hidden over the rain: that is the host's to decide.
+  ASSERT_EQ(xdotool({"mousemove", "300", "200"}), 0);
+  if (x_.cursor_visible_pixels() >= 0) {
+    EXPECT_TRUE(e2e::wait_until([&] { return x_.cursor_visible_pixels() > 0; }, milliseconds(3000)));
+  }
 
   // SIGTERM ends one, the others go on.
   ::kill(hacks[0].pid(), SIGTERM);
@@ -445,6 +450,10 @@ TEST_F(XScreenSaverHost, RunsTheHackInItsWindowAndEndsItOnUnblank) {
   const auto windows = x_.find_windows("Veltrane_qz48");
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_NE(parent_of(windows[0]), root_window()) << "the hack mapped a top-level window";
+  // The daemon hides the pointer over its window; the hack's window inside keeps it hidden.
+  if (x_.cursor_visible_pixels() >= 0) {
+    EXPECT_TRUE(e2e::wait_until([&] { return x_.cursor_visible_pixels() == 0; }, milliseconds(3000)));
+  }
   const auto g = x_.geometry(windows[0]);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->width, kWidth);
