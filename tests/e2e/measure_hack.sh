@@ -8,7 +8,7 @@ program=${1:-build/default/veltrane}
 rounds=${2:-3}
 work=$(mktemp -d)
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; cat "$work"/*.log 2>/dev/null | grep -v QStandardPaths >&2 || true; rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/runtime" && chmod 700 "$work/runtime"
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" HOME="$work"
 unset XSCREENSAVER_WINDOW
@@ -55,5 +55,5 @@ for round in $(seq "$rounds"); do
   wait "$hpid" "$spid" || true
   awk -v h="$((h1 - h0))" -v s="$((s1 - s0))" -v hz="$hz" -v ns="$((p1 - p0))" -v r="$round" 'BEGIN {
     printf "  round %d over %.2f s: hack %.2f s (%.1f %%), saver %.2f s (%.1f %%), ratio %.2f\n", r, ns / 1e9,
-      h / hz, 100 * h / hz / (ns / 1e9), s / hz, 100 * s / hz / (ns / 1e9), s > 0 ? h / s : 0 }'
+      h / hz, 100 * h / hz / (ns / 1e9), s / hz, 100 * s / hz / (ns / 1e9), (s > 0 ? h / s : 0) }'
 done
