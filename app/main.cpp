@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
   }
   if (o.mode == FrontEndOptions::Mode::table) return run_mode_table(argv[0], o.mode_args);
 
+  // Before the display is opened: a host may end its hack at any moment.
+  platform::qt::install_end_signals();
   char* program_only[] = {argv[0], nullptr};
   backend.start(1, program_only);
-  platform::qt::install_end_signals();
   platform::WindowId host = 0;
   if (o.mode == FrontEndOptions::Mode::window) {
     host = platform::qt::make_host_window(kWindowWidth, kWindowHeight, "veltrane");

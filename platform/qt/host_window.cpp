@@ -19,7 +19,10 @@ WindowId make_host_window(int width, int height, const std::string& title) {
   host->setAutoFillBackground(true);
   host->resize(width, height);
   host->show();
-  return static_cast<WindowId>(host->winId());
+  const auto id = static_cast<WindowId>(host->winId());
+  // The window must exist on the server before another connection looks at it.
+  QCoreApplication::processEvents();
+  return id;
 }
 
 }  // namespace platform::qt
