@@ -316,6 +316,27 @@ TEST_F(HackSession, InAWindowOfItsOwnUntilItIsClosed) {
   EXPECT_EQ(*status, 0) << log();
 }
 
+// ---- the preview with a hex id ----
+
+TEST_F(HackSession, PreviewTakesAHostIdInHex) {
+  require({"Xvfb"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  x_.paint_root(kRoot);
+  const Area a{200, 150, 320, 240};
+  const unsigned long host = x_.create_window(a.x, a.y, a.width, a.height, 0xFFFFFF, false);
+  e2e::Child preview;
+  launch(preview, {"/p", hex_id(host)}, {"XSCREENSAVER_WINDOW="});
+  ASSERT_TRUE(wait_for_rain(a)) << log();
+  EXPECT_EQ(count_of(x_.screenshot(a.x + a.width, 0, kWidth - a.x - a.width, kHeight), kRoot),
+            static_cast<long>(kWidth - a.x - a.width) * kHeight)
+      << "the preview is not inside its host";
+  std::this_thread::sleep_for(milliseconds(800));  // the preview ends only after its grace period
+  x_.destroy_window(host);
+  const auto status = preview.wait_exit(kEndWithin);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << log();
+}
+
 // ---- the command line without a display ----
 
 TEST_F(HackSession, HelpVersionAndBadCommandLinesNeedNoDisplay) {
