@@ -77,7 +77,7 @@ void QtBackend::shut_down() {
   }
   if (app_) {
     for (auto& [id, r] : windows_)
-      if (r->alive && r->widget) r->widget->hide();
+      if (r->alive && r->widget) hide_widget(*r);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     x_.sync();
   }

@@ -35,7 +35,8 @@ class QtBackend : public Backend {
     WindowId parent = 0;
     bool child = false;
     bool foreign_parent = false;  // a child of another program's window (the preview)
-    bool on_root = false;         // a hack's window on the root window: kept below every other window
+    bool on_root = false;         // a hack on the root window: drawn on it, its own widget never shown
+    bool root_shown = false;      // such a window's "shown" state
     bool covers_screen = false;   // the saver window: above everything, outside the window manager
     bool alive = true;
     bool maximized = false;
@@ -134,6 +135,10 @@ class QtBackend : public Backend {
   void place(WindowRecord& r, IRect rect);  // parent-relative for a child
   IRect parent_client_rect(const WindowRecord& r);
   void after_show(WindowRecord& r);
+  void show_widget(WindowRecord& r);
+  void hide_widget(WindowRecord& r);
+  bool widget_shown(const WindowRecord& r) const;
+  void present_on_root(WindowRecord& r);
   void pump_native();  // one pass over pending native events, then the damage
   void present();
   void update_grabs();

@@ -272,19 +272,38 @@ TEST_F(HackSession, StopAndContinuePauseTheRain) {
 
 // ---- the root window, and an ordinary window ----
 
-TEST_F(HackSession, OnTheRootWindowItStaysBelowEveryOtherWindow) {
-  require({"Xvfb"});
+TEST_F(HackSession, OnTheRootWindowItDrawsOnTheRootItself) {
+  require({"Xvfb", "xdotool"});
   ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
   x_.paint_root(kRoot);
   e2e::Child hack;
   launch(hack, {"-root"}, {"XSCREENSAVER_WINDOW="});
   ASSERT_TRUE(wait_for_rain({0, 0, kWidth, kHeight})) << log();
+  EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kRoot) == 0; },
+                              milliseconds(5000)))
+      << "the rain does not fill the screen";
+  // No window of its own shows: other windows stay above the rain.
+  for (unsigned long w : x_.find_windows("Veltrane_qz48")) {
+    const auto g = x_.geometry(w);
+    EXPECT_FALSE(g && g->viewable) << "window " << hex_id(w) << " is mapped";
+  }
   const unsigned long other = x_.create_window(100, 100, 400, 300, 0xFFFFFF, true);
   ASSERT_NE(other, 0u);
   std::this_thread::sleep_for(milliseconds(1000));
   const e2e::Pixels covered = x_.screenshot(100, 100, 400, 300);
   EXPECT_EQ(count_of(covered, 0xFFFFFFu), static_cast<long>(covered.rgb.size())) << "the rain drew over a window";
-  EXPECT_EQ(count_of(x_.screenshot(0, 0, kWidth, kHeight), kRoot), 0) << "the rain does not fill the screen";
+  // What the other window uncovers is drawn again.
+  x_.destroy_window(other);
+  EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(100, 100, 400, 300), kRoot) == 0; },
+                              milliseconds(5000)))
+      << "the uncovered part of the root was not drawn again";
+  // At the end the root shows its own background again.
+  ::kill(hack.pid(), SIGTERM);
+  const auto status = hack.wait_exit(kEndWithin);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << log();
+  const e2e::Pixels after = x_.screenshot(0, 0, kWidth, kHeight);
+  EXPECT_EQ(count_of(after, kRoot), static_cast<long>(after.rgb.size())) << "rain left on the root";
 }
 
 TEST_F(HackSession, InAWindowOfItsOwnUntilItIsClosed) {
