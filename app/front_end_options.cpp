@@ -40,12 +40,7 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string quoted(std::string_view s) {
-  std::string q(1, '\'');
-  q.append(s);
-  q.push_back('\'');
-  return q;
-}
+std::string quoted(std::string_view s) { return quote_argument(s); }
 
 // A `/P` whose id is hex: the table reads ids as decimal, so the id is passed on in decimal.
 void rewrite_hex_preview_id(std::vector<std::string>& args) {
@@ -111,6 +106,9 @@ std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<s
       value_given = true;
     }
     const bool takes_value = name == "--window-id" || name == "-window-id" || name == "--set";
+    const bool known = takes_value || name == "--help" || name == "-h" || name == "--version" || name == "--root" ||
+                       name == "-root" || name == "--window" || name == "-window";
+    if (!known) return FrontEndError{"unknown option " + quoted(arg)};
     if (takes_value && !value_given) {
       if (i + 1 >= args.size()) return FrontEndError{"option " + name + " needs a value"};
       value = args[++i];
@@ -137,13 +135,11 @@ std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<s
       auto setting = parse_setting_override(value, error);
       if (!setting) return FrontEndError{error};
       o.settings.push_back(std::move(*setting));
-    } else {
-      return FrontEndError{"unknown option " + quoted(arg)};
     }
   }
 
   const bool has_host_variable = xscreensaver_window && *xscreensaver_window;
-  // A host that names its window and asks for nothing else (xsecurelock) wants a hack.
+  // A host that names its window and passes no arguments wants a hack in it.
   if (!mode_given && o.mode_args.empty() && has_host_variable) root = true, o.mode = Mode::hack;
   if (o.mode != Mode::table && !o.mode_args.empty())
     return FrontEndError{"unexpected argument " + quoted(o.mode_args.front()) + " with " +

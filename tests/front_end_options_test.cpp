@@ -118,6 +118,12 @@ const BadCase kBad[] = {
     {{"--root"}, "abc", "XSCREENSAVER_WINDOW"},
     {{}, "0x", "XSCREENSAVER_WINDOW"},
     {{"--help", "--bogus"}, nullptr, "--bogus"},
+    // Control characters are written out: the message stays one printable line.
+    {{"--bo\ngus"}, nullptr, "'--bo\\ngus'"},
+    {{"--roo\n=1"}, nullptr, "unknown option '--roo\\n=1'"},
+    {{"--window-id", "12\n3"}, nullptr, "'12\\n3'"},
+    {{"--set", "lines_cnt=1\t\x1b[2J"}, nullptr, "'1\\t\\x1B[2J'"},
+    {{"--root"}, "1\r", "'1\\x0D'"},
 };
 
 TEST(FrontEndOptionsTest, BadCommandLinesNameWhatIsWrong) {
