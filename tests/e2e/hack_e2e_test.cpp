@@ -1,7 +1,7 @@
 // The Linux program as a screen-saver hack under real X servers: several hacks in the
 // windows of a small test host, the end signals, a host window destroyed or resized, the
 // command line's errors, the XScreenSaver daemon (run as an unprivileged user with its
-// own home), and xsecurelock's saver_multiplex on two monitors.
+// own home) on one and on two monitors, and xsecurelock's saver_multiplex on two monitors.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -83,6 +83,27 @@ class HackSession : public ::testing::Test {
     e2e::run({"xwininfo", "-children", "-id", std::to_string(w)}, x_.env(), milliseconds(5000), &out);
     const auto at = out.find("Parent window id: ");
     return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 18, nullptr, 0);
+  }
+  // On Xorg with the dummy driver: two 1280 x 800 monitors side by side; false with `why`.
+  bool set_up_two_monitors(std::string& why) {
+    auto xrandr = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), "xrandr");
+      return e2e::run(args, x_.env(), milliseconds(10000));
+    };
+    xrandr({"--newmode", "1280x800", "100", "1280", "1281", "1282", "1283", "800", "801", "802", "803"});
+    if (xrandr({"--addmode", "DUMMY0", "1280x800"}) != 0 || xrandr({"--addmode", "DUMMY1", "1280x800"}) != 0 ||
+        xrandr({"--output", "DUMMY0", "--mode", "1280x800", "--pos", "0x0", "--primary", "--output", "DUMMY1",
+                "--mode", "1280x800", "--pos", "1280x0"}) != 0) {
+      why = "xrandr could not set up two monitors";
+      return false;
+    }
+    std::string monitors;
+    e2e::run({"xrandr", "--listmonitors"}, x_.env(), milliseconds(10000), &monitors);
+    if (monitors.find("Monitors: 2") == std::string::npos) {
+      why = "not two monitors: " + monitors;
+      return false;
+    }
+    return true;
   }
   unsigned long root_window() {
     std::string out;
@@ -525,6 +546,29 @@ TEST_F(XScreenSaverHost, RunsTheHackInItsWindowAndEndsItOnUnblank) {
   }
 }
 
+TEST_F(XScreenSaverHost, RunsOneHackPerMonitor) {
+  require({"xrandr", "xscreensaver", "xscreensaver-command", "setpriv"});
+  std::string why;
+  if (!x_.start_xorg_dummy(box_.root(), why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(set_up_two_monitors(why)) << why;
+  prepare("--root");
+  ASSERT_TRUE(start_daemon());
+  ASSERT_TRUE(activate()) << daemon_log();
+  EXPECT_TRUE(wait_for_rain({0, 0, 1280, 800})) << daemon_log();
+  EXPECT_TRUE(wait_for_rain({1280, 0, 1280, 800})) << "no rain on the second monitor\n" << daemon_log();
+  x_.save_png(x_.screenshot(0, 0, 2560, 800), artifact("xscreensaver-two-monitors.png"));
+  EXPECT_TRUE(e2e::wait_until([&] { return x_.find_windows("Veltrane_qz48").size() == 2; }, milliseconds(10000)))
+      << daemon_log();
+  for (unsigned long w : x_.find_windows("Veltrane_qz48")) {
+    const auto g = x_.geometry(w);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, 1280);
+    EXPECT_EQ(g->height, 800);
+  }
+  ASSERT_EQ(command("-deactivate"), 0);
+  EXPECT_TRUE(wait_for_hack(false, milliseconds(15000))) << daemon_log();
+}
+
 // ---- xsecurelock's saver_multiplex on two monitors ----
 
 TEST_F(HackSession, SaverMultiplexRunsOneHackPerMonitor) {
@@ -533,20 +577,7 @@ TEST_F(HackSession, SaverMultiplexRunsOneHackPerMonitor) {
   if (!std::filesystem::exists(multiplex)) GTEST_SKIP() << "xsecurelock is not installed";
   std::string why;
   if (!x_.start_xorg_dummy(box_.root(), why)) GTEST_SKIP() << why;
-  auto xrandr = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), "xrandr");
-    return e2e::run(args, x_.env(), milliseconds(10000));
-  };
-  xrandr({"--newmode", "1280x800", "100", "1280", "1281", "1282", "1283", "800", "801", "802", "803"});
-  ASSERT_EQ(xrandr({"--addmode", "DUMMY0", "1280x800"}), 0);
-  ASSERT_EQ(xrandr({"--addmode", "DUMMY1", "1280x800"}), 0);
-  ASSERT_EQ(xrandr({"--output", "DUMMY0", "--mode", "1280x800", "--pos", "0x0", "--primary", "--output", "DUMMY1",
-                    "--mode", "1280x800", "--pos", "1280x0"}),
-            0);
-  std::string monitors;
-  e2e::run({"xrandr", "--listmonitors"}, x_.env(), milliseconds(10000), &monitors);
-  ASSERT_NE(monitors.find("Monitors: 2"), std::string::npos) << monitors;
-
+  ASSERT_TRUE(set_up_two_monitors(why)) << why;
   const unsigned long saver = x_.create_window(0, 0, 2560, 800, 0x000000, true);
   e2e::Child host;
   ASSERT_TRUE(host.spawn({multiplex},
