@@ -21,7 +21,9 @@
 #include <thread>
 
 #include "platform/qt/surface_widget.h"
+#include "platform/qt/end_signals.h"
 #include "platform/store/ini_store.h"
+#include "platform/store/overlay_store.h"
 
 namespace platform::qt {
 
@@ -104,7 +106,7 @@ void QtBackend::shut_down() {
   }
   if (app_) {
     for (auto& [id, r] : windows_)
-      if (r->alive && r->widget) r->widget->hide();
+      if (r->alive && r->widget) hide_widget(*r);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     x_.sync();
   }
@@ -130,6 +132,7 @@ void QtBackend::count_pass(std::uint32_t ms) {
 void QtBackend::sleep(std::uint32_t ms) {
   count_pass(ms);
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (end_signal_received()) exit_process(0);
 }
 
 bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
@@ -153,7 +156,7 @@ int QtBackend::show_cursor(bool show) {
 void QtBackend::apply_cursor() {
   if (!app_ || shutting_down_) return;
   for (auto& [id, r] : windows_) {
-    if (!r->alive || !r->widget) continue;
+    if (!r->alive || !r->widget || r->foreign_parent) continue;
     if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
     else r->widget->unsetCursor();
   }
@@ -164,7 +167,10 @@ CursorShape QtBackend::set_cursor(CursorShape shape) {
   const CursorShape previous = cursor_shape_;
   cursor_shape_ = shape;
   if (!app_) return previous;
-  const bool wait = shape == CursorShape::wait;
+  // Over a host's window the pointer is the host's: a hack or a preview alone shows no wait cursor.
+  bool own_window = false;
+  for (auto& [id, r] : windows_) own_window = own_window || (r->alive && !r->foreign_parent && !r->control);
+  const bool wait = shape == CursorShape::wait && own_window;
   if (wait && !override_cursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!wait && override_cursor_) QApplication::restoreOverrideCursor();
   override_cursor_ = wait;
@@ -224,9 +230,19 @@ bool QtBackend::release_named_lock(Handle lock) { return locks_.release(lock); }
 void QtBackend::close_named_lock(Handle lock) { locks_.close(lock); }
 
 Store& QtBackend::store() {
-  if (!store_) store_ = std::make_unique<IniStore>(IniStore::default_path());
+  if (store_) return *store_;
+  stored_ = std::make_unique<IniStore>(IniStore::default_path());
+  if (overrides_.empty()) store_ = std::move(stored_);
+  else store_ = std::make_unique<OverlayStore>(*stored_, overrides_key_, overrides_);
   return *store_;
 }
+
+void QtBackend::use_settings_overrides(std::string key, std::map<std::string, std::string> values) {
+  overrides_key_ = std::move(key);
+  overrides_ = std::move(values);
+}
+
+WindowId QtBackend::root_window() { return x_.is_open() ? x_.root() : 0; }
 
 }  // namespace platform::qt
 

@@ -81,6 +81,8 @@ bool Connection::call_ok() {
   return error_count.exchange(0) == 0;
 }
 
+WindowXid Connection::root() { return display_ ? DefaultRootWindow(dpy(display_)) : 0; }
+
 void Connection::sync() {
   if (display_) call_ok();
 }
@@ -180,6 +182,58 @@ void Connection::ask_window_manager(WindowXid w, const char* request, std::initi
   int i = 0;
   for (long v : data) e.xclient.data.l[i++] = v;
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+bool Connection::put_pixels(WindowXid w, const std::uint32_t* pixels, int stride, int rows, int x, int y, int width,
+                            int height, int dx, int dy) {
+  if (!display_ || w == 0 || width <= 0 || height <= 0) return false;
+  Display* d = dpy(display_);
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || !call_ok()) return false;
+  Visual* v = a.visual;
+  if (a.depth != 24 || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) return false;
+  // The image only borrows the pixels: its data pointer is taken back before it is freed.
+  XImage* image = XCreateImage(d, v, 24, ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
+                               static_cast<unsigned>(stride), static_cast<unsigned>(rows), 32, stride * 4);
+  if (!image) return false;
+  image->byte_order = LSBFirst;  // a 32-bit 0x00RRGGBB in this machine's memory
+  GC gc = XCreateGC(d, w, 0, nullptr);
+  XPutImage(d, w, gc, image, x, y, x + dx, y + dy, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFreeGC(d, gc);
+  image->data = nullptr;
+  XDestroyImage(image);
+  XFlush(d);
+  return true;
+}
+
+void Connection::watch_exposures(WindowXid w) {
+  if (!display_ || w == 0) return;
+  Display* d = dpy(display_);
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || !call_ok()) return;
+  XSelectInput(d, w, a.your_event_mask | ExposureMask);
+  call_ok();
+}
+
+std::vector<Connection::Area> Connection::take_exposures(WindowXid w) {
+  std::vector<Area> areas;
+  if (!display_ || w == 0) return areas;
+  XEvent e{};
+  while (XCheckWindowEvent(dpy(display_), w, ExposureMask, &e))
+    if (e.type == Expose) areas.push_back(Area{e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
+  return areas;
+}
+
+void Connection::clear(WindowXid w) {
+  if (!display_ || w == 0) return;
+  XClearWindow(dpy(display_), w);
+  call_ok();
+}
+
+void Connection::inherit_cursor(WindowXid w) {
+  if (!display_ || w == 0) return;
+  XUndefineCursor(dpy(display_), w);
+  call_ok();
 }
 
 void Connection::raise_and_map(WindowXid w) {
