@@ -4,6 +4,8 @@
 // page through man --warnings, and the icons as the program's drawing.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "installed_tree.h"
 #include "png_reader.h"
 #include "settings_reference.h"
@@ -218,6 +220,48 @@ TEST_F(Installed, ManualPageHasItsSectionsAndAWhatisLine) {
   EXPECT_EQ(whatis.status, 0) << whatis.output;
   EXPECT_NE(whatis.output.find("\"veltrane - falling-glyph rain screen saver\""), std::string::npos)
       << whatis.output;
+}
+
+// Every switch and option that the installed program's --help lists has its own entry in the
+// manual page, and the single-dash spellings it names are there too.
+TEST_F(Installed, ManualPageDescribesEveryOptionOfTheHelp) {
+  const Ran help = run({at("bin/veltrane").string(), "--help"}, {"DISPLAY="});
+  ASSERT_EQ(help.status, 0) << help.output;
+  const Ran page = run({"man", "-E", "UTF-8", "-l", at("share/man/man6/veltrane.6").string()},
+                       {"LC_ALL=C.UTF-8", "MANWIDTH=1000", "MANPAGER=cat"});
+  ASSERT_EQ(page.status, 0) << page.output;
+  std::set<std::string> tags;  // the first words of the page's tagged paragraphs
+  {
+    std::istringstream in(page.output);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("       ", 0) == 0 && line.size() > 7 && line[7] != ' ') {
+        std::istringstream words(line.substr(7));
+        for (std::string w; words >> w;) {
+          if (!w.empty() && w.back() == ',') w.pop_back();
+          if (w.empty() || (w[0] != '-' && w[0] != '/')) break;
+          tags.insert(w);
+        }
+      }
+  }
+  std::istringstream in(help.output);
+  int options = 0;
+  for (std::string line; std::getline(in, line);) {
+    // "  --window-id ID      ..." and "  -h, --help ..." name options; "(also -root)" a spelling.
+    if (line.rfind("  -", 0) == 0 || line.rfind("  /", 0) == 0) {
+      std::istringstream words(line);
+      for (std::string w; words >> w;) {
+        if (!w.empty() && w.back() == ',') w.pop_back();
+        if (w.empty() || (w[0] != '-' && w[0] != '/')) break;
+        ++options;
+        EXPECT_TRUE(tags.count(w)) << w << " has no entry in the manual page";
+      }
+    }
+    for (auto also = line.find("(also "); also != std::string::npos; also = line.find("(also ", also + 1)) {
+      const std::string spelling = line.substr(also + 6, line.find(')', also) - also - 6);
+      EXPECT_NE(page.output.find(spelling), std::string::npos) << spelling;
+    }
+  }
+  EXPECT_GE(options, 8) << help.output;
 }
 
 }  // namespace
