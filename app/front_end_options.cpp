@@ -80,13 +80,16 @@ std::optional<std::uint64_t> parse_window_id(std::string_view text) {
 std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<std::string>& args,
                                                              const char* xscreensaver_window) {
   FrontEndOptions o;
-  bool root = false, mode_given = false;
+  bool root = false, mode_given = false, id_given = false;
   std::string mode_option;  // the option that chose the mode, for messages
   auto choose = [&](Mode mode, const std::string& option) -> std::optional<FrontEndError> {
-    if (mode_given && (mode != o.mode || option != mode_option))
+    // XScreenSaver's settings start their preview as `--root --window-id ID`: the id names the window.
+    const bool root_beside_id =
+        mode_given && mode == Mode::hack && o.mode == Mode::hack && (option == "--root") != (mode_option == "--root");
+    if (mode_given && !root_beside_id && (mode != o.mode || option != mode_option))
       return FrontEndError{mode_option + " and " + option + " cannot be combined"};
     mode_given = true;
-    mode_option = option;
+    if (option != "--root" || !root_beside_id) mode_option = option;
     o.mode = mode;
     return std::nullopt;
   };
@@ -128,6 +131,7 @@ std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<s
       if (!id) return FrontEndError{name + " wants a window id in decimal or 0x hex, not " + quoted(value)};
       if (auto e = choose(Mode::hack, name + " " + value)) return *e;
       o.host_window = *id;
+      id_given = true;
     } else if (name == "--window" || name == "-window") {
       if (auto e = choose(Mode::window, "--window")) return *e;
     } else if (name == "--set") {
@@ -144,7 +148,7 @@ std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<s
   if (o.mode != Mode::table && !o.mode_args.empty())
     return FrontEndError{"unexpected argument " + quoted(o.mode_args.front()) + " with " +
                          (mode_given ? mode_option : std::string("$XSCREENSAVER_WINDOW"))};
-  if (root && has_host_variable) {
+  if (root && has_host_variable && !id_given) {
     const auto id = parse_window_id(xscreensaver_window);
     if (!id)
       return FrontEndError{"XSCREENSAVER_WINDOW wants a window id in decimal or 0x hex, not " +

@@ -48,6 +48,9 @@ const GoodCase kGood[] = {
     {{"/S"}, "4242", Action::run, Mode::table, 0, {"/S"}},
     {{"--window-id", "0x400007"}, nullptr, Action::run, Mode::hack, 0x400007, {}},
     {{"--window-id", "0x400007"}, "99", Action::run, Mode::hack, 0x400007, {}},
+    // How XScreenSaver's settings start the preview: the id wins over the root and the variable.
+    {{"--root", "--window-id", "0x200E22"}, "0x1a00005", Action::run, Mode::hack, 0x200E22, {}},
+    {{"-window-id", "77", "-root"}, nullptr, Action::run, Mode::hack, 77, {}},
     {{"--window-id=123"}, nullptr, Action::run, Mode::hack, 123, {}},
     {{"-window-id", "77"}, nullptr, Action::run, Mode::hack, 77, {}},
     {{"--window-id", "4294967295"}, nullptr, Action::run, Mode::hack, 4294967295u, {}},
@@ -111,6 +114,8 @@ const BadCase kBad[] = {
     {{"--root", "--window"}, nullptr, "--window"},
     {{"--window", "--window-id", "5"}, nullptr, "--window-id"},
     {{"--window-id", "5", "--window-id", "6"}, nullptr, "--window-id 6"},
+    {{"--root", "--window-id", "5", "--window-id", "6"}, nullptr, "--window-id 6"},
+    {{"--window-id", "5", "--root", "--window"}, nullptr, "--window"},
     {{"--root", "/S"}, nullptr, "/S"},
     {{"--window", "/c"}, nullptr, "/c"},
     {{"--help=1"}, nullptr, "--help"},

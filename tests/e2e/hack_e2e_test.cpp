@@ -377,6 +377,27 @@ TEST_F(HackSession, PreviewTakesAHostIdInHex) {
   EXPECT_EQ(*status, 0) << log();
 }
 
+// ---- XScreenSaver's settings preview: `--root --window-id ID` ----
+
+TEST_F(HackSession, RootBesideAWindowIdDrawsInThatWindow) {
+  require({"Xvfb"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  x_.paint_root(kRoot);
+  const Area preview{200, 150, 320, 240}, other{700, 150, 320, 240};
+  const unsigned long host = x_.create_window(preview.x, preview.y, preview.width, preview.height, 0xFFFFFF, false);
+  const unsigned long named = x_.create_window(other.x, other.y, other.width, other.height, 0xFFFFFF, false);
+  e2e::Child hack;
+  launch(hack, {"--root", "--window-id", hex_id(host)}, {"XSCREENSAVER_WINDOW=" + hex_id(named)});
+  ASSERT_TRUE(wait_for_rain(preview)) << log();
+  EXPECT_EQ(count_of(x_.screenshot(other.x, other.y, other.width, other.height), 0xFFFFFF),
+            static_cast<long>(other.width) * other.height)
+      << "the window of the variable was drawn in";
+  ::kill(hack.pid(), SIGTERM);
+  const auto status = hack.wait_exit(kEndWithin);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << log();
+}
+
 // ---- the command line without a display ----
 
 TEST_F(HackSession, HelpVersionAndBadCommandLinesNeedNoDisplay) {
