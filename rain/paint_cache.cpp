@@ -1,0 +1,95 @@
+// The frame step's memory of what each window cell shows: lookups, forgetting overlapped
+// entries, and dropping everything when the window or a strip changed elsewhere.
+#include "rain/paint_cache.h"
+
+#include <algorithm>
+
+namespace rain {
+
+PaintCache paint_cache;
+
+namespace {
+
+constexpr PaintKey kGlyphKind = PaintKey{1} << 63;
+constexpr PaintKey kFillKind = PaintKey{1} << 62;
+constexpr int kCornerBits = 24;
+
+// Division rounding toward minus infinity, for cells left of or above the window.
+int floor_div(int a, int b) { return a >= 0 ? a / b : -((-(a + 1)) / b) - 1; }
+
+bool overlap(int ax, int ay, int bx, int by, int w, int h) {
+  const long long dx = static_cast<long long>(ax) - bx, dy = static_cast<long long>(ay) - by;
+  return dx < w && -dx < w && dy < h && -dy < h;
+}
+
+}  // namespace
+
+PaintKey glyph_key(int slot, int sx, int sy) {
+  constexpr int limit = 1 << kCornerBits;
+  if (slot < 0 || slot > 15 || sx < 0 || sy < 0 || sx >= limit || sy >= limit) return 0;
+  return kGlyphKind | (static_cast<PaintKey>(slot) << (2 * kCornerBits)) | (static_cast<PaintKey>(sx) << kCornerBits) |
+         static_cast<PaintKey>(sy);
+}
+
+PaintKey fill_key(std::uint32_t colour) { return kFillKind | colour; }
+
+void PaintCache::forget() { std::fill(entries_.begin(), entries_.end(), Entry{}); }
+
+void PaintCache::reshape(const fw::Surface& window, int w, int h) {
+  window_ = &window;
+  width_ = window.width();
+  height_ = window.height();
+  pitch_w_ = w;
+  pitch_h_ = h;
+  columns_ = (width_ + w - 1) / w;
+  rows_ = (height_ + h - 1) / h;
+  entries_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), Entry{});
+}
+
+PaintCache::Entry* PaintCache::at(int cx, int cy) {
+  if (cx < 0 || cy < 0 || cx >= columns_ || cy >= rows_) return nullptr;
+  return &entries_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx)];
+}
+
+bool PaintCache::shows(const fw::Surface& window, int x, int y, int w, int h, PaintKey key, const fw::Surface* source,
+                       int slot) {
+  if (w < 1 || h < 1) return false;
+  if (&window != window_ || window.width() != width_ || window.height() != height_ || w != pitch_w_ ||
+      h != pitch_h_) {
+    reshape(window, w, h);
+    window_stamp_ = window.stamp();
+  } else if (window.stamp() != window_stamp_) {
+    forget();
+    window_stamp_ = window.stamp();
+  }
+  if (source) {
+    if (slot < 0 || slot >= kSlots) return false;
+    if (source->stamp() != source_stamps_[slot]) {
+      forget();
+      source_stamps_[slot] = source->stamp();
+      return false;
+    }
+  }
+  if (key == 0 || !skipping_) return false;
+  const Entry* e = at(floor_div(x, w), floor_div(y, h));
+  return e && e->key == key && e->x == x && e->y == y;
+}
+
+void PaintCache::painted(const fw::Surface& window, int x, int y, PaintKey key) {
+  if (&window != window_) return;
+  window_stamp_ = window.stamp();
+  const int w = pitch_w_, h = pitch_h_;
+  // A paint wholly outside the window changed nothing (and keeps the cell arithmetic in range).
+  const long long lx = x, ly = y;
+  if (lx + w <= 0 || ly + h <= 0 || lx >= width_ || ly >= height_) return;
+  const int cx = floor_div(x, w), cy = floor_div(y, h);
+  // Entries whose rectangle this paint overlaps have their corner in the 3 x 3 cells around it.
+  for (int ny = cy - 1; ny <= cy + 1; ++ny)
+    for (int nx = cx - 1; nx <= cx + 1; ++nx) {
+      Entry* e = at(nx, ny);
+      if (e && e->key != 0 && overlap(e->x, e->y, x, y, w, h)) e->key = 0;
+    }
+  if (Entry* e = at(cx, cy)) *e = Entry{x, y, key};
+}
+
+}  // namespace rain

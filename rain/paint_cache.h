@@ -1,0 +1,57 @@
+// What each cell of the rain window last received from the frame step, so that a paint whose
+// pixels are already there can be skipped and the window's damage holds only real changes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/surface.h"
+
+namespace rain {
+
+// What one cell paint puts into its rectangle; 0 is a paint that is never skipped.
+using PaintKey = std::uint64_t;
+PaintKey glyph_key(int slot, int sx, int sy);
+PaintKey fill_key(std::uint32_t colour);
+
+// Every cell paint has the size of the cell pitch. Entries are kept per pitch cell of the window,
+// under the cell that holds the paint's top-left corner, with its exact position. An entry is
+// only believed while the window and the source strip still carry the stamps seen when it was
+// made, and each paint forgets the entries it overlaps, so a skip never leaves a stale pixel.
+class PaintCache {
+ public:
+  // Whether the w x h rectangle at (x, y) of `window` already shows `key`, taken from `source`
+  // (nullptr for a fill). Drops everything it knows when anything changed behind its back.
+  bool shows(const fw::Surface& window, int x, int y, int w, int h, PaintKey key, const fw::Surface* source,
+             int slot);
+  // Records the paint just made by the caller (after shows() for the same paint).
+  void painted(const fw::Surface& window, int x, int y, PaintKey key);
+  // Forgets everything (the next paint of every cell is made).
+  void forget();
+  // Off: every paint is made, as a full repaint (the reference for tests and measurements).
+  void set_skipping(bool on) { skipping_ = on; }
+
+ private:
+  struct Entry {
+    int x = 0;
+    int y = 0;
+    PaintKey key = 0;
+  };
+  static constexpr int kSlots = 10;
+
+  void reshape(const fw::Surface& window, int w, int h);
+  // The entry under the cell (cx, cy), or nullptr outside the window.
+  Entry* at(int cx, int cy);
+
+  const fw::Surface* window_ = nullptr;
+  std::uint64_t window_stamp_ = 0;
+  int width_ = 0, height_ = 0, pitch_w_ = 0, pitch_h_ = 0, columns_ = 0, rows_ = 0;
+  std::uint64_t source_stamps_[kSlots] = {};
+  std::vector<Entry> entries_;
+  bool skipping_ = true;
+};
+
+// The frame step's cache of the rain window.
+extern PaintCache paint_cache;
+
+}  // namespace rain
