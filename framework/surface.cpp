@@ -2,9 +2,7 @@
 #include "framework/surface.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <utility>
 
 namespace fw {
 
@@ -39,9 +37,10 @@ bool merge(Rect& into, const Rect& r) {
 
 }  // namespace
 
+// Surfaces are drawn on the GUI thread only, like their pixels: a plain counter is enough.
 std::uint64_t fresh_stamp() {
-  static std::atomic<std::uint64_t> next{1};
-  return next.fetch_add(1, std::memory_order_relaxed);
+  static std::uint64_t next = 1;
+  return next++;
 }
 
 bool clip_rect(int& x, int& y, int& w, int& h, int width, int height) {
@@ -127,6 +126,7 @@ void Surface::mark(Rect r) {
     damage_all();
     return;
   }
+  if (damage_.capacity() < kDamageLimit + 1) damage_.reserve(kDamageLimit + 1);
   const std::size_t n = damage_.size(), first = n > kMergeWindow ? n - kMergeWindow : 0;
   for (std::size_t i = n; i-- > first;)
     if (merge(damage_[i], r)) return;
@@ -152,7 +152,9 @@ void Surface::damage_all() {
   stamp_ = fresh_stamp();
   damage_.clear();
   damaged_all_ = !empty();
-  if (damaged_all_) damage_.push_back(Rect{0, 0, width_, height_});
+  if (!damaged_all_) return;
+  if (damage_.capacity() < kDamageLimit + 1) damage_.reserve(kDamageLimit + 1);
+  damage_.push_back(Rect{0, 0, width_, height_});
 }
 
 std::vector<Rect> Surface::take_damage() {
@@ -162,8 +164,8 @@ std::vector<Rect> Surface::take_damage() {
 }
 
 void Surface::take_damage(std::vector<Rect>& out) {
-  out.clear();
-  std::swap(out, damage_);
+  out.assign(damage_.begin(), damage_.end());
+  damage_.clear();
   damaged_all_ = false;
 }
 

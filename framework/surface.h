@@ -22,8 +22,8 @@ std::uint64_t fresh_stamp();
 class Surface {
  public:
   // Damage rectangles kept before they are merged into their bounding box, so that a
-  // surface whose damage nobody takes stays bounded.
-  static constexpr std::size_t kDamageLimit = 4096;
+  // surface whose damage nobody takes stays bounded. Room for them is made at the first paint.
+  static constexpr std::size_t kDamageLimit = 1024;
 
   Surface() = default;
   Surface(int width, int height, std::uint32_t fill = 0);
@@ -53,7 +53,7 @@ class Surface {
   // pixel lies in one of them. Beyond kDamageLimit rectangles they become their bounding box.
   bool has_damage() const { return !damage_.empty(); }
   std::vector<Rect> take_damage();
-  // The same without allocating: `out` receives the damage, its old buffer is kept for the next.
+  // The same into `out`, which allocates nothing once `out` has room for kDamageLimit rectangles.
   void take_damage(std::vector<Rect>& out);
   void damage_all();
   // Records damage for pixels written through data(); clipped here.

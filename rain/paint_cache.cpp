@@ -33,7 +33,10 @@ PaintKey glyph_key(int slot, int sx, int sy) {
 
 PaintKey fill_key(std::uint32_t colour) { return kFillKind | colour; }
 
-void PaintCache::forget() { std::fill(entries_.begin(), entries_.end(), Entry{}); }
+void PaintCache::forget() {
+  std::fill(entries_.begin(), entries_.end(), Entry{});
+  std::fill(off_column_.begin(), off_column_.end(), std::uint8_t{0});
+}
 
 void PaintCache::reshape(const fw::Surface& window, int w, int h) {
   window_ = &window;
@@ -44,6 +47,7 @@ void PaintCache::reshape(const fw::Surface& window, int w, int h) {
   columns_ = (width_ + w - 1) / w;
   rows_ = (height_ + h - 1) / h;
   entries_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), Entry{});
+  off_column_.assign(static_cast<std::size_t>(columns_), 0);
 }
 
 PaintCache::Entry* PaintCache::at(int cx, int cy) {
@@ -51,28 +55,14 @@ PaintCache::Entry* PaintCache::at(int cx, int cy) {
   return &entries_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx)];
 }
 
-bool PaintCache::shows(const fw::Surface& window, int x, int y, int w, int h, PaintKey key, const fw::Surface* source,
-                       int slot) {
-  if (w < 1 || h < 1) return false;
-  if (&window != window_ || window.width() != width_ || window.height() != height_ || w != pitch_w_ ||
-      h != pitch_h_) {
+void PaintCache::resync(const fw::Surface& window, int w, int h, const fw::Surface* source, int slot) {
+  if (w < 1 || h < 1) return;
+  if (&window != window_ || window.width() != width_ || window.height() != height_ || w != pitch_w_ || h != pitch_h_)
     reshape(window, w, h);
-    window_stamp_ = window.stamp();
-  } else if (window.stamp() != window_stamp_) {
+  else
     forget();
-    window_stamp_ = window.stamp();
-  }
-  if (source) {
-    if (slot < 0 || slot >= kSlots) return false;
-    if (source->stamp() != source_stamps_[slot]) {
-      forget();
-      source_stamps_[slot] = source->stamp();
-      return false;
-    }
-  }
-  if (key == 0 || !skipping_) return false;
-  const Entry* e = at(floor_div(x, w), floor_div(y, h));
-  return e && e->key == key && e->x == x && e->y == y;
+  window_stamp_ = window.stamp();
+  if (source && slot >= 0 && slot < kSlots) source_stamps_[slot] = source->stamp();
 }
 
 void PaintCache::painted(const fw::Surface& window, int x, int y, PaintKey key) {
@@ -83,13 +73,19 @@ void PaintCache::painted(const fw::Surface& window, int x, int y, PaintKey key) 
   const long long lx = x, ly = y;
   if (lx + w <= 0 || ly + h <= 0 || lx >= width_ || ly >= height_) return;
   const int cx = floor_div(x, w), cy = floor_div(y, h);
+  const bool on_column = x == cx * w;
   // Entries whose rectangle this paint overlaps have their corner in the 3 x 3 cells around it.
-  for (int ny = cy - 1; ny <= cy + 1; ++ny)
-    for (int nx = cx - 1; nx <= cx + 1; ++nx) {
+  for (int nx = cx - 1; nx <= cx + 1; ++nx) {
+    if (nx != cx && on_column && (nx < 0 || nx >= columns_ || !off_column_[static_cast<std::size_t>(nx)])) continue;
+    for (int ny = cy - 1; ny <= cy + 1; ++ny) {
       Entry* e = at(nx, ny);
       if (e && e->key != 0 && overlap(e->x, e->y, x, y, w, h)) e->key = 0;
     }
-  if (Entry* e = at(cx, cy)) *e = Entry{x, y, key};
+  }
+  if (Entry* e = at(cx, cy)) {
+    *e = Entry{x, y, key};
+    if (!on_column) off_column_[static_cast<std::size_t>(cx)] = 1;
+  }
 }
 
 }  // namespace rain

@@ -23,7 +23,18 @@ class PaintCache {
   // Whether the w x h rectangle at (x, y) of `window` already shows `key`, taken from `source`
   // (nullptr for a fill). Drops everything it knows when anything changed behind its back.
   bool shows(const fw::Surface& window, int x, int y, int w, int h, PaintKey key, const fw::Surface* source,
-             int slot);
+             int slot) {
+    if (&window != window_ || window.stamp() != window_stamp_ || w != pitch_w_ || h != pitch_h_ ||
+        (source && (slot < 0 || slot >= kSlots || source->stamp() != source_stamps_[slot]))) {
+      resync(window, w, h, source, slot);
+      return false;  // everything was forgotten
+    }
+    if (key == 0 || !skipping_ || x < 0 || y < 0) return false;
+    const int cx = x / w, cy = y / h;
+    if (cx >= columns_ || cy >= rows_) return false;
+    const Entry& e = entries_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx)];
+    return e.key == key && e.x == x && e.y == y;
+  }
   // Records the paint just made by the caller (after shows() for the same paint).
   void painted(const fw::Surface& window, int x, int y, PaintKey key);
   // Forgets everything (the next paint of every cell is made).
@@ -40,6 +51,8 @@ class PaintCache {
   static constexpr int kSlots = 10;
 
   void reshape(const fw::Surface& window, int w, int h);
+  // After a change elsewhere: takes the new shape and stamps, forgetting every entry.
+  void resync(const fw::Surface& window, int w, int h, const fw::Surface* source, int slot);
   // The entry under the cell (cx, cy), or nullptr outside the window.
   Entry* at(int cx, int cy);
 
@@ -48,6 +61,9 @@ class PaintCache {
   int width_ = 0, height_ = 0, pitch_w_ = 0, pitch_h_ = 0, columns_ = 0, rows_ = 0;
   std::uint64_t source_stamps_[kSlots] = {};
   std::vector<Entry> entries_;
+  // Per cell column: whether an entry there may start off the column's left edge. Paints on
+  // whole columns overlap only such entries of the neighbouring columns.
+  std::vector<std::uint8_t> off_column_;
   bool skipping_ = true;
 };
 
