@@ -89,7 +89,8 @@ void step_column(int i) {
     } else {
       // Here 0 <= k < length.
       const GlyphCell& cell = c.cells[k];
-      const int shade = static_cast<int>((4 * (length - j)) / length);
+      // Here j < length <= 1200: the quotient fits a 32-bit division.
+      const int shade = (4 * (c.length - static_cast<int>(j))) / c.length;
       const int bold = (s.lines_fbold != 0 && j == 0) ? 1 : cell.bold;
       blit_glyph(cell.col, cell.row, x, y, shade, bold);
     }

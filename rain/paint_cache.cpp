@@ -52,7 +52,7 @@ void PaintCache::reshape(const fw::Surface& window, int w, int h) {
 
 PaintCache::Entry* PaintCache::at(int cx, int cy) {
   if (cx < 0 || cy < 0 || cx >= columns_ || cy >= rows_) return nullptr;
-  return &entries_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx)];
+  return &entries_[index(cx, cy)];
 }
 
 void PaintCache::resync(const fw::Surface& window, int w, int h, const fw::Surface* source, int slot) {

@@ -32,7 +32,7 @@ class PaintCache {
     if (key == 0 || !skipping_ || x < 0 || y < 0) return false;
     const int cx = x / w, cy = y / h;
     if (cx >= columns_ || cy >= rows_) return false;
-    const Entry& e = entries_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx)];
+    const Entry& e = entries_[index(cx, cy)];
     return e.key == key && e.x == x && e.y == y;
   }
   // Records the paint just made by the caller (after shows() for the same paint).
@@ -53,6 +53,10 @@ class PaintCache {
   void reshape(const fw::Surface& window, int w, int h);
   // After a change elsewhere: takes the new shape and stamps, forgetting every entry.
   void resync(const fw::Surface& window, int w, int h, const fw::Surface* source, int slot);
+  // Column by column, as the rain paints.
+  std::size_t index(int cx, int cy) const {
+    return static_cast<std::size_t>(cx) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(cy);
+  }
   // The entry under the cell (cx, cy), or nullptr outside the window.
   Entry* at(int cx, int cy);
 
