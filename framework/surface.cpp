@@ -15,11 +15,7 @@ bool inside(const Rect& a, const Rect& b) { return a.x >= b.x && a.y >= b.y && a
 
 // Grows `into` to the union of both when that union is itself a rectangle.
 bool merge(Rect& into, const Rect& r) {
-  if (inside(r, into)) return true;
-  if (inside(into, r)) {
-    into = r;
-    return true;
-  }
+  // Most often the next cell of the same column, just above or below.
   if (r.x == into.x && r.w == into.w && r.y <= into.y + into.h && into.y <= r.y + r.h) {
     const int y0 = std::min(into.y, r.y), y1 = std::max(into.y + into.h, r.y + r.h);
     into.y = y0;
@@ -32,7 +28,23 @@ bool merge(Rect& into, const Rect& r) {
     into.w = x1 - x0;
     return true;
   }
+  if (inside(r, into)) return true;
+  if (inside(into, r)) {
+    into = r;
+    return true;
+  }
   return false;
+}
+
+// A row of a glyph cell is a few dozen bytes: fixed 16-byte moves beat a library call per row.
+void copy_row(std::uint32_t* to, const std::uint32_t* from, int w) {
+  if (w < 4 || w > 64) {
+    std::memcpy(to, from, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    return;
+  }
+  int i = 0;
+  for (; i + 4 <= w; i += 4) std::memcpy(to + i, from + i, 16);
+  if (i < w) std::memcpy(to + w - 4, from + w - 4, 16);  // the last four, overlapping what is done
 }
 
 }  // namespace
@@ -112,9 +124,7 @@ void Surface::copy_from(int x, int y, int w, int h, const Surface& src, int sx, 
       std::memcpy(&pixels_[index(dx, dy + r)], &tmp[static_cast<std::size_t>(r) * static_cast<std::size_t>(w)],
                   static_cast<std::size_t>(w) * sizeof(std::uint32_t));
   } else {
-    for (int r = 0; r < h; ++r)
-      std::memcpy(&pixels_[index(dx, dy + r)], &src.pixels_[src.index(sx, sy + r)],
-                  static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    for (int r = 0; r < h; ++r) copy_row(&pixels_[index(dx, dy + r)], &src.pixels_[src.index(sx, sy + r)], w);
   }
   mark(Rect{dx, dy, w, h});
 }

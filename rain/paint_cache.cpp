@@ -10,9 +10,10 @@ PaintCache paint_cache;
 
 namespace {
 
-constexpr PaintKey kGlyphKind = PaintKey{1} << 63;
-constexpr PaintKey kFillKind = PaintKey{1} << 62;
-constexpr int kCornerBits = 24;
+// Bit 31 marks a glyph (slot in bits 26..29, source corner in 13 bits each), bit 30 a fill.
+constexpr PaintKey kGlyphKind = PaintKey{1} << 31;
+constexpr PaintKey kFillKind = PaintKey{1} << 30;
+constexpr int kCornerBits = 13;
 
 // Division rounding toward minus infinity, for cells left of or above the window.
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-(a + 1)) / b) - 1; }
@@ -26,12 +27,13 @@ bool overlap(int ax, int ay, int bx, int by, int w, int h) {
 
 PaintKey glyph_key(int slot, int sx, int sy) {
   constexpr int limit = 1 << kCornerBits;
-  if (slot < 0 || slot > 15 || sx < 0 || sy < 0 || sx >= limit || sy >= limit) return 0;
+  if (slot < 0 || slot > 9 || sx < 0 || sy < 0 || sx >= limit || sy >= limit) return 0;
   return kGlyphKind | (static_cast<PaintKey>(slot) << (2 * kCornerBits)) | (static_cast<PaintKey>(sx) << kCornerBits) |
          static_cast<PaintKey>(sy);
 }
 
-PaintKey fill_key(std::uint32_t colour) { return kFillKind | colour; }
+// Fills of colours that differ only in bits 24..31 give the same pixels.
+PaintKey fill_key(std::uint32_t colour) { return kFillKind | (colour & 0x00FFFFFFu); }
 
 void PaintCache::forget() {
   std::fill(entries_.begin(), entries_.end(), Entry{});
@@ -79,11 +81,13 @@ void PaintCache::painted(const fw::Surface& window, int x, int y, PaintKey key) 
     if (nx != cx && on_column && (nx < 0 || nx >= columns_ || !off_column_[static_cast<std::size_t>(nx)])) continue;
     for (int ny = cy - 1; ny <= cy + 1; ++ny) {
       Entry* e = at(nx, ny);
-      if (e && e->key != 0 && overlap(e->x, e->y, x, y, w, h)) e->key = 0;
+      if (e && e->key != 0 && overlap(nx * w + e->dx, ny * h + e->dy, x, y, w, h)) e->key = 0;
     }
   }
   if (Entry* e = at(cx, cy)) {
-    *e = Entry{x, y, key};
+    const bool fits = w < kPitchLimit && h < kPitchLimit;
+    *e = Entry{fits ? key : 0, static_cast<std::uint16_t>(fits ? x - cx * w : 0),
+               static_cast<std::uint16_t>(fits ? y - cy * h : 0)};
     if (!on_column) off_column_[static_cast<std::size_t>(cx)] = 1;
   }
 }

@@ -10,12 +10,12 @@
 namespace rain {
 
 // What one cell paint puts into its rectangle; 0 is a paint that is never skipped.
-using PaintKey = std::uint64_t;
+using PaintKey = std::uint32_t;
 PaintKey glyph_key(int slot, int sx, int sy);
 PaintKey fill_key(std::uint32_t colour);
 
 // Every cell paint has the size of the cell pitch. Entries are kept per pitch cell of the window,
-// under the cell that holds the paint's top-left corner, with its exact position. An entry is
+// under the cell that holds the paint's top-left corner, with its offset in it. An entry is
 // only believed while the window and the source strip still carry the stamps seen when it was
 // made, and each paint forgets the entries it overlaps, so a skip never leaves a stale pixel.
 class PaintCache {
@@ -33,7 +33,7 @@ class PaintCache {
     const int cx = x / w, cy = y / h;
     if (cx >= columns_ || cy >= rows_) return false;
     const Entry& e = entries_[index(cx, cy)];
-    return e.key == key && e.x == x && e.y == y;
+    return e.key == key && e.dx == x - cx * w && e.dy == y - cy * h;
   }
   // Records the paint just made by the caller (after shows() for the same paint).
   void painted(const fw::Surface& window, int x, int y, PaintKey key);
@@ -43,11 +43,13 @@ class PaintCache {
   void set_skipping(bool on) { skipping_ = on; }
 
  private:
+  // Eight bytes: the whole window's entries stay small beside the pixels they save.
   struct Entry {
-    int x = 0;
-    int y = 0;
     PaintKey key = 0;
+    std::uint16_t dx = 0;  // the paint's corner within the cell
+    std::uint16_t dy = 0;
   };
+  static constexpr int kPitchLimit = 65536;  // larger cells are painted every time
   static constexpr int kSlots = 10;
 
   void reshape(const fw::Surface& window, int w, int h);
