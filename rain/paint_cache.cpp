@@ -77,8 +77,15 @@ void PaintCache::painted(const fw::Surface& window, int x, int y, PaintKey key) 
   const int cx = floor_div(x, w), cy = floor_div(y, h);
   const bool on_column = x == cx * w;
   // Entries whose rectangle this paint overlaps have their corner in the 3 x 3 cells around it.
-  for (int nx = cx - 1; nx <= cx + 1; ++nx) {
-    if (nx != cx && on_column && (nx < 0 || nx >= columns_ || !off_column_[static_cast<std::size_t>(nx)])) continue;
+  // In its own column only the height can keep them apart; the entry under (cx, cy) is replaced.
+  for (const int ny : {cy - 1, cy + 1}) {
+    Entry* e = at(cx, ny);
+    if (!e || e->key == 0) continue;
+    const int ey = ny * h + e->dy;
+    if (ey - y < h && y - ey < h) e->key = 0;
+  }
+  for (const int nx : {cx - 1, cx + 1}) {
+    if (nx < 0 || nx >= columns_ || (on_column && !off_column_[static_cast<std::size_t>(nx)])) continue;
     for (int ny = cy - 1; ny <= cy + 1; ++ny) {
       Entry* e = at(nx, ny);
       if (e && e->key != 0 && overlap(nx * w + e->dx, ny * h + e->dy, x, y, w, h)) e->key = 0;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "rain/column_layout.h"
 #include "rain/frame_step.h"
 #include "rain/paint_cache.h"
+#include "rain/rain_state.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_fixture.h"
 
@@ -168,6 +171,47 @@ TEST_F(FrameDamage, ResizesAndOutsideWritesMatchAFullRepaint) {
       {"the settings dialog's jump of the frame count", [] { frame_counter = 10000; }, 40},
   };
   expect_same_as_full_repaint(segments);
+}
+
+// Paints at any position, on and off the cell grid, overlapping in every way, straight through
+// the two paint operations: with skipping they leave the window as with every paint made.
+TEST_F(FrameDamage, ScatteredOverlappingPaintsMatchAFullRepaint) {
+  struct Op {
+    bool erase;
+    int col, row, x, y, shade, bold;
+  };
+  std::mt19937 random(2024);
+  auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  std::vector<Op> ops;
+  for (int i = 0; i < 6000; ++i) {
+    // Near a few cells, so that paints meet; the window is 200 wide, no whole number of cells.
+    const int x = pick(-1, 14) * 14 + (pick(0, 2) == 0 ? pick(-13, 13) : 0);
+    const int y = pick(-1, 11) * 14 + (pick(0, 2) == 0 ? pick(-13, 13) : 0);
+    ops.push_back(Op{pick(0, 3) == 0, pick(0, 2), pick(0, 1), x, y, pick(0, 4), pick(0, 1)});
+  }
+  auto replay = [&](bool skipping) {
+    reset_program_state();
+    rain::paint_cache.set_skipping(skipping);
+    resize_to(200, 150);
+    open_saver_window();
+    update_geometry();
+    prepare_surface();
+    window_dc->FillSolidRect(0, 0, screen_width, screen_height, saver_settings.lines_background);
+    rain_init();
+    std::vector<std::uint64_t> hashes;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      if (i % 7 == 0) std::memset(occupancy_map, 0, sizeof occupancy_map);  // a new frame's map
+      const Op& op = ops[i];
+      if (op.erase) erase_cell(op.x, op.y);
+      else blit_glyph(op.col, op.row, op.x, op.y, op.shade, op.bold);
+      if (i % 20 == 0) hashes.push_back(hash_of(window()));
+    }
+    hashes.push_back(hash_of(window()));
+    return hashes;
+  };
+  const std::vector<std::uint64_t> reference = replay(false), lean = replay(true);
+  ASSERT_EQ(lean.size(), reference.size());
+  for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(lean[i], reference[i]) << "after paint " << 20 * i;
 }
 
 }  // namespace
