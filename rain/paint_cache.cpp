@@ -15,9 +15,6 @@ constexpr PaintKey kGlyphKind = PaintKey{1} << 31;
 constexpr PaintKey kFillKind = PaintKey{1} << 30;
 constexpr int kCornerBits = 13;
 
-// Division rounding toward minus infinity, for cells left of or above the window.
-int floor_div(int a, int b) { return a >= 0 ? a / b : -((-(a + 1)) / b) - 1; }
-
 bool overlap(int ax, int ay, int bx, int by, int w, int h) {
   const long long dx = static_cast<long long>(ax) - bx, dy = static_cast<long long>(ay) - by;
   return dx < w && -dx < w && dy < h && -dy < h;
@@ -74,15 +71,21 @@ void PaintCache::painted(const fw::Surface& window, int x, int y, PaintKey key) 
   // A paint wholly outside the window changed nothing (and keeps the cell arithmetic in range).
   const long long lx = x, ly = y;
   if (lx + w <= 0 || ly + h <= 0 || lx >= width_ || ly >= height_) return;
-  const int cx = floor_div(x, w), cy = floor_div(y, h);
+  // Here x > -w and y > -h, so a negative corner lies in cell -1.
+  const int cx = x >= 0 ? x / w : -1, cy = y >= 0 ? y / h : -1;
   const bool on_column = x == cx * w;
   // Entries whose rectangle this paint overlaps have their corner in the 3 x 3 cells around it.
   // In its own column only the height can keep them apart; the entry under (cx, cy) is replaced.
-  for (const int ny : {cy - 1, cy + 1}) {
-    Entry* e = at(cx, ny);
-    if (!e || e->key == 0) continue;
-    const int ey = ny * h + e->dy;
-    if (ey - y < h && y - ey < h) e->key = 0;
+  if (cx >= 0) {
+    Entry* column = &entries_[index(cx, 0)];
+    if (cy >= 1) {
+      Entry& e = column[cy - 1];
+      if (e.key != 0 && y - ((cy - 1) * h + e.dy) < h) e.key = 0;
+    }
+    if (cy + 1 < rows_) {
+      Entry& e = column[cy + 1];
+      if (e.key != 0 && (cy + 1) * h + e.dy - y < h) e.key = 0;
+    }
   }
   for (const int nx : {cx - 1, cx + 1}) {
     if (nx < 0 || nx >= columns_ || (on_column && !off_column_[static_cast<std::size_t>(nx)])) continue;

@@ -182,12 +182,20 @@ TEST_F(FrameDamage, ScatteredOverlappingPaintsMatchAFullRepaint) {
   };
   std::mt19937 random(2024);
   auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  // A few places in and around four by four cells, on and off the grid, and a few paints, so
+  // that the same paint comes back to the same place after others have overlapped it.
+  struct Place {
+    int x, y;
+  };
+  std::vector<Place> places;
+  auto near = [&pick](int cells) { return pick(-1, cells) * 14 + (pick(0, 1) == 0 ? 0 : pick(-13, 13)); };
+  for (int i = 0; i < 40; ++i) places.push_back(Place{near(3), near(3)});
+  places.push_back(Place{200 - 14, 0});  // the corner diverted paints go to; 200 is no whole number of cells
+  places.push_back(Place{13 * 14, 0});
   std::vector<Op> ops;
   for (int i = 0; i < 6000; ++i) {
-    // Near a few cells, so that paints meet; the window is 200 wide, no whole number of cells.
-    const int x = pick(-1, 14) * 14 + (pick(0, 2) == 0 ? pick(-13, 13) : 0);
-    const int y = pick(-1, 11) * 14 + (pick(0, 2) == 0 ? pick(-13, 13) : 0);
-    ops.push_back(Op{pick(0, 3) == 0, pick(0, 2), pick(0, 1), x, y, pick(0, 4), pick(0, 1)});
+    const Place p = places[static_cast<std::size_t>(pick(0, static_cast<int>(places.size()) - 1))];
+    ops.push_back(Op{pick(0, 3) == 0, pick(0, 1), 0, p.x, p.y, pick(3, 4), pick(0, 1)});
   }
   auto replay = [&](bool skipping) {
     reset_program_state();
