@@ -10,27 +10,12 @@ PaintCache paint_cache;
 
 namespace {
 
-// Bit 31 marks a glyph (slot in bits 26..29, source corner in 13 bits each), bit 30 a fill.
-constexpr PaintKey kGlyphKind = PaintKey{1} << 31;
-constexpr PaintKey kFillKind = PaintKey{1} << 30;
-constexpr int kCornerBits = 13;
-
 bool overlap(int ax, int ay, int bx, int by, int w, int h) {
   const long long dx = static_cast<long long>(ax) - bx, dy = static_cast<long long>(ay) - by;
   return dx < w && -dx < w && dy < h && -dy < h;
 }
 
 }  // namespace
-
-PaintKey glyph_key(int slot, int sx, int sy) {
-  constexpr int limit = 1 << kCornerBits;
-  if (slot < 0 || slot > 9 || sx < 0 || sy < 0 || sx >= limit || sy >= limit) return 0;
-  return kGlyphKind | (static_cast<PaintKey>(slot) << (2 * kCornerBits)) | (static_cast<PaintKey>(sx) << kCornerBits) |
-         static_cast<PaintKey>(sy);
-}
-
-// Fills of colours that differ only in bits 24..31 give the same pixels.
-PaintKey fill_key(std::uint32_t colour) { return kFillKind | (colour & 0x00FFFFFFu); }
 
 void PaintCache::forget() {
   std::fill(entries_.begin(), entries_.end(), Entry{});

@@ -10,9 +10,18 @@
 namespace rain {
 
 // What one cell paint puts into its rectangle; 0 is a paint that is never skipped.
+// Bit 31 marks a glyph (strip slot in bits 26..29, source corner in 13 bits each), bit 30 a fill.
 using PaintKey = std::uint32_t;
-PaintKey glyph_key(int slot, int sx, int sy);
-PaintKey fill_key(std::uint32_t colour);
+
+inline PaintKey glyph_key(int slot, int sx, int sy) {
+  constexpr int bits = 13;
+  if (slot < 0 || slot > 9 || sx < 0 || sy < 0 || sx >= (1 << bits) || sy >= (1 << bits)) return 0;
+  return (PaintKey{1} << 31) | (static_cast<PaintKey>(slot) << (2 * bits)) | (static_cast<PaintKey>(sx) << bits) |
+         static_cast<PaintKey>(sy);
+}
+
+// Fills of colours that differ only in bits 24..31 give the same pixels.
+inline PaintKey fill_key(std::uint32_t colour) { return (PaintKey{1} << 30) | (colour & 0x00FFFFFFu); }
 
 // Every cell paint has the size of the cell pitch. Entries are kept per pitch cell of the window,
 // under the cell that holds the paint's top-left corner, with its offset in it. An entry is
