@@ -125,7 +125,7 @@ void erase_cell(int x, int y) {
   if (!window_dc) return;
   const COLORREF colour = saver_settings.lines_background;
   fw::Surface* window = window_dc->surface();
-  const rain::PaintKey key = rain::fill_key(colour);
+  const rain::PaintKey key = rain::fill_key(fw::to_pixel(colour));
   if (window && rain::paint_cache.shows(*window, x, y, cw, ch, key, nullptr, 0)) {
     window_dc->SetBkColor(colour);  // as the fill would have left it
     return;
@@ -154,7 +154,7 @@ void blit_glyph(int col, int row, int x, int y, int shade, int bold) {
   const int sy = rain::clamp_int(origin + static_cast<long long>(kSheetPitch) * row);
   fw::Surface* window = window_dc->surface();
   const fw::Surface* strip = glyph_strips[slot].surface();
-  const rain::PaintKey key = rain::glyph_key(slot, sx, sy);
+  const rain::PaintKey key = strip ? rain::paint_cache.glyph_paint_key(*strip, slot, sx, sy, cw, ch) : 0;
   if (window && strip && rain::paint_cache.shows(*window, x, y, cw, ch, key, strip, slot)) return;
   if (window_dc->BitBlt(x, y, cw, ch, &glyph_strips[slot], sx, sy, SRCCOPY) && window)
     rain::paint_cache.painted(*window, x, y, key);

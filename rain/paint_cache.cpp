@@ -17,6 +17,18 @@ bool overlap(int ax, int ay, int bx, int by, int w, int h) {
 
 }  // namespace
 
+PaintCache::Corner PaintCache::corner_of(const fw::Surface& source, int w, int h) {
+  Corner c{source.stamp(), w, h, 0};
+  // A block reaching past the strip is clipped by it, unlike a fill: no such stand-in then.
+  if (w < 1 || h < 1 || w > source.width() || h > source.height()) return c;
+  const std::uint32_t first = source.pixel(0, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (source.pixel(x, y) != first) return c;
+  c.key = fill_key(first);
+  return c;
+}
+
 void PaintCache::forget() {
   std::fill(entries_.begin(), entries_.end(), Entry{});
   std::fill(off_column_.begin(), off_column_.end(), std::uint8_t{0});

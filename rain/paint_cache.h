@@ -20,8 +20,8 @@ inline PaintKey glyph_key(int slot, int sx, int sy) {
          static_cast<PaintKey>(sy);
 }
 
-// Fills of colours that differ only in bits 24..31 give the same pixels.
-inline PaintKey fill_key(std::uint32_t colour) { return (PaintKey{1} << 30) | (colour & 0x00FFFFFFu); }
+// A fill with a surface pixel (0x00RRGGBB).
+inline PaintKey fill_key(std::uint32_t pixel) { return (PaintKey{1} << 30) | (pixel & 0x00FFFFFFu); }
 
 // Every cell paint has the size of the cell pitch. Entries are kept per pitch cell of the window,
 // under the cell that holds the paint's top-left corner, with its offset in it. An entry is
@@ -44,6 +44,17 @@ class PaintCache {
     const Entry& e = entries_[index(cx, cy)];
     return e.key == key && e.dx == x - cx * w && e.dy == y - cy * h;
   }
+  // The key of copying the w x h block at (sx, sy) of strip `slot`. A block of one colour
+  // throughout, like the strips' background corner that diverted paints take, has the key of a
+  // fill with that colour: the pixels are the same, so either paint can stand for the other.
+  PaintKey glyph_paint_key(const fw::Surface& source, int slot, int sx, int sy, int w, int h) {
+    if (sx == 0 && sy == 0 && slot >= 0 && slot < kSlots) {
+      Corner& c = corners_[slot];
+      if (c.stamp != source.stamp() || c.w != w || c.h != h) c = corner_of(source, w, h);
+      if (c.key != 0) return c.key;
+    }
+    return glyph_key(slot, sx, sy);
+  }
   // Records the paint just made by the caller (after shows() for the same paint).
   void painted(const fw::Surface& window, int x, int y, PaintKey key);
   // Forgets everything (the next paint of every cell is made).
@@ -60,6 +71,13 @@ class PaintCache {
   };
   static constexpr int kPitchLimit = 65536;  // larger cells are painted every time
   static constexpr int kSlots = 10;
+  // What the top-left block of a strip was found to hold, for the strip's stamp and block size.
+  struct Corner {
+    std::uint64_t stamp = 0;
+    int w = 0, h = 0;
+    PaintKey key = 0;  // a fill key when the block is one colour, else 0
+  };
+  static Corner corner_of(const fw::Surface& source, int w, int h);
 
   void reshape(const fw::Surface& window, int w, int h);
   // After a change elsewhere: takes the new shape and stamps, forgetting every entry.
@@ -75,6 +93,7 @@ class PaintCache {
   std::uint64_t window_stamp_ = 0;
   int width_ = 0, height_ = 0, pitch_w_ = 0, pitch_h_ = 0, columns_ = 0, rows_ = 0;
   std::uint64_t source_stamps_[kSlots] = {};
+  Corner corners_[kSlots];
   std::vector<Entry> entries_;
   // Per cell column: whether an entry there may start off the column's left edge. Paints on
   // whole columns overlap only such entries of the neighbouring columns.

@@ -162,6 +162,11 @@ TEST_F(FrameDamage, ResizesAndOutsideWritesMatchAFullRepaint) {
       {"a strip painted over by someone else",
        [] { glyph_strips[9].FillSolidRect(0, 0, kStripWidth, kStripHeight, RGB(250, 0, 0)); }, 40},
       {"strips prepared again", [] { prepare_strips(); }, 40},
+      {"dots in the corners that diverted paints copy",
+       [] {
+         for (int slot : {8, 9, 0}) glyph_strips[slot].SetPixel(3, 4, RGB(255, 255, 255));
+       },
+       60},
       {"many long columns", [] {
          saver_settings.lines_cnt = 120;
          saver_settings.lines_len_low = 30;
