@@ -51,10 +51,12 @@ class Surface {
   // Damage since the last take: the rectangles painted, clipped to the surface and merged where
   // two of them form a rectangle; a rectangle inside a recent one adds nothing. Every changed
   // pixel lies in one of them. Beyond kDamageLimit rectangles they become their bounding box.
+  // (No longer whole 64-pixel tiles: a presenter gets exact, possibly many small rectangles.)
   bool has_damage() const { return !damage_.empty(); }
   std::vector<Rect> take_damage();
   // The same into `out`, which allocates nothing once `out` has room for kDamageLimit rectangles.
   void take_damage(std::vector<Rect>& out);
+  // Counts as a change of every pixel (stamp()): the rain then repaints its next frame whole.
   void damage_all();
   // Records damage for pixels written through data(); clipped here.
   void mark_damage(int x, int y, int w, int h);
