@@ -44,6 +44,6 @@ int frame_counter = 0;
 int dialog_state = 0;
 int config_mode = 0;
 RainColumn rain_columns[kColumnSlots];
-std::uint8_t occupancy_map[kMapColumns * kMapRows];
+OccupancyMap occupancy_map;
 
 bool credit_text_intact() { return credit_checksum(credit_text) == kCreditChecksum; }

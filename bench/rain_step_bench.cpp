@@ -1,12 +1,18 @@
 // Cost of one rain frame step after the start-up ramp, at the default settings and at the
 // heaviest ones (400 columns of 200 cells), and of a re-layout. Headless backend, real strips.
+// The window's damage is taken after every step, as the presenter does; the counters give the
+// damaged pixels and rectangles per step. VELTRANE_FULL_REPAINT=1 makes every paint (the
+// reference the skipped paints are measured against).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/shell.h"
 #include "rain/column_layout.h"
 #include "rain/frame_step.h"
+#include "rain/paint_cache.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_state.h"
 #include "platform/headless/headless_backend.h"
@@ -16,6 +22,8 @@ namespace {
 // The run loop's start on a w x h screen: window, surface, strips, columns scattered.
 void open_rain(int w, int h, bool heavy, int grid) {
   reset_program_state();
+  const char* full = std::getenv("VELTRANE_FULL_REPAINT");
+  rain::paint_cache.set_skipping(!(full && full[0] == '1'));
   platform::headless().set_monitors({platform::IRect{0, 0, w, h}});
   if (heavy) {
     saver_settings.lines_cnt = 400;
@@ -36,15 +44,24 @@ void BM_RainStep(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const bool heavy = state.range(2) != 0;
   open_rain(w, h, heavy, static_cast<int>(state.range(3)));
+  fw::Surface& window = *window_dc->surface();
+  std::vector<fw::Rect> damage;
   // Past the scattered start into a steady rain.
   for (int f = 0; f < 300; ++f) {
     ++frame_counter;
     rain_step();
+    window.take_damage(damage);
   }
+  double pixels = 0, rects = 0;
   for (auto _ : state) {
     ++frame_counter;
     rain_step();
+    window.take_damage(damage);
+    rects += static_cast<double>(damage.size());
+    for (const fw::Rect& r : damage) pixels += static_cast<double>(r.w) * r.h;
   }
+  state.counters["damaged_px"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
+  state.counters["rects"] = benchmark::Counter(rects, benchmark::Counter::kAvgIterations);
   benchmark::DoNotOptimize(window_dc->GetPixel(w / 2, h / 2));
   state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + (heavy ? " 400x200" : " defaults") + " grid " +
                  std::to_string(state.range(3)));
@@ -53,6 +70,7 @@ void BM_RainStep(benchmark::State& state) {
 BENCHMARK(BM_RainStep)
     ->Args({1920, 1080, 0, 1})
     ->Args({1920, 1080, 0, 0})
+    ->Args({3840, 2160, 0, 1})
     ->Args({1920, 1080, 1, 1})
     ->Args({1920, 1080, 1, 0})
     ->Args({3840, 2160, 1, 1})

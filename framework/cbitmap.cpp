@@ -43,6 +43,7 @@ bool decode_bitmap(std::span<const std::uint8_t> b, Surface& out) {
   };
 
   out.resize(width, height, 0);
+  std::uint32_t* pixels = out.data();
   for (int row = 0; row < height; ++row) {
     const std::size_t line = pixels_at + stride * static_cast<std::size_t>(bottom_up ? height - 1 - row : row);
     for (int x = 0; x < width; ++x) {
@@ -54,9 +55,10 @@ bool decode_bitmap(std::span<const std::uint8_t> b, Surface& out) {
         const std::size_t at = line + static_cast<std::size_t>(x) * (bpp / 8);
         px = (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 1]) << 8) | b[at];
       }
-      out.set_pixel(x, row, px);
+      pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = px;
     }
   }
+  out.mark_damage(0, 0, width, height);
   return true;
 }
 

@@ -1,10 +1,59 @@
-// Clipped pixel operations and tile-based damage for Surface.
+// Clipped pixel operations, coalesced damage rectangles and write stamps for Surface.
 #include "framework/surface.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace fw {
+
+namespace {
+
+// Recent rectangles a new one is tried against: a column's cells arrive one after another.
+constexpr std::size_t kMergeWindow = 8;
+
+bool inside(const Rect& a, const Rect& b) { return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h; }
+
+// Grows `into` to the union of both when that union is itself a rectangle.
+bool merge(Rect& into, const Rect& r) {
+  // Most often the next cell of the same column, just above or below.
+  if (r.x == into.x && r.w == into.w && r.y <= into.y + into.h && into.y <= r.y + r.h) {
+    const int y0 = std::min(into.y, r.y), y1 = std::max(into.y + into.h, r.y + r.h);
+    into.y = y0;
+    into.h = y1 - y0;
+    return true;
+  }
+  if (r.y == into.y && r.h == into.h && r.x <= into.x + into.w && into.x <= r.x + r.w) {
+    const int x0 = std::min(into.x, r.x), x1 = std::max(into.x + into.w, r.x + r.w);
+    into.x = x0;
+    into.w = x1 - x0;
+    return true;
+  }
+  if (inside(r, into)) return true;
+  if (inside(into, r)) {
+    into = r;
+    return true;
+  }
+  return false;
+}
+
+// A row of a glyph cell is a few dozen bytes: fixed 16-byte moves beat a library call per row.
+void copy_row(std::uint32_t* to, const std::uint32_t* from, int w) {
+  if (w < 4 || w > 64) {
+    std::memcpy(to, from, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    return;
+  }
+  int i = 0;
+  for (; i + 4 <= w; i += 4) std::memcpy(to + i, from + i, 16);
+  if (i < w) std::memcpy(to + w - 4, from + w - 4, 16);  // the last four, overlapping what is done
+}
+
+}  // namespace
+
+// Surfaces are drawn on the GUI thread only, like their pixels: a plain counter is enough.
+std::uint64_t fresh_stamp() {
+  static std::uint64_t next = 1;
+  return next++;
+}
 
 bool clip_rect(int& x, int& y, int& w, int& h, int width, int height) {
   // 64-bit arithmetic so extreme coordinates cannot overflow.
@@ -36,9 +85,6 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
     pixels_ = std::move(next);
     width_ = width;
     height_ = height;
-    tiles_x_ = (width + kTile - 1) / kTile;
-    tiles_y_ = (height + kTile - 1) / kTile;
-    tiles_.assign(static_cast<std::size_t>(tiles_x_) * static_cast<std::size_t>(tiles_y_), 0);
   }
   damage_all();
 }
@@ -46,7 +92,7 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
 void Surface::set_pixel(int x, int y, std::uint32_t rgb) {
   if (!contains(x, y)) return;
   pixels_[index(x, y)] = rgb;
-  mark(x, y, 1, 1);
+  mark(Rect{x, y, 1, 1});
 }
 
 void Surface::fill_rect(int x, int y, int w, int h, std::uint32_t rgb) {
@@ -55,7 +101,7 @@ void Surface::fill_rect(int x, int y, int w, int h, std::uint32_t rgb) {
     std::uint32_t* p = &pixels_[index(x, row)];
     std::fill(p, p + w, rgb);
   }
-  mark(x, y, w, h);
+  mark(Rect{x, y, w, h});
 }
 
 void Surface::copy_from(int x, int y, int w, int h, const Surface& src, int sx, int sy) {
@@ -78,57 +124,59 @@ void Surface::copy_from(int x, int y, int w, int h, const Surface& src, int sx, 
       std::memcpy(&pixels_[index(dx, dy + r)], &tmp[static_cast<std::size_t>(r) * static_cast<std::size_t>(w)],
                   static_cast<std::size_t>(w) * sizeof(std::uint32_t));
   } else {
-    for (int r = 0; r < h; ++r)
-      std::memcpy(&pixels_[index(dx, dy + r)], &src.pixels_[src.index(sx, sy + r)],
-                  static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    for (int r = 0; r < h; ++r) copy_row(&pixels_[index(dx, dy + r)], &src.pixels_[src.index(sx, sy + r)], w);
   }
-  mark(dx, dy, w, h);
+  mark(Rect{dx, dy, w, h});
 }
 
-void Surface::mark(int x, int y, int w, int h) {
-  const int tx0 = x / kTile, ty0 = y / kTile;
-  const int tx1 = (x + w - 1) / kTile, ty1 = (y + h - 1) / kTile;
-  for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx) tiles_[static_cast<std::size_t>(ty * tiles_x_ + tx)] = 1;
-  damaged_ = true;
+void Surface::mark(Rect r) {
+  stamp_ = fresh_stamp();
+  if (damaged_all_) return;
+  if (r.x == 0 && r.y == 0 && r.w == width_ && r.h == height_) {
+    damage_all();
+    return;
+  }
+  if (damage_.capacity() < kDamageLimit + 1) damage_.reserve(kDamageLimit + 1);
+  const std::size_t n = damage_.size(), first = n > kMergeWindow ? n - kMergeWindow : 0;
+  for (std::size_t i = n; i-- > first;)
+    if (merge(damage_[i], r)) return;
+  damage_.push_back(r);
+  if (damage_.size() <= kDamageLimit) return;
+  Rect box = damage_.front();
+  for (const Rect& d : damage_) {
+    const int x1 = std::max(box.x + box.w, d.x + d.w), y1 = std::max(box.y + box.h, d.y + d.h);
+    box.x = std::min(box.x, d.x);
+    box.y = std::min(box.y, d.y);
+    box.w = x1 - box.x;
+    box.h = y1 - box.y;
+  }
+  damage_.clear();
+  damage_.push_back(box);
+}
+
+void Surface::mark_damage(int x, int y, int w, int h) {
+  if (clip_rect(x, y, w, h, width_, height_)) mark(Rect{x, y, w, h});
 }
 
 void Surface::damage_all() {
-  std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{1});
-  damaged_ = !tiles_.empty();
+  stamp_ = fresh_stamp();
+  damage_.clear();
+  damaged_all_ = !empty();
+  if (!damaged_all_) return;
+  if (damage_.capacity() < kDamageLimit + 1) damage_.reserve(kDamageLimit + 1);
+  damage_.push_back(Rect{0, 0, width_, height_});
 }
 
 std::vector<Rect> Surface::take_damage() {
   std::vector<Rect> out;
-  if (!damaged_) return out;
-  // One rectangle per run of damaged tiles in a tile row; rows with identical runs merge downwards.
-  for (int ty = 0; ty < tiles_y_; ++ty) {
-    int tx = 0;
-    while (tx < tiles_x_) {
-      if (!tiles_[static_cast<std::size_t>(ty * tiles_x_ + tx)]) {
-        ++tx;
-        continue;
-      }
-      int end = tx;
-      while (end < tiles_x_ && tiles_[static_cast<std::size_t>(ty * tiles_x_ + end)]) ++end;
-      Rect r{tx * kTile, ty * kTile, (end - tx) * kTile, kTile};
-      clip_rect(r.x, r.y, r.w, r.h, width_, height_);
-      bool merged = false;
-      for (auto it = out.rbegin(); it != out.rend(); ++it) {
-        if (it->y + it->h < r.y) break;
-        if (it->x == r.x && it->w == r.w && it->y + it->h == r.y) {
-          it->h += r.h;
-          merged = true;
-          break;
-        }
-      }
-      if (!merged) out.push_back(r);
-      tx = end;
-    }
-  }
-  std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{0});
-  damaged_ = false;
+  take_damage(out);
   return out;
+}
+
+void Surface::take_damage(std::vector<Rect>& out) {
+  out.assign(damage_.begin(), damage_.end());
+  damage_.clear();
+  damaged_all_ = false;
 }
 
 }  // namespace fw

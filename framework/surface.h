@@ -1,7 +1,8 @@
-// A width x height array of 0x00RRGGBB pixels with clipped drawing and damage tracking.
-// Every drawing target (sheet, strips, swatches, window contents) is one of these.
+// A width x height array of 0x00RRGGBB pixels with clipped drawing, damage tracking and a
+// write stamp. Every drawing target (sheet, strips, swatches, window contents) is one of these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,10 +16,14 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// A value never handed out before, for Surface::stamp().
+std::uint64_t fresh_stamp();
+
 class Surface {
  public:
-  // Damage is kept per tile of this many pixels square: marking is O(1) per paint.
-  static constexpr int kTile = 64;
+  // Damage rectangles kept before they are merged into their bounding box, so that a
+  // surface whose damage nobody takes stays bounded. Room for them is made at the first paint.
+  static constexpr std::size_t kDamageLimit = 1024;
 
   Surface() = default;
   Surface(int width, int height, std::uint32_t fill = 0);
@@ -39,27 +44,39 @@ class Surface {
   void copy_from(int x, int y, int w, int h, const Surface& src, int sx, int sy);
 
   const std::uint32_t* data() const { return pixels_.data(); }
+  // Whoever writes pixels through this pointer calls damage_all() (or marks the damage) afterwards.
   std::uint32_t* data() { return pixels_.data(); }
   const std::vector<std::uint32_t>& pixels() const { return pixels_; }
 
-  // Damage since the last take_damage(): rectangles made of whole tiles, clipped to the surface.
-  bool has_damage() const { return damaged_; }
+  // Damage since the last take: the rectangles painted, clipped to the surface and merged where
+  // two of them form a rectangle; a rectangle inside a recent one adds nothing. Every changed
+  // pixel lies in one of them. Beyond kDamageLimit rectangles they become their bounding box.
+  // (No longer whole 64-pixel tiles: a presenter gets exact, possibly many small rectangles.)
+  bool has_damage() const { return !damage_.empty(); }
   std::vector<Rect> take_damage();
+  // The same into `out`, which allocates nothing once `out` has room for kDamageLimit rectangles.
+  void take_damage(std::vector<Rect>& out);
+  // Counts as a change of every pixel (stamp()): the rain then repaints its next frame whole.
   void damage_all();
+  // Records damage for pixels written through data(); clipped here.
+  void mark_damage(int x, int y, int w, int h);
+
+  // Changes whenever pixels may have changed (any paint, resize, damage_all); never repeats,
+  // not even across surfaces, so an equal stamp means unchanged content of the same surface.
+  std::uint64_t stamp() const { return stamp_; }
 
  private:
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
-  void mark(int x, int y, int w, int h);  // rectangle already clipped and non-empty
+  void mark(Rect r);  // rectangle already clipped and non-empty
 
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint32_t> pixels_;
-  int tiles_x_ = 0;
-  int tiles_y_ = 0;
-  std::vector<std::uint8_t> tiles_;
-  bool damaged_ = false;
+  std::vector<Rect> damage_;
+  bool damaged_all_ = false;
+  std::uint64_t stamp_ = fresh_stamp();
 };
 
 // Intersects the rectangle (x, y, w, h) with (0, 0, width, height); false when nothing is left.

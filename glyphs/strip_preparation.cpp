@@ -38,25 +38,53 @@ void renew_strip_image(int i) {
   if (old) old->DeleteObject();
 }
 
-void spread_ring(StripScratch& scratch, const RingOffsets& ring, COLORREF colour) {
+// Which ring step (0 the first, the outermost) last reaches each strip position, row by row;
+// -1 where none does. Every shade paints the same positions, so this is found once per call.
+using RingMap = std::vector<std::int32_t>;
+
+std::size_t ring_map_index(int x, int y) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(kStripWidth) + static_cast<std::size_t>(x);
+}
+
+void spread_ring(const StripScratch& scratch, const RingOffsets& ring, std::int32_t step, RingMap& map) {
+  // Repeated offsets write the same step again: each distinct one is enough.
+  SpreadOffset distinct[12];
+  int n_distinct = 0;
   for (int n = 0; n < ring.count; ++n) {
     const SpreadOffset o = ring.at[static_cast<std::size_t>(n)];
+    if (std::find(distinct, distinct + n_distinct, o) == distinct + n_distinct) distinct[n_distinct++] = o;
+  }
+  for (int n = 0; n < n_distinct; ++n) {
+    const SpreadOffset o = distinct[n];
     for (const SheetPoint p : scratch.lit_points) {
       const int x = p.x + o.dx, y = p.y + o.dy;
       // Only a foreign sheet could reach past the edge; such positions are dropped.
       if (x < 0 || y < 0 || x >= kStripWidth || y >= kStripHeight) continue;
-      scratch.paint_grid[paint_grid_index(x, y)] = colour;
+      map[ring_map_index(x, y)] = step;
     }
   }
 }
 
-void paint_strip(CDC& strip, const StripScratch& scratch) {
-  strip.FillSolidRect(0, 0, kStripWidth, kStripHeight, saver_settings.lines_background);
-  for (int x = 0; x < kStripWidth; ++x)
-    for (int y = 0; y < kStripHeight; ++y) {
-      const std::uint32_t colour = scratch.paint_grid[paint_grid_index(x, y)];
-      if (colour != kNothingPainted) strip.SetPixel(x, y, colour);
-    }
+// The strip on the background, each reached position in its ring step's colour: what filling
+// the strip and setting those pixels one by one gives, written row by row.
+void paint_strip(CDC& strip, const RingMap& map, const std::vector<COLORREF>& colours) {
+  const COLORREF background = saver_settings.lines_background;
+  strip.SetBkColor(background);  // as FillSolidRect leaves it
+  fw::Surface* s = strip.surface();
+  if (!s) return;
+  // Pixel of step i at i + 1, the background at 0: one look-up per pixel, no branch.
+  std::vector<std::uint32_t> by_step(colours.size() + 1);
+  by_step[0] = fw::to_pixel(background);
+  for (std::size_t i = 0; i < colours.size(); ++i) by_step[i + 1] = fw::to_pixel(colours[i]);
+  const int w = std::min(s->width(), kStripWidth), h = std::min(s->height(), kStripHeight);
+  std::uint32_t* pixels = s->data();
+  const std::uint32_t* table = by_step.data() + 1;
+  for (int y = 0; y < h; ++y) {
+    std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(s->width());
+    const std::int32_t* steps = &map[ring_map_index(0, y)];
+    for (int x = 0; x < w; ++x) row[x] = table[steps[x]];
+  }
+  s->mark_damage(0, 0, w, h);
 }
 
 }  // namespace
@@ -78,9 +106,12 @@ void scan_sheet(const CDC& sheet, StripScratch& scratch, std::size_t capacity) {
   scratch.lit_points.clear();
   scratch.lit_points.reserve(std::min(capacity, kPaintGridSize));
   scratch.paint_grid.assign(kPaintGridSize, kNothingPainted);
+  // Read straight from the image where it has the pixel; elsewhere as GetPixel answers.
+  const fw::Surface* image = sheet.surface();
   for (int x = 0; x < kStripWidth; ++x)
     for (int y = 0; y < kStripHeight; ++y) {
-      if (sheet.GetPixel(x, y) == 0) continue;
+      const bool dark = image && image->contains(x, y) ? image->pixel(x, y) == 0 : sheet.GetPixel(x, y) == 0;
+      if (dark) continue;
       scratch.lit_points.push_back(SheetPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
       if (scratch.lit_points.size() >= capacity) {
         AfxMessageBox("Critical table size error", MB_OK);
@@ -121,13 +152,18 @@ void render_strips(double radius, int bold) {
   // replaces the sheet, and this call goes on with what it scanned.
   StripScratch scratch;
   scan_sheet(sheet_surface, scratch, kLitPointCapacity);
+  // Later rings win, from the outermost to ring 0: the innermost ring reaching a position decides.
+  RingMap map(kPaintGridSize, -1);
+  std::int32_t steps = 0;
+  for (double k = radius; k >= 0.0; k -= 1.0) spread_ring(scratch, spread_offsets(k), steps++, map);
+  std::vector<COLORREF> colours(static_cast<std::size_t>(steps));
   for (int d = 4; d >= 0; --d) {
+    std::size_t step = 0;
     for (double k = radius; k >= 0.0; k -= 1.0) {
       drain_messages();
-      const COLORREF colour = ring_color(radius, k, d, background);
-      spread_ring(scratch, spread_offsets(k), colour);
+      colours[step++] = ring_color(radius, k, d, background);
     }
-    paint_strip(glyph_strips[2 * d + b], scratch);
+    paint_strip(glyph_strips[2 * d + b], map, colours);
   }
 }
 

@@ -2,11 +2,10 @@
 // ring on the cell grid, and the painting of every column under the occupancy rule.
 #include "rain/frame_step.h"
 
-#include <cstring>
-
 #include "app/shell.h"
 #include "glyphs/strip_preparation.h"
 #include "rain/column_layout.h"
+#include "rain/paint_cache.h"
 #include "rain/rain_arithmetic.h"
 #include "rain/rain_state.h"
 #include "rain/random_choice.h"
@@ -17,10 +16,11 @@ namespace {
 constexpr int kSheetOrigin = 18;
 constexpr int kSheetPitch = 20;
 
-// Cells beyond the map have no flag; their paints follow no occupancy rule.
-std::uint8_t* map_flag(int cx, int cy) {
-  if (cx >= kMapColumns || cy >= kMapRows) return nullptr;
-  return &occupancy_map[cy + kMapRows * cx];
+// Cells beyond the map have no flag; their paints follow no occupancy rule. Returns whether
+// the cell (cx >= 0, cy >= 0) was painted before in this frame, and marks it.
+bool flag_was_set(int cx, int cy) {
+  if (cx >= kMapColumns || cy >= kMapRows) return false;
+  return occupancy_map.test_and_set(static_cast<std::size_t>(cy) + static_cast<std::size_t>(kMapRows) * static_cast<std::size_t>(cx));
 }
 
 // During the first 600 frames only some columns run.
@@ -89,7 +89,8 @@ void step_column(int i) {
     } else {
       // Here 0 <= k < length.
       const GlyphCell& cell = c.cells[k];
-      const int shade = static_cast<int>((4 * (length - j)) / length);
+      // Here j < length <= 1200: the quotient fits a 32-bit division.
+      const int shade = (4 * (c.length - static_cast<int>(j))) / c.length;
       const int bold = (s.lines_fbold != 0 && j == 0) ? 1 : cell.bold;
       blit_glyph(cell.col, cell.row, x, y, shade, bold);
     }
@@ -99,7 +100,7 @@ void step_column(int i) {
 }  // namespace
 
 void rain_step() {
-  std::memset(occupancy_map, 0, sizeof occupancy_map);
+  occupancy_map.clear();
   if (saver_settings.lines_cnt < 1) return;
   const int in_use = rain::columns_in_use();
   const int n = frame_counter;
@@ -117,34 +118,33 @@ void erase_cell(int x, int y) {
   const int cw = rain::pitch_w(), ch = rain::pitch_h();
   const int cx = x / cw, cy = y / ch;
   // Erases in the top row never test nor set a flag.
-  if (cx >= 0 && cy > 0) {
-    if (std::uint8_t* flag = map_flag(cx, cy)) {
-      if (*flag) {
-        x = screen_width - cw;
-        y = 0;
-      }
-      *flag = 1;
-    }
+  if (cx >= 0 && cy > 0 && flag_was_set(cx, cy)) {
+    x = screen_width - cw;
+    y = 0;
   }
-  if (window_dc) window_dc->FillSolidRect(x, y, cw, ch, saver_settings.lines_background);
+  if (!window_dc) return;
+  const COLORREF colour = saver_settings.lines_background;
+  fw::Surface* window = window_dc->surface();
+  const rain::PaintKey key = rain::fill_key(fw::to_pixel(colour));
+  if (window && rain::paint_cache.shows(*window, x, y, cw, ch, key, nullptr, 0)) {
+    window_dc->SetBkColor(colour);  // as the fill would have left it
+    return;
+  }
+  window_dc->FillSolidRect(x, y, cw, ch, colour);
+  if (window) rain::paint_cache.painted(*window, x, y, key);
 }
 
 void blit_glyph(int col, int row, int x, int y, int shade, int bold) {
   const int cw = rain::pitch_w(), ch = rain::pitch_h();
   int origin = kSheetOrigin;
   const int cx = x / cw, cy = y / ch;
-  if (cx >= 0 && cy >= 0) {
-    if (std::uint8_t* flag = map_flag(cx, cy)) {
-      if (*flag) {
-        // The strip's top-left corner holds only the background colour.
-        x = screen_width - cw;
-        y = 0;
-        col = 0;
-        row = 0;
-        origin = 0;
-      }
-      *flag = 1;
-    }
+  if (cx >= 0 && cy >= 0 && flag_was_set(cx, cy)) {
+    // The strip's top-left corner holds only the background colour.
+    x = screen_width - cw;
+    y = 0;
+    col = 0;
+    row = 0;
+    origin = 0;
   }
   const long long lx = x, ly = y;
   if (lx + cw < 0 || ly + ch < 0 || x > screen_width || y > screen_height) return;
@@ -152,5 +152,10 @@ void blit_glyph(int col, int row, int x, int y, int shade, int bold) {
   const int slot = 2 * shade + bold;
   const int sx = rain::clamp_int(origin + static_cast<long long>(kSheetPitch) * col);
   const int sy = rain::clamp_int(origin + static_cast<long long>(kSheetPitch) * row);
-  window_dc->BitBlt(x, y, cw, ch, &glyph_strips[slot], sx, sy, SRCCOPY);
+  fw::Surface* window = window_dc->surface();
+  const fw::Surface* strip = glyph_strips[slot].surface();
+  const rain::PaintKey key = strip ? rain::paint_cache.glyph_paint_key(*strip, slot, sx, sy, cw, ch) : 0;
+  if (window && strip && rain::paint_cache.shows(*window, x, y, cw, ch, key, strip, slot)) return;
+  if (window_dc->BitBlt(x, y, cw, ch, &glyph_strips[slot], sx, sy, SRCCOPY) && window)
+    rain::paint_cache.painted(*window, x, y, key);
 }

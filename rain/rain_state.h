@@ -1,6 +1,7 @@
 // The column table and the per-frame occupancy map of the rain.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct GlyphCell {
@@ -26,6 +27,55 @@ struct RainColumn {
 inline constexpr int kMapColumns = 600;
 inline constexpr int kMapRows = 1000;
 
+// The flags of one frame, flag of screen cell (cx, cy) at index cy + 1000 * cx. A flag is set
+// when its byte holds the frame's mark, so a new frame clears them all by taking a new mark
+// instead of writing 600 000 bytes; the bytes are wiped only when the marks run out. Bytes 0
+// and 1, whoever wrote them, read as clear. Reading through begin()/end() gives 0 or 1.
+class OccupancyMap {
+ public:
+  static constexpr std::size_t kSize = static_cast<std::size_t>(kMapColumns) * kMapRows;
+
+  // Clears every flag.
+  void clear() {
+    if (mark_ == 255) {
+      for (std::uint8_t& b : bytes_) b = 0;
+      mark_ = 1;
+    }
+    ++mark_;
+  }
+  // Whether flag i was set, and sets it; i < kSize.
+  bool test_and_set(std::size_t i) {
+    const bool was = bytes_[i] == mark_;
+    bytes_[i] = mark_;
+    return was;
+  }
+  bool test(std::size_t i) const { return bytes_[i] == mark_; }
+
+  // The raw bytes, for wiping: zero bytes are clear flags.
+  operator std::uint8_t*() { return bytes_; }
+
+  class Iterator {
+   public:
+    Iterator(const OccupancyMap* map, std::size_t i) : map_(map), i_(i) {}
+    std::uint8_t operator*() const { return map_->test(i_) ? 1 : 0; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+   private:
+    const OccupancyMap* map_;
+    std::size_t i_;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, kSize); }
+
+ private:
+  inline static std::uint8_t mark_ = 2;  // kept outside the bytes: sizeof is the flag count
+  std::uint8_t bytes_[kSize];
+};
+static_assert(sizeof(OccupancyMap) == OccupancyMap::kSize);
+
 extern RainColumn rain_columns[kColumnSlots];
-// Flag of screen cell (cx, cy) at index cy + 1000 * cx.
-extern std::uint8_t occupancy_map[kMapColumns * kMapRows];
+extern OccupancyMap occupancy_map;

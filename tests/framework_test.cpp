@@ -43,22 +43,82 @@ TEST(Surface, FillClipsAndExtremeRectanglesAreSafe) {
   EXPECT_EQ(s.pixel(0, 0), 0u);
 }
 
-TEST(Surface, DamageCoversWhatWasPaintedInWholeTiles) {
+TEST(Surface, DamageIsThePaintedRectanglesClippedAndCoalesced) {
   fw::Surface s(200, 130);
   s.take_damage();
   EXPECT_FALSE(s.has_damage());
-  s.set_pixel(70, 10, 1);   // tile (1, 0)
-  s.fill_rect(195, 70, 2, 2, 1);  // tile (3, 1), the last column of tiles
-  s.set_pixel(-1, 0, 1);    // outside: no damage
+  s.set_pixel(70, 10, 1);
+  s.fill_rect(195, 70, 10, 2, 1);  // clipped to the right edge
+  s.set_pixel(-1, 0, 1);            // outside: no damage
   auto rects = s.take_damage();
   ASSERT_EQ(rects.size(), 2u);
-  EXPECT_EQ(rects[0], (fw::Rect{64, 0, 64, 64}));
-  EXPECT_EQ(rects[1], (fw::Rect{192, 64, 8, 64}));  // clipped to the surface's right edge
+  EXPECT_EQ(rects[0], (fw::Rect{70, 10, 1, 1}));
+  EXPECT_EQ(rects[1], (fw::Rect{195, 70, 5, 2}));
   EXPECT_TRUE(s.take_damage().empty());
-  s.fill_rect(0, 0, 200, 130, 3);
+
+  // A column of cells painted upwards, one cell beside it, one inside: two rectangles.
+  for (int y = 56; y >= 0; y -= 14) s.fill_rect(28, y, 14, 14, 2);
+  s.fill_rect(42, 56, 14, 14, 2);
+  s.fill_rect(30, 20, 3, 3, 2);
   rects = s.take_damage();
-  ASSERT_EQ(rects.size(), 1u) << "full rows merge into one rectangle";
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0], (fw::Rect{28, 0, 14, 70}));
+  EXPECT_EQ(rects[1], (fw::Rect{42, 56, 14, 14}));
+
+  // Cells side by side in one row merge; a gap keeps them apart.
+  s.fill_rect(0, 100, 14, 14, 4);
+  s.fill_rect(14, 100, 14, 14, 4);
+  s.fill_rect(42, 100, 14, 14, 4);
+  rects = s.take_damage();
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0], (fw::Rect{0, 100, 28, 14}));
+  EXPECT_EQ(rects[1], (fw::Rect{42, 100, 14, 14}));
+
+  s.fill_rect(5, 5, 5, 5, 3);
+  s.fill_rect(0, 0, 200, 130, 3);
+  s.fill_rect(7, 7, 5, 5, 3);
+  rects = s.take_damage();
+  ASSERT_EQ(rects.size(), 1u) << "the whole surface covers everything else";
   EXPECT_EQ(rects[0], (fw::Rect{0, 0, 200, 130}));
+}
+
+TEST(Surface, DamageNobodyTakesStaysBoundedAndCoversEveryPaint) {
+  fw::Surface s(1000, 1000);
+  s.take_damage();
+  // Scattered single pixels that never merge, more than the limit.
+  const int n = static_cast<int>(fw::Surface::kDamageLimit) + 10;
+  for (int i = 0; i < n; ++i) s.set_pixel((i * 37) % 997 + 1, (i * 91) % 991 + 2, 1);
+  std::vector<fw::Rect> rects;
+  s.take_damage(rects);
+  ASSERT_FALSE(rects.empty());
+  EXPECT_LE(rects.size(), fw::Surface::kDamageLimit);
+  for (int i = 0; i < n; ++i) {
+    const int x = (i * 37) % 997 + 1, y = (i * 91) % 991 + 2;
+    bool covered = false;
+    for (const fw::Rect& r : rects) covered = covered || (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h);
+    ASSERT_TRUE(covered) << x << "," << y;
+  }
+}
+
+TEST(Surface, StampChangesWithEveryWriteAndNeverRepeats) {
+  fw::Surface a(10, 10), b(10, 10);
+  EXPECT_NE(a.stamp(), b.stamp());
+  const std::uint64_t before = a.stamp();
+  a.fill_rect(20, 20, 3, 3, 1);  // wholly outside: nothing written
+  EXPECT_EQ(a.stamp(), before);
+  std::vector<std::uint64_t> seen{before, b.stamp()};
+  a.fill_rect(1, 1, 2, 2, 5);
+  seen.push_back(a.stamp());
+  a.set_pixel(3, 3, 5);
+  seen.push_back(a.stamp());
+  a.copy_from(0, 0, 4, 4, b, 0, 0);
+  seen.push_back(a.stamp());
+  a.damage_all();
+  seen.push_back(a.stamp());
+  a.resize(12, 12);
+  seen.push_back(a.stamp());
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
 }
 
 TEST(CDC, ConvertsColorrefAtItsBoundary) {
