@@ -15,6 +15,7 @@
 SaverSettings saver_settings = default_settings();
 int cell_width = 0;
 int cell_height = 0;
+int cell_scale = 1;
 // 2. The glyph sheet image, 3. the context that holds it.
 CBitmap sheet_bitmap;
 CDC sheet_surface;

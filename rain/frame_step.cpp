@@ -6,6 +6,7 @@
 
 #include "app/shell.h"
 #include "glyphs/strip_preparation.h"
+#include "glyphs/strip_scaling.h"
 #include "rain/column_layout.h"
 #include "rain/rain_arithmetic.h"
 #include "rain/rain_state.h"
@@ -150,7 +151,9 @@ void blit_glyph(int col, int row, int x, int y, int shade, int bold) {
   if (lx + cw < 0 || ly + ch < 0 || x > screen_width || y > screen_height) return;
   if (shade < 0 || shade > 4 || bold < 0 || bold > 1 || !window_dc) return;
   const int slot = 2 * shade + bold;
-  const int sx = rain::clamp_int(origin + static_cast<long long>(kSheetPitch) * col);
-  const int sy = rain::clamp_int(origin + static_cast<long long>(kSheetPitch) * row);
-  window_dc->BitBlt(x, y, cw, ch, &glyph_strips[slot], sx, sy, SRCCOPY);
+  // Scaled cells copy from strips enlarged by the same factor, at the scaled sheet position.
+  const long long k = shown_strip_scale();
+  const int sx = rain::clamp_int(k * (origin + static_cast<long long>(kSheetPitch) * col));
+  const int sy = rain::clamp_int(k * (origin + static_cast<long long>(kSheetPitch) * row));
+  window_dc->BitBlt(x, y, cw, ch, &shown_strip(slot), sx, sy, SRCCOPY);
 }

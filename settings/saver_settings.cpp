@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "settings/glyph_scale.h"
+
 namespace {
 
 // Stored text replaces a field only when there is some; a missing value keeps what the field holds.
@@ -53,6 +55,7 @@ SaverSettings default_settings() {
   s.lines_background = 0;
   s.lines_timeout = 0;
   s.lines_multimon = 1;
+  s.lines_scale = lines_scale_auto;
   return s;
 }
 
@@ -74,6 +77,9 @@ void load_settings() {
   read_field("lines_background", s.lines_background);
   read_field("lines_len_hi", s.lines_len_hi);
   read_field("lines_len_low", s.lines_len_low);
+  // Added after the first fifteen: older stores lack it and keep the automatic size.
+  read_field("lines_scale", s.lines_scale);
+  if (s.lines_scale < lines_scale_auto || s.lines_scale > lines_scale_max) s.lines_scale = lines_scale_auto;
 
   // A stored minimum above its maximum gives way to the maximum, which is limited first.
   limit(s.lines_cnt, lines_cnt_min, lines_cnt_max);
@@ -104,12 +110,14 @@ void save_settings() {
   write_field("lines_color", s.lines_color);
   write_field("lines_background", s.lines_background);
   write_field("lines_timeout", s.lines_timeout);
+  write_field("lines_scale", s.lines_scale);
 }
 
 void update_cell_pitch() {
   const int pitch = saver_settings.lines_font != 0 ? 14 : 17;
-  cell_width = pitch;
-  cell_height = pitch;
+  cell_scale = glyph_scale();
+  cell_width = pitch * cell_scale;
+  cell_height = pitch * cell_scale;
 }
 
 std::int32_t parse_int(const std::string& text) {

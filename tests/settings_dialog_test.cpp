@@ -503,7 +503,8 @@ TEST_F(DialogTest, TabWalksTheVisibleEnabledTabStopsInTemplateOrder) {
   EnableWindow(item(dlg::kApply), FALSE);
   // From Exit, the last stop, Tab wraps to the first; the disabled Apply and the hidden controls are passed over.
   const int order[] = {dlg::kCountBar,  dlg::kLengthBar,  dlg::kLengthLowBar, dlg::kSpeedBar,   dlg::kSpeedLowBar,
-                       dlg::kBoldBar,   dlg::kFirstBold,  dlg::kGridList,     dlg::kSmallFont,  dlg::kExitTime,
+                       dlg::kBoldBar,   dlg::kFirstBold,  dlg::kSizeList,     dlg::kGridList,   dlg::kSmallFont,
+                       dlg::kExitTime,
                        dlg::kMultiMonitor, dlg::kRevert,  dlg::kExit};
   ASSERT_TRUE(focused(dlg::kExit));
   for (int id : order) {

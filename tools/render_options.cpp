@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kSettingNames[] = {
     "lines_cnt",      "lines_len_low",   "lines_len_hi", "lines_speed",      "lines_speed_low",
     "lines_bold",     "lines_fbold",     "lines_changing", "lines_fchanging", "lines_grid",
-    "lines_font",     "lines_color",     "lines_background", "lines_timeout", "lines_multimon"};
+    "lines_font",     "lines_color",     "lines_background", "lines_timeout", "lines_multimon", "lines_scale"};
 
 template <typename T>
 bool parse_number(const std::string& text, T lo, T hi, T& out) {
