@@ -1,0 +1,23 @@
+// Dialog units from the dialog's own font, the way Windows derives them: a horizontal unit
+// is a quarter of the font's average character width (over the 52 letters), a vertical one
+// an eighth of its height. A dialog laid out in them grows with its font, whatever the DPI.
+#pragma once
+
+#include <QtGui/QFont>
+
+namespace platform::qt {
+
+struct DialogUnits {
+  int base_x = 6;   // average character width, pixels
+  int base_y = 13;  // character height, pixels
+  // Rounded to nearest, as MulDiv rounds.
+  int x(int units) const;
+  int y(int units) const;
+};
+
+// The desktop's own user-interface font at the template's point size (the template names a
+// Windows face that a Linux desktop does not have).
+QFont dialog_font(int points);
+DialogUnits dialog_units(const QFont& font);
+
+}  // namespace platform::qt
