@@ -5,6 +5,10 @@
 
 #include <QtGui/QFont>
 
+namespace res {
+struct DialogTemplate;
+}
+
 namespace platform::qt {
 
 struct DialogUnits {
@@ -19,5 +23,10 @@ struct DialogUnits {
 // Windows face that a Linux desktop does not have).
 QFont dialog_font(int points);
 DialogUnits dialog_units(const QFont& font);
+
+// The units widened where a text of the template (a label, a check box's or button's text,
+// a list entry) would not fit its control in this font and style: letter widths differ from
+// font to font, and Windows' face is not there to match its dialogs' proportions.
+DialogUnits fit_texts(const res::DialogTemplate& dialog, const QFont& font, DialogUnits units);
 
 }  // namespace platform::qt
