@@ -417,9 +417,13 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
       },
       milliseconds(10000)));
   const auto g = x_.geometry(dialogs[0]);
-  // 177 x 222 dialog units at 6 x 13 pixels per 4 x 8 units.
-  EXPECT_EQ(g->width, 265);
-  EXPECT_EQ(g->height, 360);
+  // 177 x 222 dialog units of its font: at 96 dots per inch an 8-point font is 5 to 9
+  // pixels wide on average and 11 to 16 high.
+  const e2e::DialogUnits du = e2e::units_of_dialog(g->width, g->height);
+  EXPECT_GE(du.base_x, 5) << g->width;
+  EXPECT_LE(du.base_x, 9) << g->width;
+  EXPECT_GE(du.base_y, 11) << g->height;
+  EXPECT_LE(du.base_y, 16) << g->height;
   pass_grace_period();
 
   // The dialog is on top: its face colour, no strip colour, fills a corner of it.
@@ -443,12 +447,12 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
 
   // Five clicks on the right arrow of the column count's bar (93 x 7 units at (7, 28)),
   // then Apply (42 x 14 units at (14, 201)): the store holds the new count.
-  const int arrow_x = g->x + (7 + 93) * 6 / 4 - 5, arrow_y = g->y + (28 * 13 + 7 * 13 / 2) / 8;
+  const int arrow_x = g->x + du.x(7 + 93) - 5, arrow_y = g->y + (du.y(28) + du.y(35)) / 2;
   for (int i = 0; i < 5; ++i) {
     ASSERT_EQ(xdotool({"mousemove", std::to_string(arrow_x), std::to_string(arrow_y), "click", "1"}), 0);
     std::this_thread::sleep_for(milliseconds(150));
   }
-  const int apply_x = g->x + (14 + 21) * 6 / 4, apply_y = g->y + (201 + 7) * 13 / 8;
+  const int apply_x = g->x + du.x(14 + 21), apply_y = g->y + du.y(201 + 7);
   ASSERT_EQ(xdotool({"mousemove", std::to_string(apply_x), std::to_string(apply_y), "click", "1"}), 0);
   const auto store = box_.config() / "veltrane" / "registry.ini";
   std::string stored;
@@ -464,7 +468,7 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   // Exit, once the dialog shows again after the rain's restart: 42 x 14 units at (122, 201).
   EXPECT_TRUE(e2e::wait_until(
       [&] { return check_palette(x_.screenshot(g->x + 2, g->y + 2, 3, 3)).foreign == 9u; }, milliseconds(3000)));
-  const int exit_x = g->x + (122 + 21) * 6 / 4, exit_y = g->y + (201 + 7) * 13 / 8;
+  const int exit_x = g->x + du.x(122 + 21), exit_y = g->y + du.y(201 + 7);
   ASSERT_EQ(xdotool({"mousemove", std::to_string(exit_x), std::to_string(exit_y), "click", "1"}), 0);
   const auto status = program_.wait_exit(milliseconds(3000));
   ASSERT_TRUE(status) << "Exit did not end configuration mode";

@@ -16,10 +16,6 @@ using e2e::milliseconds;
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr int kPitch = 14;  // the small glyph sheet's cell
 
-// Dialog units at the dialog font's base units, as the backend lays the dialog out.
-int du_x(int v) { return v * 6 / 4; }
-int du_y(int v) { return v * 13 / 8; }
-
 std::uint32_t pixel_of(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
 
 class SettingsDialogSession : public ::testing::TestWithParam<bool> {
@@ -57,6 +53,10 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
         milliseconds(20000)))
         << log();
     dialog_ = *x_.geometry(found[0]);
+    // The dialog is laid out in units of its font: its size tells them.
+    units_ = e2e::units_of_dialog(dialog_.width, dialog_.height);
+    ASSERT_GT(units_.base_x, 0) << "width " << dialog_.width << " is no whole number of units";
+    ASSERT_GT(units_.base_y, 0) << "height " << dialog_.height << " is no whole number of units";
     // Without a window manager the keyboard follows the pointer: keep it over the dialog.
     ASSERT_EQ(xdotool({"mousemove", std::to_string(dialog_.x + 130), std::to_string(dialog_.y + 130)}), 0);
     std::this_thread::sleep_for(milliseconds(700));
@@ -108,7 +108,11 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
   e2e::XServer x_;
   e2e::Sandbox box_;
   e2e::Child program_;
+  int du_x(int v) const { return units_.x(v); }
+  int du_y(int v) const { return units_.y(v); }
+
   e2e::XServer::Geometry dialog_;
+  e2e::DialogUnits units_;
 };
 
 TEST_P(SettingsDialogSession, OpensWithNothingPendingAndTheKeyboardOnExit) {

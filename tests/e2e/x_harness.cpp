@@ -457,4 +457,13 @@ std::vector<std::string> Sandbox::env(const XServer& x) const {
 
 std::filesystem::path program() { return VELTRANE_PROGRAM; }
 
+DialogUnits units_of_dialog(int width, int height, int units_w, int units_h) {
+  DialogUnits u;
+  for (int b = 1; b < 200; ++b) {
+    if ((units_w * b + 2) / 4 == width) u.base_x = b;
+    if ((units_h * b + 4) / 8 == height) u.base_y = b;
+  }
+  return u;
+}
+
 }  // namespace e2e
