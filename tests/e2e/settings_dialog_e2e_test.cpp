@@ -3,6 +3,8 @@
 // colour swatches on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -207,6 +209,47 @@ TEST_P(SettingsDialogSession, EscapeEnterAndTheCloseBoxActAsExit) {
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(*status, 0) << log();
   }
+}
+
+TEST_P(SettingsDialogSession, AWindowManagerOffersNeitherResizingNorMaximising) {
+  if (!GetParam()) GTEST_SKIP() << "the frame is the window manager's";
+  open();
+  const unsigned long client = x_.find_windows("Orvellan - settings").at(0);
+  std::vector<std::string> allowed;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        allowed = x_.atom_list(client, "_NET_WM_ALLOWED_ACTIONS");
+        return !allowed.empty();
+      },
+      milliseconds(10000)))
+      << "openbox publishes what it allows";
+  auto offers = [&](const char* action) { return std::find(allowed.begin(), allowed.end(), action) != allowed.end(); };
+  EXPECT_TRUE(offers("_NET_WM_ACTION_MOVE"));
+  EXPECT_TRUE(offers("_NET_WM_ACTION_CLOSE"));
+  EXPECT_TRUE(offers("_NET_WM_ACTION_MINIMIZE")) << "the template has a minimise box";
+  EXPECT_FALSE(offers("_NET_WM_ACTION_RESIZE"));
+  EXPECT_FALSE(offers("_NET_WM_ACTION_MAXIMIZE_HORZ"));
+  EXPECT_FALSE(offers("_NET_WM_ACTION_MAXIMIZE_VERT"));
+
+  // Asked all the same, the size stays; the move after the two requests shows they were handled.
+  x_.request_maximize(client);
+  const std::string id = std::to_string(client);
+  ASSERT_EQ(xdotool({"windowsize", id, "900", "700"}), 0);
+  ASSERT_EQ(xdotool({"windowmove", id, "40", "30"}), 0);
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        const auto g = x_.geometry(client);
+        return g && std::abs(g->x - 40) < 40 && std::abs(g->y - 30) < 60;
+      },
+      milliseconds(10000)))
+      << "the window manager did not move the dialog";
+  const auto now = x_.geometry(client);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->width, dialog_.width);
+  EXPECT_EQ(now->height, dialog_.height);
+  const std::vector<std::string> state = x_.atom_list(client, "_NET_WM_STATE");
+  for (const char* maximised : {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"})
+    EXPECT_EQ(std::find(state.begin(), state.end(), maximised), state.end()) << maximised;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialog, SettingsDialogSession, ::testing::Bool(),

@@ -86,6 +86,12 @@ class XServer {
   };
   std::optional<Geometry> geometry(unsigned long w);  // screen position and size
   bool window_manager_running();
+  // The names of the atoms in a window's ATOM-list property (such as _NET_WM_ALLOWED_ACTIONS).
+  std::vector<std::string> atom_list(unsigned long w, const std::string& property);
+  // Asks the window manager to maximise w, as a taskbar or a double click on the caption does.
+  void request_maximize(unsigned long w);
+  // Loads resource lines ("Xft.dpi: 192") into the server's resource database with xrdb.
+  bool merge_resources(const std::string& lines);
   // Pixels of the pointer's current image that are not fully transparent (0: a blank cursor);
   // -1 when this build cannot read the image.
   int cursor_visible_pixels();
