@@ -162,6 +162,69 @@ TEST_F(SaverSession, FullScreenRainShowsOnlyStripColoursWithHeads) {
   ASSERT_TRUE(program_.running());
 }
 
+// ---- the glyph scale ----
+
+// Pixels that differ from the top-left pixel of their aligned k x k block.
+std::size_t broken_blocks(const e2e::Pixels& p, int k) {
+  std::size_t broken = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) broken += p.at(x, y) != p.at(x - x % k, y - y % k);
+  return broken;
+}
+
+struct ScaleCase {
+  const char* name;
+  const char* resources;  // the X resource database of the server
+  const char* stored;     // lines_scale in the store, or null
+  int factor;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
+class ScaledRain : public SaverSession, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ScaledRain, EveryGlyphPixelIsABlockOfTheFactorInStripColours) {
+  const ScaleCase c = GetParam();
+  require({"Xvfb", "xrdb"});
+  ASSERT_TRUE(start_server());
+  if (*c.resources) {
+    ASSERT_TRUE(x_.merge_resources(c.resources));
+  }
+  if (c.stored) box_.store_settings({{"lines_scale", c.stored}});
+  launch({"/S"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  // Enough of the rain to judge: about ten heads on screen.
+  e2e::Pixels shot;
+  const std::size_t head_pixels = 600u * static_cast<std::size_t>(c.factor * c.factor);
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        shot = x_.screenshot(0, 0, kWidth, kHeight);
+        return check_palette(shot).heads > head_pixels;
+      },
+      kStartTimeout))
+      << log();
+  x_.save_png(shot, artifact(std::string("scaled-rain-") + c.name + ".png"));
+  const PaletteCheck colours = check_palette(shot);
+  EXPECT_EQ(colours.foreign, 0u) << "first at " << colours.first_foreign_x << "," << colours.first_foreign_y << ": "
+                                 << hex(colours.first_foreign);
+  // Cells on a grid of 14 k pixels, each strip pixel a k x k block: all blocks are whole.
+  EXPECT_EQ(broken_blocks(shot, c.factor), 0u);
+  if (c.factor > 1) {
+    EXPECT_GT(broken_blocks(shot, 2 * c.factor), 0u) << "the glyphs are not larger than the factor";
+  } else {
+    EXPECT_GT(broken_blocks(shot, 2), 1000u) << "at factor 1 the glyph pixels stand alone";
+  }
+  ASSERT_TRUE(program_.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scale, ScaledRain,
+    ::testing::Values(ScaleCase{"AutomaticAt192Dpi", "Xft.dpi: 192", nullptr, 2},
+                      ScaleCase{"AutomaticAt288Dpi", "Xft.dpi: 288", nullptr, 3},
+                      ScaleCase{"StoredFactor2At96Dpi", "", "2", 2},
+                      ScaleCase{"StoredFactor1At192Dpi", "Xft.dpi: 192", "1", 1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // ---- the exit rules ----
 
 enum class Input { key, left_click, move_x, move_y, time_limit };
