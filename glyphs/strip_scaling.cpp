@@ -2,6 +2,7 @@
 #include "glyphs/strip_scaling.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -56,6 +57,18 @@ void scale_strips(int k) {
 }
 
 int shown_strip_scale() { return scale; }
+
+StripPoint shown_strip_source(int col, int row, int origin) {
+  constexpr long long kPitch = 20;
+  // Enlarged, a glyph copy reads k * k times the pixels: every cell of the 15 x 10 grid
+  // holds the same square, so all of them are read from cell (0, 0), which stays in cache.
+  // Cells past the grid (their margins) and the plain strips keep their own place.
+  if (scale > 1 && col >= 0 && col < 15 && row >= 0 && row < 10) col = row = 0;
+  const auto at = [](long long v) {
+    return static_cast<int>(std::clamp(v, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+  };
+  return StripPoint{at(scale * (origin + kPitch * col)), at(scale * (origin + kPitch * row))};
+}
 
 CDC& shown_strip(int slot) { return scale == 1 ? glyph_strips[slot] : scaled_strips[slot]; }
 

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kSheetOrigin = 18;
-constexpr int kSheetPitch = 20;
 
 // Cells beyond the map have no flag; their paints follow no occupancy rule.
 std::uint8_t* map_flag(int cx, int cy) {
@@ -151,9 +150,7 @@ void blit_glyph(int col, int row, int x, int y, int shade, int bold) {
   if (lx + cw < 0 || ly + ch < 0 || x > screen_width || y > screen_height) return;
   if (shade < 0 || shade > 4 || bold < 0 || bold > 1 || !window_dc) return;
   const int slot = 2 * shade + bold;
-  // Scaled cells copy from strips enlarged by the same factor, at the scaled sheet position.
-  const long long k = shown_strip_scale();
-  const int sx = rain::clamp_int(k * (origin + static_cast<long long>(kSheetPitch) * col));
-  const int sy = rain::clamp_int(k * (origin + static_cast<long long>(kSheetPitch) * row));
-  window_dc->BitBlt(x, y, cw, ch, &shown_strip(slot), sx, sy, SRCCOPY);
+  // Scaled cells copy from strips enlarged by the same factor.
+  const StripPoint source = shown_strip_source(col, row, origin);
+  window_dc->BitBlt(x, y, cw, ch, &shown_strip(slot), source.x, source.y, SRCCOPY);
 }
