@@ -321,7 +321,7 @@ wait_dialog_text() {
 }
 
 # /C: the dialog above the full-screen rain; the keyboard moves a scroll bar, Apply stores
-# all fifteen values, pointer moves do not end it, Escape (Exit) does.
+# all sixteen values, pointer moves do not end it, Escape (Exit) does.
 cmd_config_dialog() {
   load_state
   "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
@@ -331,6 +331,7 @@ cmd_config_dialog() {
   wait_window "$TITLE" 5 'visible=1 zoomed=1' || fail "no full-screen rain under the dialog"
   wait_dialog_text 1009 50 || fail "the column count is not shown"
   [[ "$(dialog_text 1010)" == "20/1" ]] || fail "the speeds are not shown"
+  [[ "$(dialog_text 1026)" == "Automatic" ]] || fail "the size list does not show the automatic size"
   sleep 1
   "$CHECK" rain "$(shot config-dialog)" 0 0 300 768 6618880 0 20 || fail "no rain beside the dialog"
   "$XDOTOOL" mousemove 400 400
@@ -353,7 +354,7 @@ cmd_config_dialog() {
   done
   [[ "$stored" =~ lines_cnt[[:space:]]+REG_SZ[[:space:]]+51 ]] || fail "Apply did not store lines_cnt 51: $stored"
   for value in lines_cnt lines_len_hi lines_len_low lines_speed lines_speed_low lines_bold lines_changing lines_grid \
-    lines_fbold lines_fchanging lines_multimon lines_font lines_color lines_background lines_timeout; do
+    lines_fbold lines_fchanging lines_multimon lines_font lines_color lines_background lines_timeout lines_scale; do
     [[ "$stored" =~ $value[[:space:]]+REG_SZ ]] || fail "$value was not stored as a string"
   done
   [[ "$stored" =~ lines_color[[:space:]]+REG_SZ[[:space:]]+6618880 ]] || fail "the glyph colour was stored wrongly"
