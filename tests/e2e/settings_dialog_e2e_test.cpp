@@ -211,8 +211,10 @@ TEST_P(SettingsDialogSession, EscapeEnterAndTheCloseBoxActAsExit) {
   }
 }
 
-TEST_P(SettingsDialogSession, AWindowManagerOffersNeitherResizingNorMaximising) {
-  if (!GetParam()) GTEST_SKIP() << "the frame is the window manager's";
+// The frame is the window manager's: only under one.
+class FramedDialogSession : public SettingsDialogSession {};
+
+TEST_P(FramedDialogSession, AWindowManagerOffersNeitherResizingNorMaximising) {
   open();
   const unsigned long client = x_.find_windows("Orvellan - settings").at(0);
   std::vector<std::string> allowed;
@@ -254,5 +256,7 @@ TEST_P(SettingsDialogSession, AWindowManagerOffersNeitherResizingNorMaximising) 
 
 INSTANTIATE_TEST_SUITE_P(Dialog, SettingsDialogSession, ::testing::Bool(),
                          [](const auto& test) { return test.param ? "UnderOpenbox" : "WithoutWindowManager"; });
+INSTANTIATE_TEST_SUITE_P(Dialog, FramedDialogSession, ::testing::Values(true),
+                         [](const auto&) { return "UnderOpenbox"; });
 
 }  // namespace
