@@ -24,6 +24,10 @@
 #include "res/resources.h"
 #include "x_harness.h"
 
+// The Qt application lives to the end of the process, as in the program, and keeps what the
+// font and toolkit libraries allocated for it: only our own leaks count here.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libQt6\n"; }
+
 namespace {
 
 using e2e::milliseconds;
