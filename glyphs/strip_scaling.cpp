@@ -2,7 +2,6 @@
 #include "glyphs/strip_scaling.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,8 +11,7 @@
 
 namespace {
 
-int scale = 1;
-CDC scaled_strips[kStripCount];
+// The images belong to this module; the contexts only have them selected.
 std::unique_ptr<CBitmap> scaled_images[kStripCount];
 
 void enlarge(const fw::Surface& from, fw::Surface& to, int k) {
@@ -53,27 +51,11 @@ void scale_strips(int k) {
     if (scaled_images[i]) scaled_images[i]->DeleteObject();
     scaled_images[i] = std::move(image);
   }
-  scale = k;
+  scaled_strip_factor = k;
 }
-
-int shown_strip_scale() { return scale; }
-
-StripPoint shown_strip_source(int col, int row, int origin) {
-  constexpr long long kPitch = 20;
-  // Enlarged, a glyph copy reads k * k times the pixels: every cell of the 15 x 10 grid
-  // holds the same square, so all of them are read from cell (0, 0), which stays in cache.
-  // Cells past the grid (their margins) and the plain strips keep their own place.
-  if (scale > 1 && col >= 0 && col < 15 && row >= 0 && row < 10) col = row = 0;
-  const auto at = [](long long v) {
-    return static_cast<int>(std::clamp(v, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
-  };
-  return StripPoint{at(scale * (origin + kPitch * col)), at(scale * (origin + kPitch * row))};
-}
-
-CDC& shown_strip(int slot) { return scale == 1 ? glyph_strips[slot] : scaled_strips[slot]; }
 
 void release_scaled_strips() {
-  scale = 1;
+  scaled_strip_factor = 1;
   for (int i = 0; i < kStripCount; ++i) {
     scaled_strips[i].SelectObject(nullptr);
     scaled_images[i].reset();
