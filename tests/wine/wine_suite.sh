@@ -2,8 +2,8 @@
 # End-to-end checks of veltrane.scr under Wine in Xvfb. One Xvfb and one Wine prefix serve
 # the whole run: `setup` makes them, `teardown` removes them, every other command is one check.
 #
-#   wine_suite.sh setup | teardown | saver-rain | pointer-exit | input-exit | password | preview |
-#                 preview-command | preview-no-window | second-instance | stored-settings |
+#   wine_suite.sh setup | teardown | saver-rain | scaled-rain | pointer-exit | input-exit | password |
+#                 preview | preview-command | preview-no-window | second-instance | stored-settings |
 #                 config-dialog | colour-chooser
 #
 # Environment (set by CTest): SCR, HOST (the test host .exe), CHECK (screen_check), STATE (a
@@ -131,6 +131,33 @@ cmd_saver_rain() {
   local later
   later=$(shot saver-rain-later)
   cmp -s "$png" "$later" && fail "the rain does not move"
+  "$XDOTOOL" mousemove 541 400
+  wait_exit "$pid" 10 || fail "the saver did not end on a pointer move"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+}
+
+# At 192 dots per inch (the desktop's LogPixels) the automatic glyph size is factor 2: every
+# pixel of the rain is a whole 2 x 2 block in a strip colour.
+cmd_scaled_rain() {
+  load_state
+  local desktop='HKCU\Control Panel\Desktop'
+  "$WINE" reg add "$desktop" /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1 || fail "cannot set LogPixels"
+  "$XDOTOOL" mousemove 500 400
+  start pid "$SCR" /s
+  wait_window "$TITLE" 20 'visible=1 zoomed=1' || fail "no full-screen saver window"
+  local png="" ok=0
+  for ((i = 0; i < 40; i++)); do
+    png=$(shot scaled-rain)
+    if "$CHECK" rain "$png" 0 0 1024 768 6618880 0 400 >/dev/null; then
+      ok=1
+      break
+    fi
+    sleep 0.25
+  done
+  "$WINE" reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1 || true
+  ((ok)) || fail "no rain of several heads: $("$CHECK" rain "$png" 0 0 1024 768 6618880 0 400)"
+  "$CHECK" blocks "$png" 0 0 1024 768 2 || fail "the glyphs are not drawn at factor 2"
+  "$CHECK" blocks "$png" 0 0 1024 768 4 >/dev/null && fail "the glyphs are drawn larger than factor 2"
   "$XDOTOOL" mousemove 541 400
   wait_exit "$pid" 10 || fail "the saver did not end on a pointer move"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
@@ -401,6 +428,7 @@ case "${1:-}" in
   setup) cmd_setup ;;
   teardown) cmd_teardown ;;
   saver-rain) cmd_saver_rain ;;
+  scaled-rain) cmd_scaled_rain ;;
   pointer-exit) cmd_pointer_exit ;;
   input-exit) cmd_input_exit ;;
   password) cmd_password ;;
@@ -412,7 +440,7 @@ case "${1:-}" in
   config-dialog) cmd_config_dialog ;;
   colour-chooser) cmd_colour_chooser ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser" >&2
+    echo "usage: $0 setup|teardown|saver-rain|scaled-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser" >&2
     exit 2
     ;;
 esac
