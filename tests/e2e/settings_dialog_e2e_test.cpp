@@ -231,6 +231,37 @@ TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   for (std::uint32_t v : back.rgb) ASSERT_EQ(v, 0u) << "the black background swatch";
 }
 
+TEST_P(SettingsDialogSession, TheSizeListReLaysTheRainAtTheChosenFactor) {
+  open();
+  const std::uint32_t head = pixel_of(scale_color(shade_factors[4], RGB(0, 255, 100)));
+  // The rain left of the dialog: heads shown, and whether every pixel is a whole k x k block.
+  auto rain_at = [&](int k) {
+    const int width = dialog_.x - dialog_.x % 28;
+    const e2e::Pixels p = x_.screenshot(0, 0, width, kHeight);
+    std::size_t heads = 0, broken = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        heads += p.at(x, y) == head;
+        broken += p.at(x, y) != p.at(x - x % k, y - y % k);
+      }
+    return heads > 0 && broken == 0;
+  };
+  ASSERT_TRUE(e2e::wait_until([&] { return !rain_at(2); }, milliseconds(10000))) << "no rain at factor 1 to start";
+  // From Exit round past the six scroll bars' and the check box's stops to the Size list, then
+  // two entries down: Automatic, 1x, 2x.
+  for (int i = 0; i < 8; ++i) key("Tab");
+  key("Down");
+  key("Down");
+  EXPECT_TRUE(e2e::wait_until([&] { return rain_at(2); }, milliseconds(10000)))
+      << "the rain was not laid out anew at factor 2";
+  EXPECT_GT(apply_label(), 10) << "Apply enabled";
+  EXPECT_EQ(store_file().find("lines_scale"), std::string::npos) << "nothing is stored before Apply";
+  click_button(14, 201);
+  EXPECT_TRUE(e2e::wait_until([&] { return store_file().find("lines_scale=2") != std::string::npos; },
+                              milliseconds(5000)))
+      << store_file();
+}
+
 TEST_P(SettingsDialogSession, EscapeEnterAndTheCloseBoxActAsExit) {
   struct Way {
     const char* name;
