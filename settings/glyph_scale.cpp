@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/hack_mode.h"
 #include "app/shell.h"
 #include "settings/saver_settings.h"
 
@@ -20,7 +21,8 @@ int resolve_glyph_scale(int lines_scale, int desktop_scale, bool preview) {
 }
 
 int glyph_scale() {
-  const bool preview = current_window == &preview_window;
+  // A hack draws in its host's window, a full screen as a rule: it is no small preview.
+  const bool preview = current_window == &preview_window && !in_hack_mode();
   const HWND shown = current_window ? current_window->GetSafeHwnd() : 0;
   const int lines_scale = saver_settings.lines_scale;
   // Only the automatic choice asks the desktop.

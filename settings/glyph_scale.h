@@ -1,5 +1,6 @@
 // The factor by which the glyph cells are drawn larger: the stored choice, or with the
-// automatic choice the desktop's own scale; the small preview always keeps the glyphs' size.
+// automatic choice the desktop's own scale; the small preview always keeps the glyphs' size
+// (a hack in its host's window is no preview).
 #pragma once
 
 #include "framework/afx.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "framework/win_types.h"
+#include "platform/qt/end_signals.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/surface_widget.h"
 #include "res/resources.h"
@@ -47,6 +48,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
       parent_widget = own->widget;
     } else if (x_.state(request.parent)) {
       r->foreign_parent = true;
+      r->on_root = request.parent == x_.root();
     } else {
       return 0;  // the id is no window
     }
@@ -98,21 +100,56 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
     r->widget->setWindowTitle(QString::fromUtf8(t.caption));
   }
   r->id = static_cast<WindowId>(r->widget->winId());
-  if (r->foreign_parent) {
+  if (r->foreign_parent && !r->on_root) {
     r->foreign_host = QWindow::fromWinId(static_cast<WId>(request.parent));
     r->widget->windowHandle()->setParent(r->foreign_host);
     r->widget->setGeometry(to_qrect(rect));
   }
   widget->watch_native_window();
-  if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
+  if (cursor_count_ < 0 && !r->foreign_parent) r->widget->setCursor(Qt::BlankCursor);
   const WindowId id = r->id;
   windows_[id] = std::move(r);
   if (!t.controls.empty()) create_controls(*raw);
   if (t.style & WS_VISIBLE) {
-    raw->widget->show();
+    show_widget(*raw);
     after_show(*raw);
   }
   return id;
+}
+
+// A child of the root window would be a top-level window above the others: on the root the
+// rain is drawn straight on it instead, from the Surface of a widget that is never shown.
+void QtBackend::show_widget(WindowRecord& r) {
+  if (!r.on_root) {
+    r.widget->show();
+    return;
+  }
+  if (r.root_shown) return;
+  r.root_shown = true;
+  x_.watch_exposures(r.parent);
+  r.surface->damage_all();
+}
+
+void QtBackend::hide_widget(WindowRecord& r) {
+  if (!r.on_root) {
+    r.widget->hide();
+    return;
+  }
+  if (r.root_shown) x_.clear(r.parent);
+  r.root_shown = false;
+}
+
+bool QtBackend::widget_shown(const WindowRecord& r) const { return r.on_root ? r.root_shown : r.widget->isVisible(); }
+
+void QtBackend::present_on_root(WindowRecord& r) {
+  // What others uncover of the root the server fills with its background: draw it again.
+  if (!x_.take_exposures(r.parent).empty()) r.surface->damage_all();
+  if (!r.surface->has_damage()) return;
+  const std::vector<fw::Rect> damage = r.surface->take_damage();
+  const QPoint at = r.widget->geometry().topLeft();
+  for (const fw::Rect& d : damage)
+    x_.put_pixels(r.parent, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, at.x(),
+                  at.y());
 }
 
 bool QtBackend::is_window(WindowId w) {
@@ -124,7 +161,8 @@ bool QtBackend::is_window(WindowId w) {
 bool QtBackend::is_visible(WindowId w) {
   if (shutting_down_) return false;
   if (WindowRecord* r = record(w)) {
-    if (!r->alive || !r->widget->isVisible()) return false;
+    if (!r->alive || !widget_shown(*r)) return false;
+    if (r->on_root) return true;
     if (!r->foreign_parent) return true;
     const auto s = x_.state(w);
     return s && s->viewable;
@@ -154,6 +192,8 @@ void QtBackend::place(WindowRecord& r, IRect rect) {
 }
 
 void QtBackend::after_show(WindowRecord& r) {
+  // Inside a host's window the pointer is the host's to show or hide.
+  if (r.foreign_parent) x_.inherit_cursor(r.id);
   if (r.child) return;
   // Every re-layout shows the saver window again; it must neither cover an open dialog of
   // ours nor take the keyboard from it.
@@ -181,7 +221,7 @@ void QtBackend::show_window(WindowId id, int show_command) {
   }
   switch (show_command) {
     case SW_HIDE:
-      r->widget->hide();
+      hide_widget(*r);
       update_grabs();
       return;
     case SW_SHOWMAXIMIZED: {
@@ -190,7 +230,7 @@ void QtBackend::show_window(WindowId id, int show_command) {
       // Maximised is the parent's client area for a child, the primary screen otherwise;
       // set directly, so it holds with and without a window manager.
       place(*r, r->child ? parent_client_rect(*r) : primary_screen());
-      r->widget->show();
+      show_widget(*r);
       after_show(*r);
       return;
     }
@@ -204,7 +244,7 @@ void QtBackend::show_window(WindowId id, int show_command) {
       }
       [[fallthrough]];
     default:
-      r->widget->show();
+      show_widget(*r);
       after_show(*r);
       return;
   }
@@ -222,7 +262,7 @@ void QtBackend::set_window_pos(WindowId id, int x, int y, int width, int height,
   }
   r->maximized = false;
   place(*r, now);
-  if (flags & SWP_SHOWWINDOW) r->widget->show();
+  if (flags & SWP_SHOWWINDOW) show_widget(*r);
   if (!(flags & SWP_NOZORDER) && !r->child) r->widget->raise();
   if (flags & SWP_SHOWWINDOW) after_show(*r);
 }
@@ -260,7 +300,7 @@ void QtBackend::destroy_window(WindowId id) {
   for (auto& [child_id, child] : windows_)
     if (child->alive && child->parent == id) destroy_window(child_id);
   if (shutting_down_) return;  // the X server takes the windows with the connection
-  r->widget->hide();
+  hide_widget(*r);
   delete r->widget;  // our handlers only queue messages, so nothing of it is on the stack
   r->widget = nullptr;
   delete r->foreign_host;
@@ -334,6 +374,10 @@ void QtBackend::keep_dialogs_above() {
 
 void QtBackend::present() {
   for (auto& [id, r] : windows_) {
+    if (r->alive && r->widget && r->on_root) {
+      if (r->root_shown) present_on_root(*r);
+      continue;
+    }
     if (!r->alive || !r->widget || !r->surface->has_damage()) continue;
     const std::vector<fw::Rect> damage = r->surface->take_damage();
     if (!r->widget->isVisible()) continue;
@@ -347,6 +391,7 @@ void QtBackend::present() {
 
 void QtBackend::pump_native() {
   if (!app_ || shutting_down_) return;
+  if (end_signal_received()) exit_process(0);
   present();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (shutting_down_) return;
