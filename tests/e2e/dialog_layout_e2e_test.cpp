@@ -39,6 +39,17 @@ constexpr int kWidth = 1280, kHeight = 800;
 const std::pair<int, const char*> kDisplays[] = {{1009, "50"}, {1017, "50/5"}, {1010, "20/1"},
                                                  {1012, "20"}, {1013, "10"},   {1025, "0"}};
 
+// The server and the sandbox outlive the test: Qt's end-of-process checks run at exit and
+// would read a server that has gone as a lost connection.
+e2e::XServer& process_server() {
+  static e2e::XServer server;
+  return server;
+}
+e2e::Sandbox& process_sandbox() {
+  static e2e::Sandbox sandbox;
+  return sandbox;
+}
+
 struct Clipped {
   std::string what;
   int text_width;
@@ -62,10 +73,6 @@ class DialogLayout : public ::testing::TestWithParam<int> {
     static char name[] = "dialog_layout_e2e_test";
     static char* argv[] = {name, nullptr};
     qt_backend().start(1, argv);
-  }
-  // Qt lets go of the server before the server goes.
-  void TearDown() override {
-    if (qApp) qt_backend().shut_down();
   }
 
   // The settings dialog as the program opens it: lists filled, displays set, shown.
@@ -131,8 +138,8 @@ class DialogLayout : public ::testing::TestWithParam<int> {
     return out;
   }
 
-  e2e::XServer x_;
-  e2e::Sandbox box_;
+  e2e::XServer& x_ = process_server();
+  e2e::Sandbox& box_ = process_sandbox();
   platform::WindowId dialog_ = 0;
 };
 
