@@ -7,6 +7,7 @@
 #include "app/saver_app.h"
 #include "app/shell.h"
 #include "glyphs/strip_preparation.h"
+#include "glyphs/strip_scaling.h"
 #include "rain/rain_state.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_dialog.h"
@@ -15,6 +16,7 @@
 SaverSettings saver_settings = default_settings();
 int cell_width = 0;
 int cell_height = 0;
+int cell_scale = 1;
 // 2. The glyph sheet image, 3. the context that holds it.
 CBitmap sheet_bitmap;
 CDC sheet_surface;
@@ -24,6 +26,9 @@ const std::string window_title = "Veltrane_qz48";
 const std::string credit_text{kCreditLine};
 // 6. The glyph strip surfaces.
 CDC glyph_strips[kStripCount];
+// ... and the same strips enlarged for scaled glyph cells.
+int scaled_strip_factor = 1;
+CDC scaled_strips[kStripCount];
 // 7. The two rain windows.
 CRainWindow saver_window(101, nullptr);
 CRainWindow preview_window(113, nullptr);

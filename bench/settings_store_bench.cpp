@@ -51,7 +51,7 @@ void BM_LoadSettingsFromIniFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSettingsFromIniFile)->Unit(benchmark::kMicrosecond);
 
-// Alternates two records so every one of the fifteen writes really replaces the file.
+// Alternates two records so every one of the sixteen writes really replaces the file.
 void BM_SaveSettingsToIniFile(benchmark::State& state) {
   reset_program_state();
   TempStore temp;

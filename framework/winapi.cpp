@@ -52,6 +52,11 @@ HCURSOR LoadCursorA(void* /*instance*/, int cursor_id) {
   }
 }
 
+UINT GetDpiForWindow(HWND hwnd) {
+  const int dpi = be().dots_per_inch(hwnd);
+  return dpi > 0 ? static_cast<UINT>(dpi) : 96u;
+}
+
 int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return be().primary_screen().width();

@@ -15,6 +15,9 @@ HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR LoadCursorA(void* instance, int cursor_id);
 
 int GetSystemMetrics(int index);
+// Dots per inch of the monitor that shows the window, as the desktop is set (96 is 100 %);
+// a null window gives the primary monitor's.
+UINT GetDpiForWindow(HWND hwnd);
 
 HWND FindWindowA(const char* class_name, const char* window_name);
 BOOL BringWindowToTop(HWND hwnd);

@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "glyphs/colour_ramp.h"
 #include "glyphs/strip_rendering.h"
+#include "glyphs/strip_scaling.h"
 #include "settings/saver_settings.h"
 
 namespace {
@@ -127,6 +128,8 @@ void prepare_strips() {
   render_strips(0.0, 0);
   render_strips(3.0, 1);
   update_cell_pitch();
+  // The frame step copies from strips of the cells' own scale.
+  scale_strips(cell_scale);
   SetCursor(remembered);
 }
 
@@ -170,6 +173,7 @@ void render_strips(double radius, int bold) {
 CBitmap* strip_image(int i) { return i >= 0 && i < kStripCount ? strip_images[i].get() : nullptr; }
 
 void release_strip_images() {
+  release_scaled_strips();
   for (int i = 0; i < kStripCount; ++i) {
     std::unique_ptr<CBitmap> image = std::move(strip_images[i]);
     if (!image) continue;

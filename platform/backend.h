@@ -99,6 +99,9 @@ class Backend {
   virtual int monitor_count() = 0;
   virtual IRect primary_screen() = 0;
   virtual IRect virtual_screen() = 0;
+  // The desktop's dots per inch for the monitor that shows w (the primary one for 0); 96 is
+  // 100 %. What the user set, not the panel's physical size.
+  virtual int dots_per_inch(WindowId /*w*/) { return 96; }
 
   // Windows. Rectangles are in screen pixels; set_window_pos takes parent-relative positions for a child.
   virtual WindowId create_window(const WindowRequest& request) = 0;

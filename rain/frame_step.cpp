@@ -4,6 +4,7 @@
 
 #include "app/shell.h"
 #include "glyphs/strip_preparation.h"
+#include "glyphs/strip_scaling.h"
 #include "rain/column_layout.h"
 #include "rain/paint_cache.h"
 #include "rain/rain_arithmetic.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kSheetOrigin = 18;
-constexpr int kSheetPitch = 20;
 
 // Cells beyond the map have no flag; their paints follow no occupancy rule. Returns whether
 // the cell (cx >= 0, cy >= 0) was painted before in this frame, and marks it.
@@ -150,12 +150,13 @@ void blit_glyph(int col, int row, int x, int y, int shade, int bold) {
   if (lx + cw < 0 || ly + ch < 0 || x > screen_width || y > screen_height) return;
   if (shade < 0 || shade > 4 || bold < 0 || bold > 1 || !window_dc) return;
   const int slot = 2 * shade + bold;
-  const int sx = rain::clamp_int(origin + static_cast<long long>(kSheetPitch) * col);
-  const int sy = rain::clamp_int(origin + static_cast<long long>(kSheetPitch) * row);
+  // Scaled cells copy from strips enlarged by the same factor.
+  const StripPoint source = shown_strip_source(col, row, origin);
+  CDC& strip_dc = shown_strip(slot);
   fw::Surface* window = window_dc->surface();
-  const fw::Surface* strip = glyph_strips[slot].surface();
-  const rain::PaintKey key = strip ? rain::paint_cache.glyph_paint_key(*strip, slot, sx, sy, cw, ch) : 0;
+  const fw::Surface* strip = strip_dc.surface();
+  const rain::PaintKey key = strip ? rain::paint_cache.glyph_paint_key(*strip, slot, source.x, source.y, cw, ch) : 0;
   if (window && strip && rain::paint_cache.shows(*window, x, y, cw, ch, key, strip, slot)) return;
-  if (window_dc->BitBlt(x, y, cw, ch, &glyph_strips[slot], sx, sy, SRCCOPY) && window)
+  if (window_dc->BitBlt(x, y, cw, ch, &strip_dc, source.x, source.y, SRCCOPY) && window)
     rain::paint_cache.painted(*window, x, y, key);
 }

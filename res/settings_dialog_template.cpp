@@ -1,4 +1,4 @@
-// Template 112, the settings dialog: 33 controls in tab order, with the grid list's entries.
+// Template 112, the settings dialog: 35 controls in tab order, with the entries of its two lists.
 // Styles are complete window styles, so a native backend can build the dialog from them.
 #include "framework/win_types.h"
 #include "res/settings_dialog_template.h"
@@ -36,6 +36,9 @@ constexpr ControlTemplate kControls[] = {
     {-1, K::ltext, "% of changing characters", 24, 111, 84, 10, kLabel & ~WS_VISIBLE, 0},
     {1011, K::scrollbar, "", 112, 112, 60, 7, kBar & ~WS_VISIBLE, 0},
     {1014, K::autocheckbox, "first character always changes", 7, 122, 112, 10, kCheck & ~WS_VISIBLE, 0},
+    // The glyph size, in the band the hidden controls leave empty.
+    {-1, K::ltext, "Size", 7, 113, 18, 8, kLabel, 0},
+    {1026, K::combobox, "", 28, 112, 56, 70, kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0},
     {-1, K::ltext, "Grid", 7, 139, 14, 8, kLabel, 0},
     {1024, K::combobox, "", 28, 138, 48, 30, kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0},
     {1003, K::autocheckbox, "Small font", 117, 139, 47, 10, kCheck | BS_LEFTTEXT, 0},
@@ -55,10 +58,14 @@ constexpr ControlTemplate kControls[] = {
 // The list index is the grid mode.
 constexpr const char* kGridModes[] = {"no grid", "standard", "sharp"};
 
+// The list index is lines_scale: 0 automatic, then the factors; the sign is a UTF-8 ×.
+constexpr const char* kSizes[] = {"Automatic", "1\xC3\x97", "2\xC3\x97", "3\xC3\x97", "4\xC3\x97"};
+
 constexpr DialogInitEntry kInit[] = {
-    {1024, kInitAddString, kGridModes[0]},
-    {1024, kInitAddString, kGridModes[1]},
-    {1024, kInitAddString, kGridModes[2]},
+    {1024, kInitAddString, kGridModes[0]}, {1024, kInitAddString, kGridModes[1]},
+    {1024, kInitAddString, kGridModes[2]}, {1026, kInitAddString, kSizes[0]},
+    {1026, kInitAddString, kSizes[1]},     {1026, kInitAddString, kSizes[2]},
+    {1026, kInitAddString, kSizes[3]},     {1026, kInitAddString, kSizes[4]},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "settings/glyph_scale.h"
 #include "settings/settings_table.h"
 
 namespace {
@@ -48,7 +49,7 @@ SaverSettings default_settings() {
 }
 
 void load_settings() {
-  const CRegBatch batch;  // one reading of the store for all fifteen values
+  const CRegBatch batch;  // one reading of the store for all sixteen values
   SaverSettings& s = saver_settings;
   for (const SettingRow* row : rows_by([](const SettingRow& r) { return r.read_order; })) {
     // Stored text replaces a field only when there is some; a missing value keeps what the field holds.
@@ -63,7 +64,7 @@ void load_settings() {
 }
 
 bool save_settings(std::string* failure) {
-  CRegBatch batch;  // all fifteen values in one atomic write
+  CRegBatch batch;  // all sixteen values in one atomic write
   // Nothing is validated before writing, and a failed write does not stop the others.
   bool ok = true;
   for (const SettingRow* row : rows_by([](const SettingRow& r) { return r.write_order; })) {
@@ -78,8 +79,9 @@ bool save_settings(std::string* failure) {
 
 void update_cell_pitch() {
   const int pitch = saver_settings.lines_font != 0 ? 14 : 17;
-  cell_width = pitch;
-  cell_height = pitch;
+  cell_scale = glyph_scale();
+  cell_width = pitch * cell_scale;
+  cell_height = pitch * cell_scale;
 }
 
 std::int32_t parse_int(const std::string& text) {

@@ -22,6 +22,7 @@ struct SaverSettings {
   std::uint32_t lines_background;  // COLORREF
   std::uint32_t lines_timeout;     // seconds, 0: none
   std::int32_t lines_multimon;
+  std::int32_t lines_scale;  // glyph size factor 1..4, 0: the desktop's own scale
   bool operator==(const SaverSettings&) const = default;
 };
 
@@ -35,18 +36,23 @@ inline constexpr std::int32_t lines_bold_min = 0;
 inline constexpr std::int32_t lines_bold_max = 100;
 inline constexpr std::int32_t lines_changing_min = 0;
 inline constexpr std::int32_t lines_changing_max = 100;
+inline constexpr std::int32_t lines_scale_auto = 0;
+inline constexpr std::int32_t lines_scale_max = 4;
 
 // The record as the program starts: the two lengths come from the limits.
 SaverSettings default_settings();
 
-// The key below HKEY_CURRENT_USER that holds the fifteen values.
+// The key below HKEY_CURRENT_USER that holds the sixteen values.
 inline constexpr const char* settings_key = "software\\veltranescr_qz48";
 
 // The one live record (defined with the other long-lived objects, in their order).
 extern SaverSettings saver_settings;
-// Glyph cell size on screen: 14 with the small sheet, 17 with the large; 0 before the first load.
+// Glyph cell size on screen: 14 with the small sheet, 17 with the large, times cell_scale;
+// 0 before the first load.
 extern int cell_width;
 extern int cell_height;
+// The factor the glyph cells are enlarged by (1..4), set with the cell size.
+extern int cell_scale;
 
 void load_settings();
 // False when a value could not be stored; `failure` then names the store and the reason.

@@ -17,7 +17,7 @@ namespace {
 
 using Entry = fw::MessageMapEntry<CSettingsDlg>;
 
-const std::array<Entry, 12> kMessageMap = {
+const std::array<Entry, 13> kMessageMap = {
     fw::on_hscroll(&CSettingsDlg::OnHScroll),
     fw::on_move(&CSettingsDlg::OnMove),
     fw::on_message(WM_PAINT, &CSettingsDlg::OnPaint),
@@ -30,6 +30,7 @@ const std::array<Entry, 12> kMessageMap = {
     fw::on_command(EN_CHANGE, dlg::kExitTime, &CSettingsDlg::OnExitTimeChanged),
     fw::on_command(BN_CLICKED, dlg::kFirstChanging, &CSettingsDlg::OnOptionClicked),
     fw::on_command(BN_CLICKED, dlg::kMultiMonitor, &CSettingsDlg::OnOptionClicked),
+    fw::on_command(CBN_SELCHANGE, dlg::kSizeList, &CSettingsDlg::OnSizeChanged),
 };
 
 // Offered to the glyph-colour chooser: the default glyph colour, a light green, then white.
@@ -83,6 +84,7 @@ void CSettingsDlg::focus_exit() {
 void CSettingsDlg::ShowSettings() {
   const SaverSettings& s = saver_settings;
   SendDlgItemMessage(dlg::kGridList, CB_SETCURSEL, static_cast<WPARAM>(s.lines_grid));
+  SendDlgItemMessage(dlg::kSizeList, CB_SETCURSEL, static_cast<WPARAM>(s.lines_scale));
   SendDlgItemMessage(dlg::kSmallFont, BM_SETCHECK, static_cast<WPARAM>(s.lines_font));
   SendDlgItemMessage(dlg::kFirstBold, BM_SETCHECK, static_cast<WPARAM>(s.lines_fbold));
   SendDlgItemMessage(dlg::kFirstChanging, BM_SETCHECK, static_cast<WPARAM>(s.lines_fchanging));
@@ -123,6 +125,8 @@ void CSettingsDlg::ReadSettings() {
   s.lines_fchanging = checked(dlg::kFirstChanging);
   s.lines_font = checked(dlg::kSmallFont);
   s.lines_multimon = checked(dlg::kMultiMonitor);
+  const auto size = static_cast<std::int32_t>(SendDlgItemMessage(dlg::kSizeList, CB_GETCURSEL));
+  s.lines_scale = std::clamp(size, lines_scale_auto, lines_scale_max);  // no selection: automatic
 }
 
 bool CSettingsDlg::HasSavedSettings() { return !reg_read_string(settings_key, "lines_cnt").empty(); }
@@ -262,6 +266,14 @@ void CSettingsDlg::OnSmallFontClicked() {
 void CSettingsDlg::OnGridChanged() {
   OnOptionClicked();
   ShowWindow(SW_SHOWNA);
+}
+
+// The glyph size changes the strips' scale and the cell pitch, and with them the columns.
+void CSettingsDlg::OnSizeChanged() {
+  ReadSettings();
+  prepare_strips();
+  rain_relayout();
+  UpdateButtons(true);
 }
 
 void CSettingsDlg::OnExitTimeChanged() {

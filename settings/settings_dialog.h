@@ -29,6 +29,7 @@ inline constexpr int kColorSwatch = 1021;
 inline constexpr int kBackgroundSwatch = 1022;
 inline constexpr int kGridList = 1024;
 inline constexpr int kExitTime = 1025;
+inline constexpr int kSizeList = 1026;
 }  // namespace dlg
 
 class CSettingsDlg : public CDialog {
@@ -61,6 +62,7 @@ class CSettingsDlg : public CDialog {
   void OnRevert();
   void OnGridChanged();
   void OnExitTimeChanged();
+  void OnSizeChanged();
 
  private:
   CScrollBar* bar(int id) const;

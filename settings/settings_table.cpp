@@ -38,6 +38,9 @@ constexpr SettingRow kRows[] = {
     {"lines_background", nullptr, &S::lines_background, 0, unlimited, 12, 13},
     {"lines_timeout", nullptr, &S::lines_timeout, 0, unlimited, 10, 14},
     {"lines_multimon", &S::lines_multimon, nullptr, 1, unlimited, 9, 10},
+    // Added after the first fifteen: older stores lack it and keep the automatic size.
+    {"lines_scale", &S::lines_scale, nullptr, lines_scale_auto, reset(lines_scale_auto, lines_scale_max, lines_scale_auto),
+     15, 15},
 };
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

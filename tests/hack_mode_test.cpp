@@ -52,6 +52,14 @@ TEST_F(HackModeTest, RunsInTheHostWithoutTheInstanceLockAndWithoutConfigurationB
   EXPECT_EQ(backend().window(r.window)->title, "Veltrane_qz48");
 }
 
+TEST_F(HackModeTest, TheAutomaticGlyphSizeFollowsTheDesktopAsInTheSaverNotAsInThePreview) {
+  backend().set_dots_per_inch(192);
+  destroy_host_at(500);
+  const RunResult r = run_hack_in(host);
+  EXPECT_EQ(r.template_id, 113);
+  EXPECT_EQ(cell_width, 28) << "factor 2 at 192 dots per inch";
+}
+
 TEST_F(HackModeTest, InputTheTimeLimitAndAHiddenHostDoNotEndIt) {
   backend().memory_store().write_value(settings_key, "lines_timeout", "1");
   backend().at(kStart + 1000, [] {

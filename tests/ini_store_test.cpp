@@ -367,21 +367,22 @@ class IniSettingsTest : public ProgramTest {
   platform::IniStore store{platform::IniStore::default_path()};
 };
 
-TEST_F(IniSettingsTest, SaveWritesTheFifteenValuesAndLoadReadsThemBack) {
+TEST_F(IniSettingsTest, SaveWritesTheSixteenValuesAndLoadReadsThemBack) {
   save_settings();
   EXPECT_EQ(slurp(config.file()),
             "[software\\veltranescr_qz48]\n"
             "lines_cnt=50\nlines_len_hi=50\nlines_len_low=5\nlines_speed=20\nlines_speed_low=1\n"
             "lines_bold=20\nlines_changing=10\nlines_grid=1\nlines_fbold=1\nlines_fchanging=0\n"
-            "lines_multimon=1\nlines_font=1\nlines_color=6618880\nlines_background=0\nlines_timeout=0\n");
+            "lines_multimon=1\nlines_font=1\nlines_color=6618880\nlines_background=0\nlines_timeout=0\n"
+            "lines_scale=0\n");
 
-  const SaverSettings record{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0};
+  const SaverSettings record{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0, 2};
   saver_settings = record;
   save_settings();
   saver_settings = default_settings();
   load_settings();
   EXPECT_EQ(saver_settings, record);
-  EXPECT_EQ(cell_width, 17);
+  EXPECT_EQ(cell_width, 34) << "large glyphs at factor 2";
 }
 
 TEST_F(IniSettingsTest, HandEditedValuesAreLimitedAndAMissingFileLeavesTheDefaults) {
@@ -428,7 +429,7 @@ ino_t inode_of(const fs::path& p) {
 }
 
 // Every field away from its default, so a load shows where each value came from.
-SaverSettings other_record() { return SaverSettings{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0}; }
+SaverSettings other_record() { return SaverSettings{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0, 3}; }
 
 TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
   saver_settings = other_record();
@@ -436,7 +437,7 @@ TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
   const std::string saved = slurp(config.file());
 
   // The file changes on disk right after the first value is read: the load still gives the
-  // record as it was when the load began, all fifteen values from one reading.
+  // record as it was when the load began, all sixteen values from one reading.
   HookedStore hooked(store);
   backend().use_store(&hooked);
   hooked.on_read = [&] {
@@ -454,7 +455,7 @@ TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
   hooked.on_write = [&] { during.push_back(inode_of(config.file())); };
   saver_settings = default_settings();
   ASSERT_TRUE(save_settings());
-  EXPECT_EQ(during, std::vector<ino_t>(15, before));
+  EXPECT_EQ(during, std::vector<ino_t>(16, before));
   EXPECT_NE(inode_of(config.file()), before);
   saver_settings = other_record();
   load_settings();

@@ -190,4 +190,27 @@ TEST_F(RenderTool, SameSeedSamePictureAndStoredSettingsApply) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(stored)), {}), ini);
 }
 
+TEST_F(RenderTool, ASetGlyphScaleDrawsEveryGlyphPixelAsABlock) {
+  // Whole 28-pixel cells across and down: every cell of the gridded rain is whole.
+  const fs::path out = dir / "scaled.png";
+  auto blocks_broken = [&](int k) {
+    Picture p;
+    EXPECT_TRUE(read_png(out.string(), p));
+    int broken = 0, lit = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        broken += p.at(x, y) != p.at(x - x % k, y - y % k);
+        lit += p.at(x, y) != 0;
+      }
+    EXPECT_GT(lit, 2000) << "the rain shows";
+    return broken;
+  };
+  ASSERT_EQ(run("--size 336x224 --frames 200 --seed 5 --set lines_scale=2 --out '" + out.string() + "'"), 0)
+      << output();
+  EXPECT_EQ(blocks_broken(2), 0);
+  ASSERT_EQ(run("--size 336x224 --frames 200 --seed 5 --set lines_scale=1 --out '" + out.string() + "'"), 0)
+      << output();
+  EXPECT_GT(blocks_broken(2), 1000) << "at factor 1 the glyphs' pixels stand alone";
+}
+
 }  // namespace

@@ -29,11 +29,11 @@ using Values = std::vector<std::pair<std::string, std::string>>;
 const char* const kSaveOrder[] = {"lines_cnt",      "lines_len_hi",   "lines_len_low", "lines_speed",
                                   "lines_speed_low", "lines_bold",     "lines_changing", "lines_grid",
                                   "lines_fbold",    "lines_fchanging", "lines_multimon", "lines_font",
-                                  "lines_color",    "lines_background", "lines_timeout"};
+                                  "lines_color",    "lines_background", "lines_timeout", "lines_scale"};
 const char* const kLoadOrder[] = {"lines_cnt",       "lines_speed",    "lines_speed_low", "lines_grid",
                                   "lines_font",      "lines_bold",     "lines_changing",  "lines_fbold",
                                   "lines_fchanging", "lines_multimon", "lines_timeout",   "lines_color",
-                                  "lines_background", "lines_len_hi",  "lines_len_low"};
+                                  "lines_background", "lines_len_hi",  "lines_len_low", "lines_scale"};
 
 // Passes everything to the backend's memory store and notes the names read and written;
 // writes of the names in `failing` are refused.
@@ -214,13 +214,32 @@ TEST_F(SettingsTest, LoadAppliesTheLimitsInTheirOrder) {
          s.lines_font = 5;
        }},
       {"large glyphs", {{"lines_font", "0"}}, [](SaverSettings& s) { s.lines_font = 0; }},
-      {"all fifteen",
+      {"scale 1", {{"lines_scale", "1"}}, [](SaverSettings& s) { s.lines_scale = 1; }},
+      {"scale 4", {{"lines_scale", "4"}}, [](SaverSettings& s) { s.lines_scale = 4; }},
+      {"scale 5 is automatic", {{"lines_scale", "5"}}, [](SaverSettings& s) { s.lines_scale = 0; }},
+      {"scale -1 is automatic", {{"lines_scale", "-1"}}, [](SaverSettings& s) { s.lines_scale = 0; }},
+      {"scale text is automatic", {{"lines_scale", "big"}}, [](SaverSettings& s) { s.lines_scale = 0; }},
+      {"scale far too big", {{"lines_scale", "99999999999"}}, [](SaverSettings& s) { s.lines_scale = 0; }},
+      // A store from before the setting: the other values load, the size stays automatic.
+      {"older store without the scale",
+       {{"lines_cnt", "77"}, {"lines_font", "0"}},
+       [](SaverSettings& s) {
+         s.lines_cnt = 77;
+         s.lines_font = 0;
+         s.lines_scale = 0;
+       }},
+      {"empty scale keeps the current one",
+       {{"lines_scale", ""}},
+       [](SaverSettings& s) { s.lines_scale = 3; },
+       [](SaverSettings& s) { s.lines_scale = 3; }},
+      {"all sixteen",
        {{"lines_cnt", "123"}, {"lines_len_low", "7"}, {"lines_len_hi", "77"}, {"lines_speed", "99"},
         {"lines_speed_low", "9"}, {"lines_bold", "33"}, {"lines_fbold", "0"}, {"lines_changing", "44"},
         {"lines_fchanging", "1"}, {"lines_grid", "2"}, {"lines_font", "0"}, {"lines_color", "255"},
-        {"lines_background", "65280"}, {"lines_timeout", "60"}, {"lines_multimon", "0"}},
+        {"lines_background", "65280"}, {"lines_timeout", "60"}, {"lines_multimon", "0"},
+        {"lines_scale", "3"}},
        [](SaverSettings& s) {
-         s = SaverSettings{123, 7, 77, 99, 9, 33, 0, 44, 1, 2, 0, 255u, 65280u, 60u, 0};
+         s = SaverSettings{123, 7, 77, 99, 9, 33, 0, 44, 1, 2, 0, 255u, 65280u, 60u, 0, 3};
        }},
       // An empty text keeps what the record holds, which need not be the default.
       {"empty texts keep the current record",
@@ -265,7 +284,8 @@ TEST_F(SettingsTest, LoadAppliesTheLimitsInTheirOrder) {
     load_settings();
 
     EXPECT_EQ(saver_settings, expected);
-    const int pitch = expected.lines_font != 0 ? 14 : 17;
+    // The headless desktop is at 96 dots per inch: automatic is factor 1.
+    const int pitch = (expected.lines_font != 0 ? 14 : 17) * (expected.lines_scale == 0 ? 1 : expected.lines_scale);
     EXPECT_EQ(cell_width, pitch);
     EXPECT_EQ(cell_height, pitch);
   }
@@ -301,7 +321,8 @@ TEST_F(SettingsTest, SaveStoresEveryFieldAsPercentIText) {
       {"lines_cnt", "50"},        {"lines_len_hi", "50"},      {"lines_len_low", "5"},  {"lines_speed", "20"},
       {"lines_speed_low", "1"},   {"lines_bold", "20"},        {"lines_changing", "10"}, {"lines_grid", "1"},
       {"lines_fbold", "1"},       {"lines_fchanging", "0"},    {"lines_multimon", "1"}, {"lines_font", "1"},
-      {"lines_color", "6618880"}, {"lines_background", "0"},   {"lines_timeout", "0"}};
+      {"lines_color", "6618880"}, {"lines_background", "0"},   {"lines_timeout", "0"},
+      {"lines_scale", "0"}};
   const Case cases[] = {
       {"defaults", [](SaverSettings&) {}, {}},
       {"unsigned fields as signed 32-bit",
@@ -336,10 +357,10 @@ TEST_F(SettingsTest, SaveStoresEveryFieldAsPercentIText) {
 TEST_F(SettingsTest, SaveThenLoadGivesBackEveryRecordWithinTheLimits) {
   const SaverSettings records[] = {
       default_settings(),
-      {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0u, 0u, 0u, 0},
-      {400, 200, 200, 200, 200, 100, -1, 100, INT32_MIN, 2, INT32_MAX, 0xFFFFFFFFu, 0x80000000u, 0xFFFFFFFFu, -1},
-      {17, 3, 150, 120, 60, 55, 1, 7, 1, 0, 0, 0x00ABCDEFu, 0xFF00FF00u, 86400u, 0},
-      {399, 42, 42, 2, 1, 1, 0, 99, 0, 1, 1, 0x7FFFFFFFu, 0x00000001u, 0x80000001u, 1},
+      {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0u, 0u, 0u, 0, 1},
+      {400, 200, 200, 200, 200, 100, -1, 100, INT32_MIN, 2, INT32_MAX, 0xFFFFFFFFu, 0x80000000u, 0xFFFFFFFFu, -1, 4},
+      {17, 3, 150, 120, 60, 55, 1, 7, 1, 0, 0, 0x00ABCDEFu, 0xFF00FF00u, 86400u, 0, 2},
+      {399, 42, 42, 2, 1, 1, 0, 99, 0, 1, 1, 0x7FFFFFFFu, 0x00000001u, 0x80000001u, 1, 3},
   };
   for (const SaverSettings& record : records) {
     SCOPED_TRACE(::testing::PrintToString(record));
@@ -347,10 +368,12 @@ TEST_F(SettingsTest, SaveThenLoadGivesBackEveryRecordWithinTheLimits) {
     saver_settings = record;
     save_settings();
     // A record far from the saved one, so every field has to come from the store.
-    saver_settings = SaverSettings{300, 100, 120, 150, 140, 90, 5, 80, 5, 0, 3, 1u, 2u, 3u, 4};
+    saver_settings = SaverSettings{300, 100, 120, 150, 140, 90, 5, 80, 5, 0, 3, 1u, 2u, 3u, 4, 0};
     load_settings();
     EXPECT_EQ(saver_settings, record);
-    EXPECT_EQ(cell_width, record.lines_font != 0 ? 14 : 17);
+    // No window yet: a stored factor applies as it is, the automatic one is the desktop's 1.
+    const int factor = record.lines_scale == 0 ? 1 : record.lines_scale;
+    EXPECT_EQ(cell_width, (record.lines_font != 0 ? 14 : 17) * factor);
   }
 }
 
@@ -362,7 +385,7 @@ TEST_F(SettingsTest, AFailedWriteKeepsItsOldValueAndTheOthersAreStillWritten) {
   saver_settings.lines_cnt = 222;
   saver_settings.lines_timeout = 9;
   save_settings();
-  EXPECT_EQ(recording.writes.size(), 15u);
+  EXPECT_EQ(recording.writes.size(), 16u);
   EXPECT_EQ(stored("lines_len_hi"), "77");
   EXPECT_EQ(stored("lines_cnt"), "222");
   EXPECT_EQ(stored("lines_timeout"), "9");

@@ -177,7 +177,7 @@ TEST_F(DialogTest, RevertIsOfferedOnlyWhileChangesArePendingAndSettingsAreStored
   }
 }
 
-TEST_F(DialogTest, ApplyStoresAllFifteenValuesAndKeepsTheDialogOpen) {
+TEST_F(DialogTest, ApplyStoresAllSixteenValuesAndKeepsTheDialogOpen) {
   store(stored_record());
   open_dialog();
   drag(dlg::kCountBar, 123);
@@ -190,6 +190,8 @@ TEST_F(DialogTest, ApplyStoresAllFifteenValuesAndKeepsTheDialogOpen) {
   click(dlg::kSmallFont);
   click(dlg::kMultiMonitor);
   ASSERT_TRUE(backend().user_select(item(dlg::kGridList), 0));
+  pump();
+  ASSERT_TRUE(backend().user_select(item(dlg::kSizeList), 2));
   pump();
   type("\b\b7");
   backend().script_color_choice(RGB(1, 2, 3));
@@ -206,6 +208,7 @@ TEST_F(DialogTest, ApplyStoresAllFifteenValuesAndKeepsTheDialogOpen) {
       {"lines_changing", "77"},   {"lines_grid", "0"},       {"lines_fbold", "1"},
       {"lines_fchanging", "1"},   {"lines_multimon", "1"},   {"lines_font", "1"},
       {"lines_color", "197121"},  {"lines_background", "394500"}, {"lines_timeout", "7"},
+      {"lines_scale", "2"},
   };
   for (const auto& [name, value] : expected)
     EXPECT_EQ(backend().memory_store().read_value(settings_key, name).value_or("<none>"), value) << name;
@@ -273,6 +276,44 @@ TEST_F(DialogTest, RevertBringsBackTheStoredSettingsEverywhere) {
   EXPECT_TRUE(focused(dlg::kExit));
   // The swatch shows the stored glyph colour again.
   EXPECT_EQ(fw::to_colorref(control(dlg::kColorSwatch).surface.pixel(110, 10)), s.lines_color);
+}
+
+TEST_F(DialogTest, TheSizeListShowsTheStoredScaleAndResizesTheGlyphsAtOnce) {
+  SaverSettings s = stored_record();  // large glyphs: a 17-pixel cell at factor 1
+  s.lines_scale = 3;
+  store(s);
+  backend().set_dots_per_inch(192);
+  open_dialog();
+  const auto& size = *control(dlg::kSizeList).control;
+  EXPECT_EQ(size.items, (std::vector<std::string>{"Automatic", "1\u00D7", "2\u00D7", "3\u00D7", "4\u00D7"}));
+  EXPECT_EQ(size.selection, 3);
+  EXPECT_EQ(cell_width, 51);
+
+  // Each choice re-prepares the strips and re-lays the rain in cells of the new size.
+  const struct {
+    int index;
+    int lines_scale;
+    int cell;
+  } choices[] = {{1, 1, 17}, {4, 4, 68}, {0, 0, 34} /* the desktop's 192 dots per inch */, {2, 2, 34}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.index);
+    const long before = preparations();
+    mark();
+    ASSERT_TRUE(backend().user_select(item(dlg::kSizeList), c.index));
+    pump();
+    EXPECT_EQ(saver_settings.lines_scale, c.lines_scale);
+    EXPECT_EQ(cell_width, c.cell);
+    EXPECT_EQ(cell_height, c.cell);
+    EXPECT_GT(preparations(), before);
+    EXPECT_TRUE(relaid_out());
+    EXPECT_TRUE(enabled(dlg::kApply));
+    EXPECT_TRUE(enabled(dlg::kRevert));
+  }
+  click(dlg::kRevert);
+  EXPECT_EQ(saver_settings.lines_scale, 3);
+  EXPECT_EQ(control(dlg::kSizeList).control->selection, 3);
+  EXPECT_EQ(cell_width, 51);
+  EXPECT_FALSE(enabled(dlg::kApply));
 }
 
 struct Swatch {
@@ -518,7 +559,8 @@ TEST_F(DialogTest, TabWalksTheVisibleEnabledTabStopsInTemplateOrder) {
   EnableWindow(item(dlg::kApply), FALSE);
   // From Exit, the last stop, Tab wraps to the first; the disabled Apply and the hidden controls are passed over.
   const int order[] = {dlg::kCountBar,  dlg::kLengthBar,  dlg::kLengthLowBar, dlg::kSpeedBar,   dlg::kSpeedLowBar,
-                       dlg::kBoldBar,   dlg::kFirstBold,  dlg::kGridList,     dlg::kSmallFont,  dlg::kExitTime,
+                       dlg::kBoldBar,   dlg::kFirstBold,  dlg::kSizeList,     dlg::kGridList,   dlg::kSmallFont,
+                       dlg::kExitTime,
                        dlg::kMultiMonitor, dlg::kRevert,  dlg::kExit};
   ASSERT_TRUE(focused(dlg::kExit));
   for (int id : order) {

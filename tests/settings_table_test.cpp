@@ -34,6 +34,7 @@ const NamedField kFields[] = {
     {"lines_background", [](const SaverSettings& s) { return s.lines_background; }, 0},
     {"lines_timeout", [](const SaverSettings& s) { return s.lines_timeout; }, 0},
     {"lines_multimon", [](const SaverSettings& s) { return s.lines_multimon; }, 1},
+    {"lines_scale", [](const SaverSettings& s) { return s.lines_scale; }, 0},
 };
 
 TEST(SettingsTableTest, EachFieldHasOneRowUnderItsNameWithItsDefault) {

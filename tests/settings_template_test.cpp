@@ -23,7 +23,7 @@ TEST(SettingsTemplate, TheDialogItself) {
   EXPECT_FALSE(d->style & WS_VISIBLE) << "the run loop shows it";
 }
 
-TEST(SettingsTemplate, ThirtyThreeControlsInTabOrder) {
+TEST(SettingsTemplate, ThirtyFiveControlsInTabOrder) {
   struct Expected {
     int id;
     K kind;
@@ -52,6 +52,8 @@ TEST(SettingsTemplate, ThirtyThreeControlsInTabOrder) {
       {-1, K::ltext, "% of changing characters", 24, 111, 84, 10, false, false},
       {1011, K::scrollbar, "", 112, 112, 60, 7, false, true},
       {1014, K::autocheckbox, "first character always changes", 7, 122, 112, 10, false, true},
+      {-1, K::ltext, "Size", 7, 113, 18, 8, true, false},
+      {1026, K::combobox, "", 28, 112, 56, 70, true, true},
       {-1, K::ltext, "Grid", 7, 139, 14, 8, true, false},
       {1024, K::combobox, "", 28, 138, 48, 30, true, true},
       {1003, K::autocheckbox, "Small font", 117, 139, 47, 10, true, true},
@@ -112,13 +114,40 @@ TEST(SettingsTemplate, TheGridListIsFilledInModeOrder) {
   const res::DialogTemplate* d = res::find_dialog(res::kSettingsDialog);
   ASSERT_NE(d, nullptr);
   const char* modes[] = {"no grid", "standard", "sharp"};
-  ASSERT_EQ(d->init_entries.size(), 3u);
+  ASSERT_GE(d->init_entries.size(), 3u);
   ASSERT_EQ(d->list_items.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(d->init_entries[i].control_id, 1024);
     EXPECT_EQ(d->init_entries[i].message, 0x0403u) << "the initialisation data's add-string code";
     EXPECT_STREQ(d->init_entries[i].text, modes[i]);
     EXPECT_STREQ(d->list_items[i], modes[i]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsTemplate, TheSizeListIsFilledInScaleOrderAfterTheGridList) {
+  const res::DialogTemplate* d = res::find_dialog(res::kSettingsDialog);
+  ASSERT_NE(d, nullptr);
+  const char* sizes[] = {"Automatic", "1\u00D7", "2\u00D7", "3\u00D7", "4\u00D7"};
+  ASSERT_EQ(d->init_entries.size(), 8u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(d->init_entries[3 + i].control_id, 1026);
+    EXPECT_EQ(d->init_entries[3 + i].message, 0x0403u);
+    EXPECT_STREQ(d->init_entries[3 + i].text, sizes[i]) << "index " << i << " is lines_scale " << i;
+  }
+  EXPECT_EQ(res::find_control(*d, 1026)->style & (CBS_DROPDOWNLIST | CBS_SORT), CBS_DROPDOWNLIST);
+  // It sits in the band between "first always bold" and the grid row, clear of every shown control.
+  const res::ControlTemplate* size = res::find_control(*d, 1026);
+  for (const res::ControlTemplate& c : d->controls) {
+    if (&c == size || !(c.style & WS_VISIBLE)) continue;
+    const int closed_height = 12;  // a drop-down list's template height counts its open list
+    const int c_height = c.kind == K::combobox ? closed_height : c.h;
+    const bool apart = c.x + c.w <= size->x || size->x + size->w <= c.x || c.y + c_height <= size->y ||
+                       size->y + closed_height <= c.y;
+    EXPECT_TRUE(apart) << "overlaps the control at " << c.x << "," << c.y;
   }
 }
 

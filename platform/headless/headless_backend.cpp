@@ -26,6 +26,7 @@ HeadlessBackend::HeadlessBackend() { reset(); }
 
 void HeadlessBackend::reset() {
   monitors_ = {IRect{0, 0, 1920, 1080}};
+  dpi_ = 96;
   tick_ = 0;
   base_tick_ = 0;
   sleep_calls_ = 0;

@@ -63,6 +63,7 @@ class HeadlessBackend : public Backend {
 
   // ---- set by the caller ----
   void set_monitors(std::vector<IRect> monitors);  // the first is the primary one
+  void set_dots_per_inch(int dpi) { dpi_ = dpi; }    // the desktop's scale, 96 at start
   void set_tick(std::uint32_t tick) { tick_ = tick; }
   void advance(std::uint32_t ms);  // moves the clock on, running what is scheduled
   // Runs fn once, the first time the clock reaches `tick` (compared as elapsed time).
@@ -128,6 +129,7 @@ class HeadlessBackend : public Backend {
   int monitor_count() override { return static_cast<int>(monitors_.size()); }
   IRect primary_screen() override { return monitors_.front(); }
   IRect virtual_screen() override;
+  int dots_per_inch(WindowId /*w*/) override { return dpi_; }
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;
   bool is_visible(WindowId w) override;
@@ -192,6 +194,7 @@ class HeadlessBackend : public Backend {
   bool visible_on_screen(const Window& w);
 
   std::vector<IRect> monitors_;
+  int dpi_ = 96;
   std::uint32_t tick_ = 0;
   std::uint32_t sleep_calls_ = 0;
   std::uint32_t base_tick_ = 0;  // elapsed time for scheduling counts from here

@@ -24,6 +24,7 @@
 
 #include "platform/qt/surface_widget.h"
 #include "platform/qt/end_signals.h"
+#include "platform/qt/x_resources.h"
 #include "platform/store/ini_store.h"
 #include "platform/store/overlay_store.h"
 
@@ -235,6 +236,13 @@ IRect QtBackend::primary_screen() {
 IRect QtBackend::virtual_screen() {
   QScreen* s = app_ ? QGuiApplication::primaryScreen() : nullptr;
   return s ? to_irect(s->virtualGeometry()) : IRect{0, 0, 1024, 768};
+}
+
+int QtBackend::dots_per_inch(WindowId /*w*/) {
+  // X has one setting for every monitor; without it the desktop is at 100 %.
+  if (shutting_down_ || !x_.is_open()) return 96;
+  const std::optional<double> dpi = xft_dpi(x_.resource_text());
+  return dpi ? static_cast<int>(*dpi + 0.5) : 96;
 }
 
 Handle QtBackend::open_named_lock(const std::string& name) { return locks_.open(name); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/qt/dialog_units.h"
 #include "platform/qt/instance_lock.h"
 #include "platform/qt/x11_display.h"
 
@@ -49,6 +50,8 @@ class QtBackend : public Backend {
     QWidget* widget = nullptr;  // a SurfaceWidget, or a Qt control for a dialog's control
     QWindow* foreign_host = nullptr;
     const res::ControlTemplate* control = nullptr;  // set for the controls of a dialog
+    DialogUnits units;         // of the window's font, for its template's rectangles
+    bool fixed_frame = false;  // a captioned window without a sizing frame: the user cannot resize it
   };
 
   QtBackend();
@@ -70,6 +73,7 @@ class QtBackend : public Backend {
   int monitor_count() override;
   IRect primary_screen() override;
   IRect virtual_screen() override;
+  int dots_per_inch(WindowId w) override;
 
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;

@@ -26,12 +26,8 @@ namespace platform::qt {
 namespace {
 using Kind = res::ControlKind;
 
-// Dialog units at the 8-point dialog font's base units: 6 x 13 pixels per 4 x 8 units.
-int du_x(int v) { return v * 6 / 4; }
-int du_y(int v) { return v * 13 / 8; }
-
-// An edit box without automatic scrolling takes only as many characters as it shows.
-constexpr int kDigitWidth = 6, kEditMargins = 4;
+// An edit box without automatic scrolling takes only as many digits as it shows.
+constexpr int kEditMargins = 4;
 
 std::uint32_t to_pixel(const QColor& c) {
   return (static_cast<std::uint32_t>(c.red()) << 16) | (static_cast<std::uint32_t>(c.green()) << 8) |
@@ -41,24 +37,6 @@ QColor from_colorref(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8
 std::uint32_t to_colorref(const QColor& c) {
   return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
          (static_cast<std::uint32_t>(c.blue()) << 16);
-}
-
-// The dialog's metrics come from a font that is not there: shrink a control's font until
-// its text fits the room the template gives it.
-void fit_text(QWidget* w, const QString& text, int room) {
-  if (text.isEmpty() || room <= 0) return;
-  QFont f = w->font();
-  for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
-    f.setStretch(stretch);
-    for (int px = 11; px >= 8; --px) {
-      f.setPixelSize(px);
-      if (QFontMetrics(f).horizontalAdvance(text) <= room) {
-        w->setFont(f);
-        return;
-      }
-    }
-  }
-  w->setFont(f);
 }
 
 unsigned scroll_code(int action) {
@@ -88,9 +66,6 @@ void QtBackend::post_scroll(const WindowRecord& bar, unsigned code, int position
 void QtBackend::create_controls(WindowRecord& dialog) {
   const res::DialogTemplate* t = res::find_dialog(dialog.template_id);
   if (!t) return;
-  QFont font = dialog.widget->font();
-  font.setPixelSize(11);  // the 8-point dialog font at 96 dots per inch
-  dialog.widget->setFont(font);
   dialog.widget->setFocusPolicy(Qt::NoFocus);  // Tab goes round the controls only, as on Win32
   // Win32 dialogs are drawn in the face colour; the Surface is the dialog's background.
   const std::uint32_t face = to_pixel(dialog.widget->palette().color(QPalette::Window));
@@ -103,7 +78,8 @@ void QtBackend::create_controls(WindowRecord& dialog) {
     r->parent = dialog.id;
     r->style = c.style;
     r->control = &c;
-    const IRect rect{du_x(c.x), du_y(c.y), du_x(c.x) + du_x(c.w), du_y(c.y) + du_y(c.h)};
+    const DialogUnits& du = dialog.units;
+    const IRect rect{du.x(c.x), du.y(c.y), du.x(c.x) + du.x(c.w), du.y(c.y) + du.y(c.h)};
     r->surface = std::make_unique<fw::Surface>(rect.width(), rect.height(), 0);
     r->normal_rect = rect;
     r->title = c.text ? c.text : "";
@@ -114,7 +90,6 @@ void QtBackend::create_controls(WindowRecord& dialog) {
       case Kind::ltext: {
         auto* label = new QLabel(text, parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        fit_text(label, text, rect.width());
         r->widget = label;
         break;
       }
@@ -126,7 +101,10 @@ void QtBackend::create_controls(WindowRecord& dialog) {
         edit->setTextMargins(0, 0, 0, 0);
         if (c.style & ES_NUMBER)
           edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-        if (!(c.style & ES_AUTOHSCROLL)) edit->setMaxLength(std::max(rect.width() - kEditMargins, 1) / kDigitWidth);
+        if (!(c.style & ES_AUTOHSCROLL)) {
+          const int digit = std::max(QFontMetrics(dialog.widget->font()).horizontalAdvance(QLatin1Char('0')), 1);
+          edit->setMaxLength(std::max(std::max(rect.width() - kEditMargins, 1) / digit, 1));
+        }
         if (c.style & ES_READONLY) {
           // A read-only display sits on the dialog's face, as the native one does.
           edit->setFocusPolicy(Qt::NoFocus);
@@ -166,7 +144,6 @@ void QtBackend::create_controls(WindowRecord& dialog) {
       case Kind::autocheckbox: {
         auto* box = new QCheckBox(text, parent);
         if (c.style & BS_LEFTTEXT) box->setLayoutDirection(Qt::RightToLeft);
-        fit_text(box, text, rect.width() - 20);  // beside the check mark
         QObject::connect(box, &QAbstractButton::clicked, box, [this, raw](bool) { notify(*raw, BN_CLICKED); });
         r->widget = box;
         break;
@@ -180,13 +157,8 @@ void QtBackend::create_controls(WindowRecord& dialog) {
       case Kind::pushbutton:
       case Kind::defpushbutton: {
         auto* button = new QPushButton(text, parent);
+        // Enter is the framework's to route, to the focused or the default button.
         button->setAutoDefault(false);
-        fit_text(button, text, rect.width() - 6);
-        if (c.kind == Kind::defpushbutton) {
-          QFont bold = button->font();
-          bold.setBold(true);
-          button->setFont(bold);
-        }
         QObject::connect(button, &QAbstractButton::clicked, button, [this, raw](bool) { notify(*raw, BN_CLICKED); });
         r->widget = button;
         break;
@@ -204,7 +176,7 @@ void QtBackend::create_controls(WindowRecord& dialog) {
       }
     }
     // A combo box's height in the template is that of its open list; closed it is one line.
-    const int height = c.kind == Kind::combobox ? std::min(rect.height(), du_y(13)) : rect.height();
+    const int height = c.kind == Kind::combobox ? std::min(rect.height(), du.y(13)) : rect.height();
     r->widget->setGeometry(rect.left, rect.top, rect.width(), height);
     r->widget->setEnabled(!(c.style & WS_DISABLED));
     r->widget->setVisible(c.style & WS_VISIBLE);
@@ -358,10 +330,6 @@ int QtBackend::add_list_item(WindowId list, const std::string& text) {
   const int selection = q->currentIndex();
   q->addItem(QString::fromStdString(text));  // unsorted: the order of adding
   q->setCurrentIndex(selection);              // adding selects nothing
-  QString longest;
-  for (int i = 0; i < q->count(); ++i)
-    if (q->itemText(i).size() > longest.size()) longest = q->itemText(i);
-  fit_text(q, longest, q->width() - 24);  // beside the drop-down arrow
   return q->count() - 1;
 }
 

@@ -15,10 +15,6 @@
 namespace platform::qt {
 
 namespace {
-// Dialog units at the 8-point dialog font's base units: 6 x 13 pixels per 4 x 8 units.
-int du_x(int v) { return v * 6 / 4; }
-int du_y(int v) { return v * 13 / 8; }
-
 QRect to_qrect(const IRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
 IRect to_irect(const QRect& r) { return IRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 }  // namespace
@@ -63,15 +59,27 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   // too, but has its caption and stays with the window manager.
   r->covers_screen = !r->child && (t.style & WS_POPUP) && (t.style & DS_SYSMODAL) && !(t.style & WS_CAPTION);
 
+  // A caption without a sizing frame (the settings dialog's modal frame) is a fixed frame:
+  // a window manager offers neither resizing nor maximising, only what the style names.
+  r->fixed_frame = !r->child && !r->covers_screen && (t.style & WS_CAPTION) && !(t.style & WS_THICKFRAME);
   Qt::WindowFlags flags = r->child && parent_widget ? Qt::Widget : Qt::Window;
   if (r->covers_screen) {
     flags |= Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
   } else if (!r->child) {
     if (!(t.style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
     if (t.style & DS_SYSMODAL) flags |= Qt::WindowStaysOnTopHint;
+    if (r->fixed_frame) {
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+      if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint;
+      if (t.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    }
   }
 
-  IRect rect{du_x(t.x), du_y(t.y), du_x(t.x) + du_x(t.w), du_y(t.y) + du_y(t.h)};
+  // The template's rectangles are in units of its font, which the desktop's DPI sizes.
+  const QFont font = dialog_font(t.font_points);
+  r->units = t.controls.empty() ? dialog_units(font) : fit_texts(t, font, dialog_units(font));
+  const DialogUnits& du = r->units;
+  IRect rect{du.x(t.x), du.y(t.y), du.x(t.x) + du.x(t.w), du.y(t.y) + du.y(t.h)};
   if (!r->child && (t.style & DS_CENTER)) {
     const IRect screen = primary_screen();
     const int left = screen.left + (screen.width() - rect.width()) / 2;
@@ -83,6 +91,8 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   auto* widget = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
                                    parent_widget, flags);
   r->widget = widget;
+  r->widget->setFont(font);  // one font for every text of the window, its controls inherit it
+  if (r->fixed_frame) r->widget->setFixedSize(rect.width(), rect.height());
   r->widget->setGeometry(to_qrect(rect));
   r->normal_rect = rect;
   if (t.caption && *t.caption) {
@@ -172,6 +182,7 @@ IRect QtBackend::parent_client_rect(const WindowRecord& r) {
 
 void QtBackend::place(WindowRecord& r, IRect rect) {
   const int width = std::max(rect.width(), 0), height = std::max(rect.height(), 0);
+  if (r.fixed_frame) r.widget->setFixedSize(width, height);  // the program may size it; the user not
   r.widget->setGeometry(QRect(rect.left, rect.top, width, height));
   // The drawing area lies inside a control's edge.
   const auto* shown = dynamic_cast<SurfaceWidget*>(r.widget);

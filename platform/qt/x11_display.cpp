@@ -89,6 +89,26 @@ void Connection::sync() {
 
 unsigned long Connection::atom(const char* name) { return XInternAtom(dpy(display_), name, False); }
 
+std::string Connection::resource_text() {
+  if (!display_) return {};
+  call_ok();
+  Display* d = dpy(display_);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  // Read afresh: a desktop that changes its scale rewrites the property.
+  if (XGetWindowProperty(d, RootWindow(d, 0), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (type == XA_STRING && format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  call_ok();
+  return text;
+}
+
 std::optional<WindowState> Connection::state(WindowXid w) {
   if (!display_ || w == 0) return std::nullopt;
   call_ok();  // forget errors of earlier calls

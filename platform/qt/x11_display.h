@@ -66,6 +66,8 @@ class Connection {
   // Whether the top-level ancestor of a is stacked above that of b (false when either is gone).
   bool stacked_above(WindowXid a, WindowXid b);
   bool window_manager_running();
+  // The resource database text that xrdb set on the first screen's root window, read now.
+  std::string resource_text();
   void sync();
 
  private:

@@ -88,6 +88,37 @@ IRect Win32Backend::virtual_screen() {
   return IRect{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
+// The newest query the system has, found by name so that older systems still run: the
+// window's own (Windows 10), the monitor's (8.1), else the desktop's one setting.
+int Win32Backend::dots_per_inch(WindowId w) {
+  const HWND hwnd = reinterpret_cast<HWND>(w);
+  if (hwnd && IsWindow(hwnd)) {
+    if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
+      using ForWindow = UINT(WINAPI*)(HWND);
+      if (auto for_window =
+              reinterpret_cast<ForWindow>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))) {
+        if (const UINT dpi = for_window(hwnd)) return static_cast<int>(dpi);
+      }
+    }
+  }
+  const HMONITOR monitor =
+      hwnd ? MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY) : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (HMODULE shcore = LoadLibraryA("shcore.dll")) {
+    using ForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    auto for_monitor = reinterpret_cast<ForMonitor>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    UINT x = 0, y = 0;
+    const bool got = for_monitor && for_monitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y > 0;
+    FreeLibrary(shcore);
+    if (got) return static_cast<int>(y);
+  }
+  int dpi = 96;
+  if (HDC screen = GetDC(nullptr)) {
+    dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+  }
+  return dpi > 0 ? dpi : 96;
+}
+
 // The instance lock is a named mutex: system-wide, recursive for its owner, released by the
 // system when the owning process ends.
 Handle Win32Backend::open_named_lock(const std::string& name) {

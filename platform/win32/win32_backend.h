@@ -33,6 +33,7 @@ class Win32Backend : public Backend {
   int monitor_count() override;
   IRect primary_screen() override;
   IRect virtual_screen() override;
+  int dots_per_inch(WindowId w) override;
 
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;

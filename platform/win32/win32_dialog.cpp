@@ -18,6 +18,23 @@ LRESULT send(WindowId w, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
 
 LRESULT CALLBACK picture_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
+// List texts are UTF-8 in the program ("2×") and in the ANSI code page in the controls.
+std::string convert(const std::string& text, UINT from, UINT to) {
+  if (text.empty()) return text;
+  const int n = static_cast<int>(text.size());
+  const int wide_length = MultiByteToWideChar(from, 0, text.data(), n, nullptr, 0);
+  if (wide_length <= 0) return text;
+  std::vector<wchar_t> wide(static_cast<std::size_t>(wide_length));
+  MultiByteToWideChar(from, 0, text.data(), n, wide.data(), wide_length);
+  const int length = WideCharToMultiByte(to, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return text;
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(to, 0, wide.data(), wide_length, out.data(), length, nullptr, nullptr);
+  return out;
+}
+std::string to_ansi(const std::string& text) { return convert(text, CP_UTF8, CP_ACP); }
+std::string from_ansi(const std::string& text) { return convert(text, CP_ACP, CP_UTF8); }
+
 }  // namespace
 
 WindowId Win32Backend::dialog_item(WindowId dialog, int control_id) {
@@ -57,7 +74,8 @@ int Win32Backend::check_state(WindowId button) { return send(button, BM_GETCHECK
 
 int Win32Backend::add_list_item(WindowId list, const std::string& text) {
   const ProgramChange change(program_change_);
-  const LRESULT index = send(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  const std::string shown = to_ansi(text);
+  const LRESULT index = send(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   return index < 0 ? -1 : static_cast<int>(index);
 }
 int Win32Backend::list_count(WindowId list) {
@@ -69,7 +87,7 @@ std::string Win32Backend::list_item(WindowId list, int index) {
   if (length < 0) return {};
   std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
   const LRESULT got = send(list, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  return got < 0 ? std::string() : std::string(text.data(), static_cast<std::size_t>(got));
+  return got < 0 ? std::string() : from_ansi(std::string(text.data(), static_cast<std::size_t>(got)));
 }
 int Win32Backend::set_list_selection(WindowId list, int index) {
   const ProgramChange change(program_change_);

@@ -34,9 +34,6 @@ struct LossCase {
 
 void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
-int du_x(int v) { return v * 6 / 4; }
-int du_y(int v) { return v * 13 / 8; }
-
 class ConnectionLoss : public ::testing::TestWithParam<LossCase> {
  protected:
   std::string log() const {
@@ -116,7 +113,10 @@ TEST_P(ConnectionLoss, EndsWithStatusOneSoonAfter) {
       ASSERT_TRUE(g);
       // The glyph colour swatch (84 x 14 units at (28, 154)) ends in a square of the plain
       // default colour: once it shows, the dialog is drawn and on top there; click it.
-      const int square_x = g->x + du_x(28) + 1 + 100, square_y = g->y + du_y(154) + 1;
+      // The dialog is laid out in units of its font: its size tells them.
+      const e2e::DialogUnits du = e2e::units_of_dialog(g->width, g->height);
+      ASSERT_GT(du.base_x, 0) << g->width;
+      const int square_x = g->x + du.x(28) + 1 + 100, square_y = g->y + du.y(154) + 1;
       ASSERT_TRUE(e2e::wait_until(
           [&] {
             const e2e::Pixels p = x_.screenshot(square_x, square_y, 20, 20);

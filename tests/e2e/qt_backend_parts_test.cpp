@@ -22,6 +22,7 @@
 #include "framework/win_types.h"
 #include "platform/qt/input_translation.h"
 #include "platform/qt/instance_lock.h"
+#include "platform/qt/x_resources.h"
 
 namespace {
 
@@ -315,6 +316,27 @@ TEST(InputTranslation, KeyEventCarriesTheVirtualKeyToItsWindow) {
   EXPECT_EQ(m.window, 0x42u);
   EXPECT_EQ(m.message, WM_KEYDOWN);
   EXPECT_EQ(m.wparam, static_cast<std::uintptr_t>('Q'));
+}
+
+TEST(XResources, XftDpiIsReadFromTheResourceTextAsXrdbWritesIt) {
+  const struct {
+    const char* text;
+    std::optional<double> dpi;
+  } cases[] = {
+      {"", std::nullopt},
+      {"Xft.dpi:\t192\n", 192.0},
+      {"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 144.0},
+      {"Xft.dpi: 120.5", 120.5},
+      {"  Xft.dpi :\t96\r\n", 96.0},
+      {"Xft.dpi:\t96\nXft.dpi:\t192\n", 192.0},  // the last entry wins
+      {"Xft.dpi:\tbig\n", std::nullopt},
+      {"Xft.dpi:\t192px\n", std::nullopt},
+      {"Xft.dpi:\t0\n", std::nullopt},
+      {"Xft.dpi:\t-96\n", std::nullopt},
+      {"*dpi:\t192\nXft.dpis:\t192\nxft.dpi:\t192\n", std::nullopt},  // other names, as Qt reads them
+      {"Xft.dpi", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::qt::xft_dpi(c.text), c.dpi) << c.text;
 }
 
 }  // namespace

@@ -235,6 +235,72 @@ TEST_F(SaverSession, FullScreenRainShowsOnlyStripColoursWithHeads) {
   ASSERT_TRUE(program_.running());
 }
 
+// ---- the glyph scale ----
+
+// Pixels that differ from the top-left pixel of their aligned k x k block.
+std::size_t broken_blocks(const e2e::Pixels& p, int k) {
+  std::size_t broken = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) broken += p.at(x, y) != p.at(x - x % k, y - y % k);
+  return broken;
+}
+
+struct ScaleCase {
+  const char* name;
+  const char* resources;  // the X resource database of the server
+  const char* stored;     // lines_scale in the store, or null
+  int factor;
+  const char* set = nullptr;  // a --set lines_scale=N for this run, or null
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
+class ScaledRain : public SaverSession, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ScaledRain, EveryGlyphPixelIsABlockOfTheFactorInStripColours) {
+  const ScaleCase c = GetParam();
+  require({"Xvfb", "xrdb"});
+  ASSERT_TRUE(start_server());
+  if (*c.resources) {
+    ASSERT_TRUE(x_.merge_resources(c.resources));
+  }
+  if (c.stored) box_.store_settings({{"lines_scale", c.stored}});
+  if (c.set) launch({"--set", c.set, "/S"});
+  else launch({"/S"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  // Enough of the rain to judge: about ten heads on screen.
+  e2e::Pixels shot;
+  const std::size_t head_pixels = 600u * static_cast<std::size_t>(c.factor * c.factor);
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        shot = x_.screenshot(0, 0, kWidth, kHeight);
+        return check_palette(shot).heads > head_pixels;
+      },
+      kStartTimeout))
+      << log();
+  x_.save_png(shot, artifact(std::string("scaled-rain-") + c.name + ".png"));
+  const PaletteCheck colours = check_palette(shot);
+  EXPECT_EQ(colours.foreign, 0u) << "first at " << colours.first_foreign_x << "," << colours.first_foreign_y << ": "
+                                 << hex(colours.first_foreign);
+  // Cells on a grid of 14 k pixels, each strip pixel a k x k block: all blocks are whole.
+  EXPECT_EQ(broken_blocks(shot, c.factor), 0u);
+  if (c.factor > 1) {
+    EXPECT_GT(broken_blocks(shot, 2 * c.factor), 0u) << "the glyphs are not larger than the factor";
+  } else {
+    EXPECT_GT(broken_blocks(shot, 2), 1000u) << "at factor 1 the glyph pixels stand alone";
+  }
+  ASSERT_TRUE(program_.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scale, ScaledRain,
+    ::testing::Values(ScaleCase{"AutomaticAt192Dpi", "Xft.dpi: 192", nullptr, 2},
+                      ScaleCase{"AutomaticAt288Dpi", "Xft.dpi: 288", nullptr, 3},
+                      ScaleCase{"StoredFactor2At96Dpi", "", "2", 2},
+                      ScaleCase{"StoredFactor1At192Dpi", "Xft.dpi: 192", "1", 1},
+                      ScaleCase{"SetFactor2OverAStoredFactor1", "", "1", 2, "lines_scale=2"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // ---- the exit rules ----
 
 enum class Input { key, left_click, move_x, move_y, time_limit };
@@ -529,9 +595,13 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   unsigned long dialog = 0;
   ASSERT_TRUE(wait_for_dialog(dialog)) << log();
   const auto g = x_.geometry(dialog);
-  // 177 x 222 dialog units at 6 x 13 pixels per 4 x 8 units.
-  EXPECT_EQ(g->width, 265);
-  EXPECT_EQ(g->height, 360);
+  // 177 x 222 dialog units of its font: at 96 dots per inch an 8-point font is 5 to 9
+  // pixels wide on average and 11 to 16 high.
+  const e2e::DialogUnits du = e2e::units_of_dialog(g->width, g->height);
+  EXPECT_GE(du.base_x, 5) << g->width;
+  EXPECT_LE(du.base_x, 9) << g->width;
+  EXPECT_GE(du.base_y, 11) << g->height;
+  EXPECT_LE(du.base_y, 16) << g->height;
   pass_grace_period();
 
   // The dialog is on top once drawn: its face colour, no strip colour, fills a corner of it.
@@ -563,8 +633,8 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   // Five clicks on the right arrow of the column count's bar (93 x 7 units at (7, 28)),
   // then Apply (42 x 14 units at (14, 201)): the store holds the new count.
   // Each click shows in the count's display (18 x 12 units at (71, 14)) before the next.
-  const int arrow_x = g->x + (7 + 93) * 6 / 4 - 5, arrow_y = g->y + (28 * 13 + 7 * 13 / 2) / 8;
-  const int count_x = g->x + 71 * 6 / 4, count_y = g->y + 14 * 13 / 8, count_w = 18 * 6 / 4, count_h = 12 * 13 / 8;
+  const int arrow_x = g->x + du.x(7 + 93) - 5, arrow_y = g->y + (du.y(28) + du.y(35)) / 2;
+  const int count_x = g->x + du.x(71), count_y = g->y + du.y(14), count_w = du.x(18), count_h = du.y(12);
   for (int i = 0; i < 5; ++i) {
     const e2e::Pixels before = x_.screenshot(count_x, count_y, count_w, count_h);
     ASSERT_EQ(xdotool({"mousemove", std::to_string(arrow_x), std::to_string(arrow_y), "click", "1"}), 0);
@@ -572,7 +642,7 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
                                 kStartTimeout))
         << "click " << i + 1 << " on the arrow did not change the count";
   }
-  const int apply_x = g->x + (14 + 21) * 6 / 4, apply_y = g->y + (201 + 7) * 13 / 8;
+  const int apply_x = g->x + du.x(14 + 21), apply_y = g->y + du.y(201 + 7);
   ASSERT_EQ(xdotool({"mousemove", std::to_string(apply_x), std::to_string(apply_y), "click", "1"}), 0);
   const auto store = box_.config() / "veltrane" / "registry.ini";
   std::string stored;
@@ -588,7 +658,7 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   // Exit, once the dialog shows again after the rain's restart: 42 x 14 units at (122, 201).
   EXPECT_TRUE(e2e::wait_until(
       [&] { return check_palette(x_.screenshot(g->x + 2, g->y + 2, 3, 3)).foreign == 9u; }, milliseconds(3000)));
-  const int exit_x = g->x + (122 + 21) * 6 / 4, exit_y = g->y + (201 + 7) * 13 / 8;
+  const int exit_x = g->x + du.x(122 + 21), exit_y = g->y + du.y(201 + 7);
   ASSERT_EQ(xdotool({"mousemove", std::to_string(exit_x), std::to_string(exit_y), "click", "1"}), 0);
   const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "Exit did not end configuration mode";

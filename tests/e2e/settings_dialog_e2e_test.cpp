@@ -3,6 +3,8 @@
 // colour swatches on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -15,10 +17,6 @@ using e2e::milliseconds;
 
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr int kPitch = 14;  // the small glyph sheet's cell
-
-// Dialog units at the dialog font's base units, as the backend lays the dialog out.
-int du_x(int v) { return v * 6 / 4; }
-int du_y(int v) { return v * 13 / 8; }
 
 std::uint32_t pixel_of(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
 
@@ -56,6 +54,10 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
         milliseconds(20000)))
         << log();
     dialog_ = *x_.geometry(found[0]);
+    // The dialog is laid out in units of its font: its size tells them.
+    units_ = e2e::units_of_dialog(dialog_.width, dialog_.height);
+    ASSERT_GT(units_.base_x, 0) << "width " << dialog_.width << " is no whole number of units";
+    ASSERT_GT(units_.base_y, 0) << "height " << dialog_.height << " is no whole number of units";
     // Without a window manager the keyboard can follow the pointer: keep it over the dialog.
     ASSERT_EQ(xdotool({"mousemove", std::to_string(dialog_.x + 130), std::to_string(dialog_.y + 130)}), 0);
     ASSERT_TRUE(e2e::wait_until([&] { return x_.focus_in(found[0]); }, milliseconds(20000)))
@@ -117,7 +119,11 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
   e2e::XServer x_;
   e2e::Sandbox box_;
   e2e::Child program_;
+  int du_x(int v) const { return units_.x(v); }
+  int du_y(int v) const { return units_.y(v); }
+
   e2e::XServer::Geometry dialog_;
+  e2e::DialogUnits units_;
 };
 
 TEST_P(SettingsDialogSession, OpensWithNothingPendingAndTheKeyboardOnExit) {
@@ -247,6 +253,37 @@ TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   for (std::uint32_t v : back.rgb) ASSERT_EQ(v, 0u) << "the black background swatch";
 }
 
+TEST_P(SettingsDialogSession, TheSizeListReLaysTheRainAtTheChosenFactor) {
+  open();
+  const std::uint32_t head = pixel_of(scale_color(shade_factors[4], RGB(0, 255, 100)));
+  // The rain left of the dialog: heads shown, and whether every pixel is a whole k x k block.
+  auto rain_at = [&](int k) {
+    const int width = dialog_.x - dialog_.x % 28;
+    const e2e::Pixels p = x_.screenshot(0, 0, width, kHeight);
+    std::size_t heads = 0, broken = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        heads += p.at(x, y) == head;
+        broken += p.at(x, y) != p.at(x - x % k, y - y % k);
+      }
+    return heads > 0 && broken == 0;
+  };
+  ASSERT_TRUE(e2e::wait_until([&] { return !rain_at(2); }, milliseconds(10000))) << "no rain at factor 1 to start";
+  // From Exit round past the six scroll bars' and the check box's stops to the Size list, then
+  // two entries down: Automatic, 1x, 2x.
+  for (int i = 0; i < 8; ++i) key("Tab");
+  key("Down");
+  key("Down");
+  EXPECT_TRUE(e2e::wait_until([&] { return rain_at(2); }, milliseconds(10000)))
+      << "the rain was not laid out anew at factor 2";
+  EXPECT_GT(apply_label(), 10) << "Apply enabled";
+  EXPECT_EQ(store_file().find("lines_scale"), std::string::npos) << "nothing is stored before Apply";
+  click_button(14, 201);
+  EXPECT_TRUE(e2e::wait_until([&] { return store_file().find("lines_scale=2") != std::string::npos; },
+                              milliseconds(5000)))
+      << store_file();
+}
+
 TEST_P(SettingsDialogSession, EscapeEnterAndTheCloseBoxActAsExit) {
   struct Way {
     const char* name;
@@ -270,7 +307,52 @@ TEST_P(SettingsDialogSession, EscapeEnterAndTheCloseBoxActAsExit) {
   }
 }
 
+// The frame is the window manager's: only under one.
+class FramedDialogSession : public SettingsDialogSession {};
+
+TEST_P(FramedDialogSession, AWindowManagerOffersNeitherResizingNorMaximising) {
+  open();
+  const unsigned long client = x_.find_windows("Orvellan - settings").at(0);
+  std::vector<std::string> allowed;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        allowed = x_.atom_list(client, "_NET_WM_ALLOWED_ACTIONS");
+        return !allowed.empty();
+      },
+      milliseconds(10000)))
+      << "openbox publishes what it allows";
+  auto offers = [&](const char* action) { return std::find(allowed.begin(), allowed.end(), action) != allowed.end(); };
+  EXPECT_TRUE(offers("_NET_WM_ACTION_MOVE"));
+  EXPECT_TRUE(offers("_NET_WM_ACTION_CLOSE"));
+  EXPECT_TRUE(offers("_NET_WM_ACTION_MINIMIZE")) << "the template has a minimise box";
+  EXPECT_FALSE(offers("_NET_WM_ACTION_RESIZE"));
+  EXPECT_FALSE(offers("_NET_WM_ACTION_MAXIMIZE_HORZ"));
+  EXPECT_FALSE(offers("_NET_WM_ACTION_MAXIMIZE_VERT"));
+
+  // Asked all the same, the size stays; the move after the two requests shows they were handled.
+  x_.request_maximize(client);
+  const std::string id = std::to_string(client);
+  ASSERT_EQ(xdotool({"windowsize", id, "900", "700"}), 0);
+  ASSERT_EQ(xdotool({"windowmove", id, "40", "30"}), 0);
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        const auto g = x_.geometry(client);
+        return g && std::abs(g->x - 40) < 40 && std::abs(g->y - 30) < 60;
+      },
+      milliseconds(10000)))
+      << "the window manager did not move the dialog";
+  const auto now = x_.geometry(client);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->width, dialog_.width);
+  EXPECT_EQ(now->height, dialog_.height);
+  const std::vector<std::string> state = x_.atom_list(client, "_NET_WM_STATE");
+  for (const char* maximised : {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"})
+    EXPECT_EQ(std::find(state.begin(), state.end(), maximised), state.end()) << maximised;
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialog, SettingsDialogSession, ::testing::Bool(),
                          [](const auto& test) { return test.param ? "UnderOpenbox" : "WithoutWindowManager"; });
+INSTANTIATE_TEST_SUITE_P(Dialog, FramedDialogSession, ::testing::Values(true),
+                         [](const auto&) { return "UnderOpenbox"; });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Processes, X servers, screenshots and sandboxes for the end-to-end tests.
 #include "x_harness.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #ifdef VELTRANE_E2E_XFIXES
@@ -482,6 +483,56 @@ std::vector<unsigned long> XServer::find_windows(const std::string& title) {
   return found;
 }
 
+std::vector<std::string> XServer::atom_list(unsigned long w, const std::string& property) {
+  Display* d = dpy(xdisplay_);
+  std::vector<std::string> names;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, property.c_str(), False), 0, 1024, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) != Success || !data)
+    return names;
+  if (type == XA_ATOM && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      if (char* name = XGetAtomName(d, atoms[i])) {
+        names.emplace_back(name);
+        XFree(name);
+      }
+    }
+  }
+  XFree(data);
+  return names;
+}
+
+void XServer::request_maximize(unsigned long w) {
+  Display* d = dpy(xdisplay_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;  // add
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+}
+
+bool XServer::merge_resources(const std::string& lines) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("veltrane-resources-" + std::to_string(::getpid()) + "-" + display_.substr(1) + ".txt");
+  {
+    std::ofstream out(file);
+    out << lines << "\n";
+  }
+  const int status = run({"xrdb", "-nocpp", "-merge", file.string()}, env(), milliseconds(10000));
+  std::filesystem::remove(file);
+  return status == 0;
+}
+
 std::optional<XServer::Geometry> XServer::geometry(unsigned long w) {
   Display* d = dpy(xdisplay_);
   XWindowAttributes a{};
@@ -548,5 +599,14 @@ std::vector<std::string> Sandbox::env(const XServer& x) const {
 }
 
 std::filesystem::path program() { return VELTRANE_PROGRAM; }
+
+DialogUnits units_of_dialog(int width, int height, int units_w, int units_h) {
+  DialogUnits u;
+  for (int b = 1; b < 200; ++b) {
+    if ((units_w * b + 2) / 4 == width) u.base_x = b;
+    if ((units_h * b + 4) / 8 == height) u.base_y = b;
+  }
+  return u;
+}
 
 }  // namespace e2e

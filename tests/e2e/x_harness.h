@@ -106,6 +106,12 @@ class XServer {
   // (the program has drawn that many frames since the call), or until `stop` holds.
   bool wait_for_changes(int x, int y, int width, int height, int times, milliseconds timeout,
                         const std::function<bool()>& stop);
+  // The names of the atoms in a window's ATOM-list property (such as _NET_WM_ALLOWED_ACTIONS).
+  std::vector<std::string> atom_list(unsigned long w, const std::string& property);
+  // Asks the window manager to maximise w, as a taskbar or a double click on the caption does.
+  void request_maximize(unsigned long w);
+  // Loads resource lines ("Xft.dpi: 192") into the server's resource database with xrdb.
+  bool merge_resources(const std::string& lines);
   // Pixels of the pointer's current image that are not fully transparent (0: a blank cursor);
   // -1 when this build cannot read the image.
   int cursor_visible_pixels();
@@ -136,6 +142,15 @@ class Sandbox {
  private:
   std::filesystem::path root_;
 };
+
+// Dialog units of a dialog laid out in units of its font: the base units (average character
+// width and height) that make a w x h dialog of units_w x units_h units, found from its size.
+struct DialogUnits {
+  int base_x = 0, base_y = 0;  // 0: no whole base unit gives that size
+  int x(int units) const { return (units * base_x + 2) / 4; }  // rounded, as the dialog rounds
+  int y(int units) const { return (units * base_y + 4) / 8; }
+};
+DialogUnits units_of_dialog(int width, int height, int units_w = 177, int units_h = 222);
 
 // The built program.
 std::filesystem::path program();

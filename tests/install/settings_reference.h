@@ -33,6 +33,7 @@ inline const std::vector<SettingReference>& settings_reference() {
       {"lines_background", "0 to 16777215", 0, 16777215, 0},
       {"lines_timeout", "0 to 2147483647", 0, 2147483647, 0},
       {"lines_multimon", "0 or 1", 0, 1, 1},
+      {"lines_scale", "0 to 4", 0, 4, 0},
   };
   return table;
 }

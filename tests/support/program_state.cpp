@@ -30,6 +30,7 @@ void reset_program_state() {
   saver_settings = default_settings();
   cell_width = 0;
   cell_height = 0;
+  cell_scale = 1;
   current_window = nullptr;
   screen_width = 0;
   screen_height = 0;

@@ -5,8 +5,12 @@
 //     COLORREF, as stored in the registry) can hold, and at least MIN_HEADS pixels have the
 //     head shade;
 //   screen_check uniform PNG X Y W H RRGGBB
-//     every pixel of the rectangle has the one colour 0xRRGGBB.
+//     every pixel of the rectangle has the one colour 0xRRGGBB;
+//   screen_check blocks PNG X Y W H K
+//     every pixel of the rectangle equals the first of its K x K block (blocks aligned to the
+//     picture), as glyphs drawn at factor K on a grid of whole cells are.
 // Prints what it counted; exits 0 when the picture passes, 1 when not, 2 on bad arguments.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,14 +62,27 @@ int check_uniform(const Picture& p, const Area& a, std::uint32_t rgb) {
   return other == 0 ? 0 : 1;
 }
 
+int check_blocks(const Picture& p, const Area& a, int k) {
+  long broken = 0, lit = 0;
+  for (int y = a.y; y < a.y + a.h; ++y)
+    for (int x = a.x; x < a.x + a.w; ++x) {
+      broken += p.at(x, y) != p.at(x - x % k, y - y % k) ? 1 : 0;
+      lit += p.at(x, y) != 0 ? 1 : 0;
+    }
+  std::printf("broken=%ld lit=%ld\n", broken, lit);
+  return broken == 0 && lit > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool rain = argc == 10 && std::strcmp(argv[1], "rain") == 0;
   const bool uniform = argc == 8 && std::strcmp(argv[1], "uniform") == 0;
-  if (!rain && !uniform) {
+  const bool blocks = argc == 8 && std::strcmp(argv[1], "blocks") == 0;
+  if (!rain && !uniform && !blocks) {
     std::fprintf(stderr, "usage: screen_check rain PNG X Y W H COLOR BACKGROUND MIN_HEADS\n"
-                         "       screen_check uniform PNG X Y W H RRGGBB\n");
+                         "       screen_check uniform PNG X Y W H RRGGBB\n"
+                         "       screen_check blocks PNG X Y W H K\n");
     return 2;
   }
   Picture picture;
@@ -81,5 +98,6 @@ int main(int argc, char** argv) {
   if (rain)
     return check_rain(picture, area, static_cast<COLORREF>(std::strtoul(argv[7], nullptr, 10)),
                       static_cast<COLORREF>(std::strtoul(argv[8], nullptr, 10)), std::atol(argv[9]));
+  if (blocks) return check_blocks(picture, area, std::max(std::atoi(argv[7]), 1));
   return check_uniform(picture, area, static_cast<std::uint32_t>(std::strtoul(argv[7], nullptr, 16)));
 }

@@ -2,8 +2,8 @@
 # End-to-end checks of veltrane.scr under Wine in Xvfb. One Xvfb and one Wine prefix serve
 # the whole run: `setup` makes them, `teardown` removes them, every other command is one check.
 #
-#   wine_suite.sh setup | teardown | saver-rain | pointer-exit | input-exit | password | preview |
-#                 preview-command | preview-no-window | second-instance | stored-settings |
+#   wine_suite.sh setup | teardown | saver-rain | scaled-rain | pointer-exit | input-exit | password |
+#                 preview | preview-command | preview-no-window | second-instance | stored-settings |
 #                 config-dialog | colour-chooser | resources | installer | dialog-dpi
 #
 # Environment (set by CTest): SCR, HOST (the test host .exe, of the same bitness), CHECK
@@ -251,6 +251,32 @@ cmd_saver_rain() {
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
 }
 
+# At 192 dots per inch (the desktop's LogPixels) the automatic glyph size is factor 2: every
+# pixel of the rain is a whole 2 x 2 block in a strip colour.
+cmd_scaled_rain() {
+  load_state
+  trap reset_dpi EXIT
+  set_dpi 192
+  "$XDOTOOL" mousemove 500 400
+  start pid "$SCR" /s
+  wait_window "$TITLE" 20 'visible=1 zoomed=1' || fail "no full-screen saver window"
+  local png="" ok=0
+  for ((i = 0; i < 40; i++)); do
+    png=$(shot scaled-rain)
+    if "$CHECK" rain "$png" 0 0 1024 768 6618880 0 400 >/dev/null; then
+      ok=1
+      break
+    fi
+    sleep 0.25
+  done
+  ((ok)) || fail "no rain of several heads: $("$CHECK" rain "$png" 0 0 1024 768 6618880 0 400)"
+  "$CHECK" blocks "$png" 0 0 1024 768 2 || fail "the glyphs are not drawn at factor 2"
+  "$CHECK" blocks "$png" 0 0 1024 768 4 >/dev/null && fail "the glyphs are drawn larger than factor 2"
+  "$XDOTOOL" mousemove 541 400
+  wait_exit "$pid" 10 || fail "the saver did not end on a pointer move"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+}
+
 # 40 pixels on each axis is not a move; 41 on one axis is.
 cmd_pointer_exit() {
   load_state
@@ -436,7 +462,7 @@ wait_dialog_text() {
 }
 
 # /C: the dialog above the full-screen rain; the keyboard moves a scroll bar, Apply stores
-# all fifteen values, pointer moves do not end it, Escape (Exit) does.
+# all sixteen values, pointer moves do not end it, Escape (Exit) does.
 cmd_config_dialog() {
   load_state
   "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
@@ -446,6 +472,7 @@ cmd_config_dialog() {
   wait_window "$TITLE" 5 'visible=1 zoomed=1' || fail "no full-screen rain under the dialog"
   wait_dialog_text 1009 50 || fail "the column count is not shown"
   [[ "$(dialog_text 1010)" == "20/1" ]] || fail "the speeds are not shown"
+  [[ "$(dialog_text 1026)" == "Automatic" ]] || fail "the size list does not show the automatic size"
   wait_rain 30 config-dialog 0 0 300 768 6618880 0 20 || fail "no rain beside the dialog"
   # The keyboard follows the pointer: over the dialog.
   "$XDOTOOL" mousemove 400 400
@@ -470,7 +497,7 @@ cmd_config_dialog() {
   done
   [[ "$stored" =~ lines_cnt[[:space:]]+REG_SZ[[:space:]]+51 ]] || fail "Apply did not store lines_cnt 51: $stored"
   for value in lines_cnt lines_len_hi lines_len_low lines_speed lines_speed_low lines_bold lines_changing lines_grid \
-    lines_fbold lines_fchanging lines_multimon lines_font lines_color lines_background lines_timeout; do
+    lines_fbold lines_fchanging lines_multimon lines_font lines_color lines_background lines_timeout lines_scale; do
     [[ "$stored" =~ $value[[:space:]]+REG_SZ ]] || fail "$value was not stored as a string"
   done
   [[ "$stored" =~ lines_color[[:space:]]+REG_SZ[[:space:]]+6618880 ]] || fail "the glyph colour was stored wrongly"
@@ -724,6 +751,7 @@ case "${1:-}" in
   setup) cmd_setup ;;
   teardown) cmd_teardown ;;
   saver-rain) cmd_saver_rain ;;
+  scaled-rain) cmd_scaled_rain ;;
   pointer-exit) cmd_pointer_exit ;;
   input-exit) cmd_input_exit ;;
   password) cmd_password ;;
@@ -738,7 +766,7 @@ case "${1:-}" in
   installer) cmd_installer ;;
   dialog-dpi) cmd_dialog_dpi ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser|resources|installer|dialog-dpi" >&2
+    echo "usage: $0 setup|teardown|saver-rain|scaled-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser|resources|installer|dialog-dpi" >&2
     exit 2
     ;;
 esac
