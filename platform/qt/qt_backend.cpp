@@ -62,6 +62,9 @@ void QtBackend::start(int argc, char** argv) {
   app_ = new QApplication(argc_, argv_.data());  // kept to the end: windows live as long as the process
   QApplication::setQuitOnLastWindowClosed(false);
   x_.open();
+  // Window ids are X windows only on xcb; elsewhere Qt paints every window.
+  if (x_.is_open() && std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb")
+    presenter_ = std::make_unique<x11::Presenter>(x_);
   // Runs before the global objects are destroyed, so their windows are not torn down
   // through a half-destroyed Qt.
   std::atexit(end_of_process);
@@ -100,7 +103,10 @@ void QtBackend::count_pass(std::uint32_t ms) {
 
 void QtBackend::sleep(std::uint32_t ms) {
   count_pass(ms);
+  // What the frame drew goes out before the sleep, so the server reads it meanwhile.
+  if (app_ && !shutting_down_) present();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (presenter_) presenter_->wait_idle();
 }
 
 bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {

@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/qt/instance_lock.h"
 #include "platform/qt/x11_display.h"
+#include "platform/qt/x11_presenter.h"
 
 class QApplication;
 class QDialog;
@@ -41,6 +42,7 @@ class QtBackend : public Backend {
     bool grabbed = false;  // holds the keyboard and pointer grab
     bool painting = false;     // between begin_paint and end_paint
     bool drawn_over = false;   // the program draws on the whole window: its controls are pixels now
+    bool direct = false;       // presented by the X11 presenter, not painted through Qt
     IRect normal_rect;  // screen pixels (parent-relative for a child) before maximising
     std::string title;
     std::unique_ptr<fw::Surface> surface;  // kept after destruction: a device context may still point here
@@ -129,6 +131,7 @@ class QtBackend : public Backend {
   void after_show(WindowRecord& r);
   void pump_native();  // one pass over pending native events, then the damage
   void present();
+  void present_directly(WindowRecord& r);  // when the presenter can show the window
   void update_grabs();
   void apply_cursor();
   void keep_dialogs_above();
@@ -145,6 +148,7 @@ class QtBackend : public Backend {
   std::vector<char*> argv_;
   QApplication* app_ = nullptr;
   x11::Connection x_;
+  std::unique_ptr<x11::Presenter> presenter_;  // on xcb only
   bool shutting_down_ = false;
 
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;

@@ -94,6 +94,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
     r->widget->setGeometry(to_qrect(rect));
   }
   widget->watch_native_window();
+  if (t.controls.empty()) present_directly(*raw);
   if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
   const WindowId id = r->id;
   windows_[id] = std::move(r);
@@ -321,23 +322,44 @@ void QtBackend::keep_dialogs_above() {
   }
 }
 
+void QtBackend::present_directly(WindowRecord& r) {
+  // Only a window that is all Surface, on its own or in another program's window.
+  if (!presenter_ || r.direct || r.control || (r.child && !r.foreign_parent) || !presenter_->can_present(r.id))
+    return;
+  r.direct = true;
+  r.surface->use_memory(presenter_->memory_for(r.id));
+  WindowRecord* raw = &r;
+  static_cast<SurfaceWidget*>(r.widget)->present_directly([this, raw](const QRect& q) {
+    presenter_->put(raw->id, *raw->surface, fw::Rect{q.x(), q.y(), q.width(), q.height()});
+  });
+}
+
 void QtBackend::present() {
+  bool put = false;
   for (auto& [id, r] : windows_) {
     if (!r->alive || !r->widget || !r->surface->has_damage()) continue;
     const std::vector<fw::Rect> damage = r->surface->take_damage();
     if (!r->widget->isVisible()) continue;
+    if (r->direct) {
+      for (const fw::Rect& d : damage) presenter_->put(id, *r->surface, d);
+      put = true;
+      continue;
+    }
     QRegion region;
     const auto* shown = dynamic_cast<SurfaceWidget*>(r->widget);
     const int edge = shown ? shown->edge() : 0;
     for (const fw::Rect& d : damage) region += QRect(d.x + edge, d.y + edge, d.w, d.h);
     r->widget->update(region);
   }
+  if (put) presenter_->flush();
 }
 
 void QtBackend::pump_native() {
   if (!app_ || shutting_down_) return;
   present();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Exposed parts went out during the events: the program draws on the segments next.
+  if (presenter_) presenter_->wait_idle();
   if (shutting_down_) return;
   keep_dialogs_above();
   // A grab fails while the window is still being mapped: try again until it holds.

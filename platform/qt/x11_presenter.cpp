@@ -1,0 +1,194 @@
+// MIT-SHM and plain-image presenting of surfaces on our own Xlib connection.
+#include "platform/qt/x11_presenter.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::x11 {
+
+namespace {
+Display* dpy(Connection& c) { return static_cast<Display*>(c.native()); }
+
+bool forced_plain() {
+  const char* v = std::getenv("VELTRANE_X11_NO_SHM");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+int bits_per_pixel(Display* d, int depth) {
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(d, &count);
+  int bpp = 0;
+  for (int i = 0; i < count; ++i)
+    if (formats[i].depth == depth) bpp = formats[i].bits_per_pixel;
+  if (formats) XFree(formats);
+  return bpp;
+}
+}  // namespace
+
+// A segment both we and the server have attached, holding one surface's pixels.
+struct Presenter::Segment final : fw::PixelMemory {
+  Presenter* owner = nullptr;
+  XShmSegmentInfo info{};
+  XImage* image = nullptr;
+
+  std::uint32_t* pixels() override { return reinterpret_cast<std::uint32_t*>(info.shmaddr); }
+
+  ~Segment() override {
+    Display* d = dpy(owner->connection_);
+    // The server may still be reading the segment for an earlier put.
+    owner->wait_idle();
+    if (info.shmaddr) {
+      XShmDetach(d, &info);
+      XFlush(d);
+      shmdt(info.shmaddr);
+    }
+    if (image) {
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
+  }
+};
+
+Presenter::Presenter(Connection& connection) : connection_(connection) {
+  Display* d = dpy(connection_);
+  if (!d) return;
+  int major = 0, minor = 0, opcode = 0, event = 0, error = 0;
+  Bool pixmaps = False;
+  // Asked by name first: Xlib's own lookup complains on stderr when the extension is missing.
+  if (!forced_plain() && XQueryExtension(d, "MIT-SHM", &opcode, &event, &error) &&
+      XShmQueryVersion(d, &major, &minor, &pixmaps)) {
+    shm_ = true;
+    completion_type_ = XShmGetEventBase(d) + ShmCompletion;
+  }
+}
+
+Presenter::~Presenter() {
+  if (gc_) XFreeGC(dpy(connection_), static_cast<GC>(gc_));
+}
+
+Presenter::Path Presenter::path() const {
+  if (!connection_.is_open()) return Path::none;
+  return shm_ ? Path::shared_memory : Path::plain;
+}
+
+bool Presenter::can_present(WindowXid w) {
+  Display* d = dpy(connection_);
+  if (!d || w == 0) return false;
+  connection_.errors_since_last_call();  // forget the errors of earlier requests
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || connection_.errors_since_last_call() || !a.visual) return false;
+  const Visual* v = a.visual;
+  const bool host_lsb = std::endian::native == std::endian::little;
+  return v->c_class == TrueColor && (a.depth == 24 || a.depth == 32) && v->red_mask == 0xFF0000 &&
+         v->green_mask == 0x00FF00 && v->blue_mask == 0x0000FF && bits_per_pixel(d, a.depth) == 32 &&
+         (ImageByteOrder(d) == LSBFirst) == host_lsb;
+}
+
+fw::PixelMemorySource Presenter::memory_for(WindowXid w) {
+  Display* d = dpy(connection_);
+  if (!shm_ || !d) return {};
+  connection_.errors_since_last_call();
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || connection_.errors_since_last_call()) return {};
+  Visual* visual = a.visual;
+  const int depth = a.depth;
+  return [this, visual, depth](int width, int height) -> std::unique_ptr<fw::PixelMemory> {
+    Display* display = dpy(connection_);
+    auto s = std::make_unique<Segment>();
+    s->owner = this;
+    s->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &s->info,
+                               static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!s->image || s->image->bytes_per_line != width * 4) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(s->image->bytes_per_line) * static_cast<std::size_t>(height);
+    s->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (s->info.shmid < 0) return nullptr;
+    void* at = shmat(s->info.shmid, nullptr, 0);
+    if (at == reinterpret_cast<void*>(-1)) {
+      shmctl(s->info.shmid, IPC_RMID, nullptr);
+      return nullptr;
+    }
+    s->info.shmaddr = s->image->data = static_cast<char*>(at);
+    s->info.readOnly = True;
+    connection_.errors_since_last_call();
+    // A server on another machine cannot attach: the error says so.
+    const bool attached = XShmAttach(display, &s->info) && !connection_.errors_since_last_call();
+    // Marked for removal now: the kernel frees it once both sides have let go, even after a crash.
+    shmctl(s->info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+      shmdt(at);
+      s->info.shmaddr = nullptr;
+      return nullptr;
+    }
+    return s;
+  };
+}
+
+void* Presenter::gc_for(WindowXid w, int depth) {
+  Display* d = dpy(connection_);
+  if (gc_ && gc_depth_ == depth) return gc_;
+  if (gc_) XFreeGC(d, static_cast<GC>(gc_));
+  XGCValues values{};
+  values.graphics_exposures = False;  // a put from a segment needs no exposure events
+  gc_ = XCreateGC(d, w, GCGraphicsExposures, &values);
+  gc_depth_ = depth;
+  return gc_;
+}
+
+void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r) {
+  Display* d = dpy(connection_);
+  if (!d || w == 0 || !fw::clip_rect(r.x, r.y, r.w, r.h, s.width(), s.height())) return;
+  auto* segment = dynamic_cast<Segment*>(s.memory());
+  const int depth = segment ? segment->image->depth : 24;
+  GC gc = static_cast<GC>(gc_for(w, depth));
+  if (segment) {
+    XShmPutImage(d, w, gc, segment->image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h),
+                 True);
+    ++pending_;
+    return;
+  }
+  // The plain path: an image header over the surface's own pixels; Xlib copies them into the request.
+  XImage image{};
+  image.width = s.width();
+  image.height = s.height();
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(s.data()));
+  image.byte_order = ImageByteOrder(d);
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = BitmapBitOrder(d);
+  image.bitmap_pad = 32;
+  image.depth = depth;
+  image.bytes_per_line = s.width() * 4;
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xFF0000;
+  image.green_mask = 0x00FF00;
+  image.blue_mask = 0x0000FF;
+  if (!XInitImage(&image)) return;
+  XPutImage(d, w, gc, &image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+}
+
+void Presenter::flush() {
+  if (Display* d = dpy(connection_)) XFlush(d);
+}
+
+void Presenter::wait_idle() {
+  Display* d = dpy(connection_);
+  if (!d || pending_ == 0) return;
+  XEvent e;
+  while (pending_ > 0 && XCheckTypedEvent(d, completion_type_, &e)) --pending_;
+  if (pending_ == 0) return;
+  // Not all read yet (or a put failed, a window gone, and never completes): once the round
+  // trip is back, the server has handled every put before it.
+  XSync(d, False);
+  while (XCheckTypedEvent(d, completion_type_, &e)) {
+  }
+  pending_ = 0;
+}
+
+}  // namespace platform::x11
