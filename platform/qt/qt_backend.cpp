@@ -11,6 +11,7 @@
 #include <QtWidgets/QMessageBox>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +44,8 @@ QtBackend& qt_backend() {
 
 QtBackend::QtBackend() {
   if (const char* log = std::getenv("VELTRANE_QT_PASS_LOG")) pass_log_ = log;
+  if (const char* file = std::getenv("VELTRANE_QT_SNAPSHOT")) snapshot_file_ = file;
+  if (const char* after = std::getenv("VELTRANE_QT_SNAPSHOT_AFTER")) snapshot_after_ = std::strtoull(after, nullptr, 10);
 }
 
 void QtBackend::start(int argc, char** argv) {
@@ -61,6 +64,8 @@ void QtBackend::start(int argc, char** argv) {
   argv_.push_back(nullptr);
   app_ = new QApplication(argc_, argv_.data());  // kept to the end: windows live as long as the process
   QApplication::setQuitOnLastWindowClosed(false);
+  pointer_ = std::make_unique<PointerTracker>([this] { return tick_count(); });
+  app_->installEventFilter(pointer_.get());
   x_.open();
   // Window ids are X windows only on xcb; elsewhere Qt paints every window.
   if (x_.is_open() && std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb")
@@ -97,8 +102,30 @@ std::uint32_t QtBackend::tick_count() {
 
 void QtBackend::count_pass(std::uint32_t ms) {
   // The run loop sleeps 10 ms once in every pass; nothing else sleeps that long here.
-  if (pass_log_.empty() || ms != 10) return;
+  if ((pass_log_.empty() && snapshot_file_.empty()) || ms != 10) return;
   if (passes_++ == 0) first_pass_tick_ = tick_count();
+  if (!snapshot_file_.empty() && passes_ == snapshot_after_) take_snapshot();
+}
+
+void QtBackend::take_snapshot() {
+  // Everything drawn is on screen once the server has answered; then the first rain window's
+  // pixels go to the file (width, height, then 0x00RRGGBB words) and the process stops
+  // itself, so a test can compare the screen with them at leisure.
+  present();
+  if (presenter_) presenter_->wait_idle();
+  x_.sync();
+  for (auto& [id, r] : windows_) {
+    if (!r->alive || !r->direct || !r->widget->isVisible()) continue;
+    std::ofstream out(snapshot_file_ + ".part", std::ios::binary);
+    const std::int32_t size[2] = {r->surface->width(), r->surface->height()};
+    out.write(reinterpret_cast<const char*>(size), sizeof size);
+    out.write(reinterpret_cast<const char*>(r->surface->data()),
+              static_cast<std::streamsize>(r->surface->width()) * r->surface->height() * 4);
+    out.close();
+    std::rename((snapshot_file_ + ".part").c_str(), snapshot_file_.c_str());
+    break;
+  }
+  ::raise(SIGSTOP);
 }
 
 void QtBackend::sleep(std::uint32_t ms) {
@@ -111,7 +138,7 @@ void QtBackend::sleep(std::uint32_t ms) {
 
 bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
   if (!app_) return false;
-  const QPoint p = QCursor::pos();
+  const QPoint p = pointer_->position([] { return QCursor::pos(); });
   x = p.x();
   y = p.y();
   return true;

@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/qt/instance_lock.h"
+#include "platform/qt/pointer_tracker.h"
 #include "platform/qt/x11_display.h"
 #include "platform/qt/x11_presenter.h"
 
@@ -147,6 +148,7 @@ class QtBackend : public Backend {
   int argc_ = 0;
   std::vector<char*> argv_;
   QApplication* app_ = nullptr;
+  std::unique_ptr<PointerTracker> pointer_;
   x11::Connection x_;
   std::unique_ptr<x11::Presenter> presenter_;  // on xcb only
   bool shutting_down_ = false;
@@ -167,6 +169,11 @@ class QtBackend : public Backend {
   std::string pass_log_;
   std::uint64_t passes_ = 0;
   std::uint32_t first_pass_tick_ = 0;
+  // Tests only: after VELTRANE_QT_SNAPSHOT_AFTER passes, the rain window's pixels go to the
+  // file VELTRANE_QT_SNAPSHOT and the process stops itself (SIGSTOP).
+  std::string snapshot_file_;
+  std::uint64_t snapshot_after_ = 0;
+  void take_snapshot();
 };
 
 QtBackend& qt_backend();
