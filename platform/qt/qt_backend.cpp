@@ -77,10 +77,7 @@ void QtBackend::start(int argc, char** argv) {
 
 void QtBackend::shut_down() {
   if (shutting_down_) return;
-  if (!pass_log_.empty() && passes_ > 0) {
-    std::ofstream out(pass_log_);
-    out << "passes " << passes_ << "\nmilliseconds " << (tick_count() - first_pass_tick_) << "\n";
-  }
+  write_pass_log();
   if (app_) {
     for (auto& [id, r] : windows_)
       if (r->alive && r->widget) r->widget->hide();
@@ -104,7 +101,19 @@ void QtBackend::count_pass(std::uint32_t ms) {
   // The run loop sleeps 10 ms once in every pass; nothing else sleeps that long here.
   if ((pass_log_.empty() && snapshot_file_.empty()) || ms != 10) return;
   if (passes_++ == 0) first_pass_tick_ = tick_count();
+  // Once a second as well, so a measurement can take the rate over any stretch of the run.
+  if (passes_ % 100 == 0) write_pass_log();
   if (!snapshot_file_.empty() && passes_ == snapshot_after_) take_snapshot();
+}
+
+void QtBackend::write_pass_log() {
+  if (pass_log_.empty() || passes_ == 0) return;
+  const std::string part = pass_log_ + ".part";
+  {
+    std::ofstream out(part);
+    out << "passes " << passes_ << "\nmilliseconds " << (tick_count() - first_pass_tick_) << "\n";
+  }
+  std::rename(part.c_str(), pass_log_.c_str());
 }
 
 void QtBackend::take_snapshot() {

@@ -165,7 +165,8 @@ class QtBackend : public Backend {
   InstanceLocks locks_;
   std::unique_ptr<Store> store_;
 
-  // Measurement only: VELTRANE_QT_PASS_LOG names a file that gets the pass count at exit.
+  // Measurement only: VELTRANE_QT_PASS_LOG names a file that gets the pass count and the
+  // milliseconds since the first pass, every 100 passes and at exit.
   std::string pass_log_;
   std::uint64_t passes_ = 0;
   std::uint32_t first_pass_tick_ = 0;
@@ -174,6 +175,7 @@ class QtBackend : public Backend {
   std::string snapshot_file_;
   std::uint64_t snapshot_after_ = 0;
   void take_snapshot();
+  void write_pass_log();
 };
 
 QtBackend& qt_backend();
