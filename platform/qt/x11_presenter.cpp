@@ -86,7 +86,8 @@ bool Presenter::can_present(WindowXid w) {
   if (!XGetWindowAttributes(d, w, &a) || connection_.errors_since_last_call() || !a.visual) return false;
   const Visual* v = a.visual;
   const bool host_lsb = std::endian::native == std::endian::little;
-  return v->c_class == TrueColor && (a.depth == 24 || a.depth == 32) && v->red_mask == 0xFF0000 &&
+  // Depth 24 only: on a 32-bit visual the zero top byte would be a transparent alpha.
+  return v->c_class == TrueColor && a.depth == 24 && v->red_mask == 0xFF0000 &&
          v->green_mask == 0x00FF00 && v->blue_mask == 0x0000FF && bits_per_pixel(d, a.depth) == 32 &&
          (ImageByteOrder(d) == LSBFirst) == host_lsb;
 }
@@ -144,15 +145,12 @@ void* Presenter::gc_for(WindowXid w, int depth) {
 void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r) {
   Display* d = dpy(connection_);
   if (!d || w == 0 || !fw::clip_rect(r.x, r.y, r.w, r.h, s.width(), s.height())) return;
-  auto* segment = dynamic_cast<Segment*>(s.memory());
-  const int depth = segment ? segment->image->depth : 24;
-  GC gc = static_cast<GC>(gc_for(w, depth));
-  if (segment) {
-    XShmPutImage(d, w, gc, segment->image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h),
-                 True);
-    ++pending_;
+  if (auto* segment = dynamic_cast<Segment*>(s.memory())) {
+    if (held_) send(*held_, false);
+    held_ = Held{w, segment, r};
     return;
   }
+  GC gc = static_cast<GC>(gc_for(w, 24));
   // The plain path: an image header over the surface's own pixels; Xlib copies them into the request.
   XImage image{};
   image.width = s.width();
@@ -163,7 +161,7 @@ void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r) {
   image.bitmap_unit = 32;
   image.bitmap_bit_order = BitmapBitOrder(d);
   image.bitmap_pad = 32;
-  image.depth = depth;
+  image.depth = 24;
   image.bytes_per_line = s.width() * 4;
   image.bits_per_pixel = 32;
   image.red_mask = 0xFF0000;
@@ -173,13 +171,30 @@ void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r) {
   XPutImage(d, w, gc, &image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
 }
 
+void Presenter::send(const Held& put, bool completion) {
+  Display* d = dpy(connection_);
+  GC gc = static_cast<GC>(gc_for(put.window, put.segment->image->depth));
+  const fw::Rect& r = put.rect;
+  XShmPutImage(d, put.window, gc, put.segment->image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
+               static_cast<unsigned>(r.h), completion ? True : False);
+  if (completion) ++pending_;
+}
+
 void Presenter::flush() {
-  if (Display* d = dpy(connection_)) XFlush(d);
+  Display* d = dpy(connection_);
+  if (!d) return;
+  if (held_) {
+    send(*held_, true);
+    held_.reset();
+  }
+  XFlush(d);
 }
 
 void Presenter::wait_idle() {
   Display* d = dpy(connection_);
-  if (!d || pending_ == 0) return;
+  if (!d) return;
+  if (held_) flush();
+  if (pending_ == 0) return;
   XEvent e;
   while (pending_ > 0 && XCheckTypedEvent(d, completion_type_, &e)) --pending_;
   if (pending_ == 0) return;

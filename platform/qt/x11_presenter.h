@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "framework/surface.h"
 #include "platform/qt/x11_display.h"
@@ -21,8 +22,8 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  // Whether the window's pixels take the surface's 0x00RRGGBB words as they are (a 24- or
-  // 32-bit TrueColor visual in the host's byte order).
+  // Whether the window's pixels take the surface's 0x00RRGGBB words as they are (a 24-bit
+  // TrueColor visual with 32 bits a pixel, in the host's byte order).
   bool can_present(WindowXid w);
   // The memory for a surface shown in w: a segment the server has attached, or nothing
   // (the surface keeps its own and goes out with XPutImage).
@@ -39,12 +40,21 @@ class Presenter {
 
  private:
   struct Segment;
+  struct Held {  // the latest segment put, sent with its completion event by flush()
+    WindowXid window = 0;
+    Segment* segment = nullptr;
+    fw::Rect rect;
+  };
   void* gc_for(WindowXid w, int depth);
+  void send(const Held& put, bool completion);
 
   Connection& connection_;
   bool shm_ = false;
   int completion_type_ = -1;
-  int pending_ = 0;  // segment puts without their completion event yet
+  // Only the last put of a batch asks for a completion event: the server handles a
+  // connection's requests in order, so it has read every segment once that one is done.
+  std::optional<Held> held_;
+  int pending_ = 0;  // completion events still to come
   void* gc_ = nullptr;  // one GC per depth is enough; these windows share the root's depth
   int gc_depth_ = 0;
 };
