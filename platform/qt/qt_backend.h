@@ -3,6 +3,7 @@
 // INI file store. Window ids are X window ids, ours and other programs' alike.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -157,6 +158,8 @@ class QtBackend : public Backend {
   WindowId next_control_id_ = 0xE0000000u;  // above every X resource id: never a window's id
   std::map<WindowId, int> program_scroll_pos_;  // a scroll bar's position is the program's to set
   std::deque<Message> queue_;
+  static constexpr int kEventsEveryUs = 1000;
+  std::chrono::steady_clock::time_point last_events_{};
 
   int cursor_count_ = 0;
   CursorShape cursor_shape_ = CursorShape::arrow;

@@ -5,6 +5,7 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <chrono>
 
 #include "framework/win_types.h"
 #include "platform/qt/qt_backend.h"
@@ -341,6 +342,8 @@ void QtBackend::present() {
     const std::vector<fw::Rect> damage = r->surface->take_damage();
     if (!r->widget->isVisible()) continue;
     if (r->direct) {
+      // Until the window is exposed nothing shows; its exposure puts the whole of it then.
+      if (!r->widget->windowHandle() || !r->widget->windowHandle()->isExposed()) continue;
       for (const fw::Rect& d : damage) presenter_->put(id, *r->surface, d);
       put = true;
       continue;
@@ -357,6 +360,15 @@ void QtBackend::present() {
 void QtBackend::pump_native() {
   if (!app_ || shutting_down_) return;
   present();
+  // The program drains the queue in bursts (a thousand peeks after a re-layout): Qt's
+  // events, and the restacking checks with their round trips, are handled at most once in
+  // kEventsEveryUs, so a burst costs what one pass does.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_events_ < std::chrono::microseconds(kEventsEveryUs)) {
+    if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
+    return;
+  }
+  last_events_ = now;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   // Exposed parts went out during the events: the program draws on the segments next.
   if (presenter_) presenter_->wait_idle();
