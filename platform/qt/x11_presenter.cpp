@@ -21,6 +21,18 @@ bool forced_plain() {
   return v && *v && std::strcmp(v, "0") != 0;
 }
 
+// Whether every pixel of r (inside s) has one colour, which it then holds.
+bool uniform(const fw::Surface& s, const fw::Rect& r, std::uint32_t& colour) {
+  const std::uint32_t* rows = s.data();
+  colour = rows[static_cast<std::size_t>(r.y) * static_cast<std::size_t>(s.width()) + static_cast<std::size_t>(r.x)];
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    const std::uint32_t* p = rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width());
+    for (int x = r.x; x < r.x + r.w; ++x)
+      if (p[x] != colour) return false;
+  }
+  return true;
+}
+
 int bits_per_pixel(Display* d, int depth) {
   int count = 0;
   XPixmapFormatValues* formats = XListPixmapFormats(d, &count);
@@ -145,6 +157,15 @@ void* Presenter::gc_for(WindowXid w, int depth) {
 void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r) {
   Display* d = dpy(connection_);
   if (!d || w == 0 || !fw::clip_rect(r.x, r.y, r.w, r.h, s.width(), s.height())) return;
+  // A large rectangle of one colour (a whole window cleared) is filled by the server: it
+  // need not read megabytes of pixels, nor fault in a fresh segment's pages to do it.
+  std::uint32_t colour = 0;
+  if (static_cast<long long>(r.w) * r.h >= kFillFrom && uniform(s, r, colour)) {
+    GC gc = static_cast<GC>(gc_for(w, 24));
+    XSetForeground(d, gc, colour);
+    XFillRectangle(d, w, gc, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    return;
+  }
   if (auto* segment = dynamic_cast<Segment*>(s.memory())) {
     if (held_) send(*held_, false);
     held_ = Held{w, segment, r};

@@ -39,6 +39,7 @@ class Presenter {
   Path path() const;  // the path a newly made surface takes
 
  private:
+  static constexpr long long kFillFrom = 65536;  // pixels: below this a put is cheap anyway
   struct Segment;
   struct Held {  // the latest segment put, sent with its completion event by flush()
     WindowXid window = 0;
