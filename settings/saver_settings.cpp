@@ -1,36 +1,41 @@
-// The settings record: its defaults, loading with the limits, saving, and the cell pitch.
+// The settings record: its defaults, loading with the limits, saving, and the cell pitch,
+// all driven by the settings table.
 #include "settings/saver_settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <vector>
+
+#include "settings/settings_table.h"
 
 namespace {
 
-// Stored text replaces a field only when there is some; a missing value keeps what the field holds.
-void read_field(const char* name, std::int32_t& field) {
-  const std::string text = reg_read_string(settings_key, name);
-  if (!text.empty()) field = parse_int(text);
+// The table's rows sorted by one of their order numbers.
+template <class Key>
+std::vector<const SettingRow*> rows_by(Key key) {
+  std::vector<const SettingRow*> rows;
+  for (const SettingRow& row : settings_table()) rows.push_back(&row);
+  std::stable_sort(rows.begin(), rows.end(), [&](const SettingRow* a, const SettingRow* b) { return key(*a) < key(*b); });
+  return rows;
 }
 
-// Colours and the time limit keep the 32-bit pattern of the signed number ("-1" is 0xFFFFFFFF).
-void read_field(const char* name, std::uint32_t& field) {
-  const std::string text = reg_read_string(settings_key, name);
-  if (!text.empty()) field = static_cast<std::uint32_t>(parse_int(text));
+void apply_reset(SaverSettings& s, const SettingRow& row) {
+  const SettingLimit& l = row.limit;
+  if (l.kind != SettingLimit::Kind::reset) return;
+  const std::int32_t v = setting_value(s, row);
+  if (v > l.high || v < l.low) set_setting_value(s, row, l.reset_to);
 }
 
-void limit(std::int32_t& field, std::int32_t low, std::int32_t high) {
-  if (field < low) field = low;
-  if (field > high) field = high;
+void apply_clamp(SaverSettings& s, const SettingRow& row) {
+  const SettingLimit& l = row.limit;
+  std::int32_t v = setting_value(s, row);
+  const std::int32_t high = l.ceiling_field ? s.*l.ceiling_field : l.high;
+  if (v < l.low) v = l.low;
+  if (v > high) v = high;
+  set_setting_value(s, row, v);
 }
-
-void write_field(const char* name, std::int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%i", value);
-  reg_write_string(settings_key, name, text);
-}
-
-void write_field(const char* name, std::uint32_t value) { write_field(name, static_cast<std::int32_t>(value)); }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -38,72 +43,31 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 
 SaverSettings default_settings() {
   SaverSettings s{};
-  s.lines_cnt = 50;
-  s.lines_len_hi = lines_len_max / 4;
-  s.lines_len_low = s.lines_len_hi / 10;
-  s.lines_speed = 20;
-  s.lines_speed_low = 1;
-  s.lines_bold = 20;
-  s.lines_fbold = 1;
-  s.lines_changing = 10;
-  s.lines_fchanging = 0;
-  s.lines_grid = 1;
-  s.lines_font = 1;
-  s.lines_color = 0x0064FF00u;
-  s.lines_background = 0;
-  s.lines_timeout = 0;
-  s.lines_multimon = 1;
+  for (const SettingRow& row : settings_table()) set_setting_value(s, row, row.default_value);
   return s;
 }
 
 void load_settings() {
   SaverSettings& s = saver_settings;
-  read_field("lines_cnt", s.lines_cnt);
-  read_field("lines_speed", s.lines_speed);
-  read_field("lines_speed_low", s.lines_speed_low);
-  read_field("lines_grid", s.lines_grid);
-  if (s.lines_grid > 2 || s.lines_grid < 0) s.lines_grid = 1;
-  read_field("lines_font", s.lines_font);
-  read_field("lines_bold", s.lines_bold);
-  read_field("lines_changing", s.lines_changing);
-  read_field("lines_fbold", s.lines_fbold);
-  read_field("lines_fchanging", s.lines_fchanging);
-  read_field("lines_multimon", s.lines_multimon);
-  read_field("lines_timeout", s.lines_timeout);
-  read_field("lines_color", s.lines_color);
-  read_field("lines_background", s.lines_background);
-  read_field("lines_len_hi", s.lines_len_hi);
-  read_field("lines_len_low", s.lines_len_low);
-
-  // A stored minimum above its maximum gives way to the maximum, which is limited first.
-  limit(s.lines_cnt, lines_cnt_min, lines_cnt_max);
-  limit(s.lines_len_hi, lines_len_min, lines_len_max);
-  limit(s.lines_len_low, lines_len_min, s.lines_len_hi);
-  limit(s.lines_bold, lines_bold_min, lines_bold_max);
-  limit(s.lines_changing, lines_changing_min, lines_changing_max);
-  limit(s.lines_speed, lines_speed_min, lines_speed_max);
-  limit(s.lines_speed_low, lines_speed_min, s.lines_speed);
-
+  for (const SettingRow* row : rows_by([](const SettingRow& r) { return r.read_order; })) {
+    // Stored text replaces a field only when there is some; a missing value keeps what the field holds.
+    const std::string text = reg_read_string(settings_key, row->name);
+    if (!text.empty()) set_setting_value(s, *row, parse_int(text));
+    apply_reset(s, *row);
+  }
+  for (const SettingRow* row : rows_by([](const SettingRow& r) { return r.limit.order; })) {
+    if (row->limit.kind == SettingLimit::Kind::clamp) apply_clamp(s, *row);
+  }
   update_cell_pitch();
 }
 
 void save_settings() {
-  const SaverSettings& s = saver_settings;
-  write_field("lines_cnt", s.lines_cnt);
-  write_field("lines_len_hi", s.lines_len_hi);
-  write_field("lines_len_low", s.lines_len_low);
-  write_field("lines_speed", s.lines_speed);
-  write_field("lines_speed_low", s.lines_speed_low);
-  write_field("lines_bold", s.lines_bold);
-  write_field("lines_changing", s.lines_changing);
-  write_field("lines_grid", s.lines_grid);
-  write_field("lines_fbold", s.lines_fbold);
-  write_field("lines_fchanging", s.lines_fchanging);
-  write_field("lines_multimon", s.lines_multimon);
-  write_field("lines_font", s.lines_font);
-  write_field("lines_color", s.lines_color);
-  write_field("lines_background", s.lines_background);
-  write_field("lines_timeout", s.lines_timeout);
+  // Nothing is validated before writing, and a failed write does not stop the others.
+  for (const SettingRow* row : rows_by([](const SettingRow& r) { return r.write_order; })) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%i", setting_value(saver_settings, *row));
+    reg_write_string(settings_key, row->name, text);
+  }
 }
 
 void update_cell_pitch() {

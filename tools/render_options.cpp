@@ -1,9 +1,10 @@
 // Option parsing for veltrane-render, strict: anything unexpected is an error.
 #include "tools/render_options.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cctype>
+
+#include "settings/settings_table.h"
 
 namespace tools {
 
@@ -19,11 +20,6 @@ const char* const kRenderUsage =
 
 namespace {
 
-constexpr const char* kSettingNames[] = {
-    "lines_cnt",      "lines_len_low",   "lines_len_hi", "lines_speed",      "lines_speed_low",
-    "lines_bold",     "lines_fbold",     "lines_changing", "lines_fchanging", "lines_grid",
-    "lines_font",     "lines_color",     "lines_background", "lines_timeout", "lines_multimon"};
-
 template <typename T>
 bool parse_number(const std::string& text, T lo, T hi, T& out) {
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
@@ -32,11 +28,6 @@ bool parse_number(const std::string& text, T lo, T hi, T& out) {
   if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi) return false;
   out = value;
   return true;
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 }  // namespace
@@ -84,15 +75,9 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
       }
       o.seed = seed;
     } else if (name == "--set") {
-      const auto eq = value.find('=');
-      const std::string key = lower(value.substr(0, eq));
-      if (eq == std::string::npos ||
-          std::find(std::begin(kSettingNames), std::end(kSettingNames), key) == std::end(kSettingNames)) {
-        error = "--set wants NAME=VALUE with NAME one of the settings (lines_cnt, lines_color, ...), not '" +
-                value + "'";
-        return std::nullopt;
-      }
-      o.settings[key] = value.substr(eq + 1);
+      const auto setting = parse_setting_override(value, error);
+      if (!setting) return std::nullopt;
+      o.settings[setting->name] = setting->value;
     } else {
       error = "unknown option '" + args[i] + "'";
       return std::nullopt;

@@ -15,7 +15,7 @@ struct RenderOptions {
   int height = 1080;
   int frames = 700;
   std::optional<std::uint32_t> seed;  // none: the real tick count
-  std::map<std::string, std::string> settings;  // value name -> text, lower-case names
+  std::map<std::string, std::string> settings;  // value name (the table's spelling) -> text
   bool help = false;
 };
 

@@ -1,0 +1,97 @@
+// The rows of the settings table, in the order of the record's fields.
+#include "settings/settings_table.h"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+
+namespace {
+
+using S = SaverSettings;
+using Kind = SettingLimit::Kind;
+
+constexpr SettingLimit clamp(int order, std::int32_t low, std::int32_t high) {
+  return SettingLimit{Kind::clamp, low, high, nullptr, 0, order};
+}
+constexpr SettingLimit clamp_below(int order, std::int32_t low, std::int32_t S::*ceiling) {
+  return SettingLimit{Kind::clamp, low, 0, ceiling, 0, order};
+}
+constexpr SettingLimit reset(std::int32_t low, std::int32_t high, std::int32_t to) {
+  return SettingLimit{Kind::reset, low, high, nullptr, to, 0};
+}
+constexpr SettingLimit unlimited{};
+
+// A stored minimum above its maximum gives way to the maximum, which is limited first.
+constexpr SettingRow kRows[] = {
+    {"lines_cnt", &S::lines_cnt, nullptr, 50, clamp(0, lines_cnt_min, lines_cnt_max), 0, 0},
+    {"lines_len_low", &S::lines_len_low, nullptr, lines_len_max / 4 / 10,
+     clamp_below(2, lines_len_min, &S::lines_len_hi), 14, 2},
+    {"lines_len_hi", &S::lines_len_hi, nullptr, lines_len_max / 4, clamp(1, lines_len_min, lines_len_max), 13, 1},
+    {"lines_speed", &S::lines_speed, nullptr, 20, clamp(5, lines_speed_min, lines_speed_max), 1, 3},
+    {"lines_speed_low", &S::lines_speed_low, nullptr, 1, clamp_below(6, lines_speed_min, &S::lines_speed), 2, 4},
+    {"lines_bold", &S::lines_bold, nullptr, 20, clamp(3, lines_bold_min, lines_bold_max), 5, 5},
+    {"lines_fbold", &S::lines_fbold, nullptr, 1, unlimited, 7, 8},
+    {"lines_changing", &S::lines_changing, nullptr, 10, clamp(4, lines_changing_min, lines_changing_max), 6, 6},
+    {"lines_fchanging", &S::lines_fchanging, nullptr, 0, unlimited, 8, 9},
+    {"lines_grid", &S::lines_grid, nullptr, 1, reset(0, 2, 1), 3, 7},
+    {"lines_font", &S::lines_font, nullptr, 1, unlimited, 4, 11},
+    {"lines_color", nullptr, &S::lines_color, 0x0064FF00, unlimited, 11, 12},
+    {"lines_background", nullptr, &S::lines_background, 0, unlimited, 12, 13},
+    {"lines_timeout", nullptr, &S::lines_timeout, 0, unlimited, 10, 14},
+    {"lines_multimon", &S::lines_multimon, nullptr, 1, unlimited, 9, 10},
+};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// Decimal text of a signed 32-bit number; what the store's reading would saturate is refused.
+bool is_decimal_integer(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  if (text.empty() || text.size() > 10) return false;
+  std::int64_t magnitude = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  return magnitude <= (negative ? 2147483648LL : 2147483647LL);
+}
+
+}  // namespace
+
+std::span<const SettingRow> settings_table() { return kRows; }
+
+const SettingRow* find_setting(std::string_view name) {
+  for (const SettingRow& row : kRows)
+    if (same_name(row.name, name)) return &row;
+  return nullptr;
+}
+
+std::int32_t setting_value(const SaverSettings& s, const SettingRow& row) {
+  return row.number ? s.*row.number : static_cast<std::int32_t>(s.*row.pattern);
+}
+
+void set_setting_value(SaverSettings& s, const SettingRow& row, std::int32_t value) {
+  if (row.number) s.*row.number = value;
+  else s.*row.pattern = static_cast<std::uint32_t>(value);
+}
+
+std::optional<SettingOverride> parse_setting_override(std::string_view text, std::string& error) {
+  const auto eq = text.find('=');
+  const SettingRow* row = find_setting(text.substr(0, eq));
+  if (eq == std::string_view::npos || !row) {
+    error = "--set wants NAME=VALUE with NAME one of the settings (lines_cnt, lines_color, ...), not '" +
+            std::string(text) + "'";
+    return std::nullopt;
+  }
+  const std::string_view value = text.substr(eq + 1);
+  if (!is_decimal_integer(value)) {
+    error = "--set " + std::string(row->name) + " wants a decimal number, not '" + std::string(value) + "'";
+    return std::nullopt;
+  }
+  return SettingOverride{row->name, std::string(value)};
+}

@@ -1,0 +1,59 @@
+// The one table of stored settings: each value's name, its field in the record, its
+// default and its limits. Loading, saving and the `--set NAME=VALUE` options of the
+// programs all go through it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "settings/saver_settings.h"
+
+// What load_settings does to a field after reading.
+struct SettingLimit {
+  enum class Kind {
+    none,   // never limited
+    clamp,  // after all reads, in `order`: below low becomes low, then above the ceiling becomes it
+    reset,  // right after its read: outside low..high becomes `reset_to`
+  };
+  Kind kind = Kind::none;
+  std::int32_t low = 0;
+  std::int32_t high = 0;
+  // When set, the ceiling is this field as already limited, instead of `high`.
+  std::int32_t SaverSettings::*ceiling_field = nullptr;
+  std::int32_t reset_to = 0;
+  int order = 0;  // clamps are applied in this order, lowest first
+};
+
+struct SettingRow {
+  const char* name;  // the stored value's name, as the field
+  // Exactly one of the two is set: a signed field, or a 32-bit pattern kept as text of its
+  // signed number (colours, the time limit: "-1" is 0xFFFFFFFF).
+  std::int32_t SaverSettings::*number;
+  std::uint32_t SaverSettings::*pattern;
+  std::int32_t default_value;  // as the signed number that is stored
+  SettingLimit limit;
+  int read_order;   // load_settings reads the values in this order
+  int write_order;  // save_settings writes them in this order
+};
+
+std::span<const SettingRow> settings_table();
+
+// The row of a value name, compared without regard to ASCII case; null when there is none.
+const SettingRow* find_setting(std::string_view name);
+
+// A field as the signed number that is stored, and back.
+std::int32_t setting_value(const SaverSettings& s, const SettingRow& row);
+void set_setting_value(SaverSettings& s, const SettingRow& row, std::int32_t value);
+
+// One `NAME=VALUE` override of a stored value for a single run.
+struct SettingOverride {
+  std::string name;   // the table's spelling
+  std::string value;  // decimal text, as it would be stored; the load validates it
+};
+
+// Parses `NAME=VALUE`: NAME one of the table's names (any case), VALUE a decimal integer
+// with an optional sign. On failure returns nothing and says why in `error`.
+std::optional<SettingOverride> parse_setting_override(std::string_view text, std::string& error);

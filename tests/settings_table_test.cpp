@@ -1,0 +1,118 @@
+// The one table of stored settings: every field has exactly one row under its own name,
+// and `NAME=VALUE` overrides are read strictly.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "settings/settings_table.h"
+
+namespace {
+
+// The record's fields by name, written out by hand.
+struct NamedField {
+  const char* name;
+  std::function<std::int64_t(const SaverSettings&)> get;
+  std::int64_t expected_default;
+};
+
+const NamedField kFields[] = {
+    {"lines_cnt", [](const SaverSettings& s) { return s.lines_cnt; }, 50},
+    {"lines_len_low", [](const SaverSettings& s) { return s.lines_len_low; }, 5},
+    {"lines_len_hi", [](const SaverSettings& s) { return s.lines_len_hi; }, 50},
+    {"lines_speed", [](const SaverSettings& s) { return s.lines_speed; }, 20},
+    {"lines_speed_low", [](const SaverSettings& s) { return s.lines_speed_low; }, 1},
+    {"lines_bold", [](const SaverSettings& s) { return s.lines_bold; }, 20},
+    {"lines_fbold", [](const SaverSettings& s) { return s.lines_fbold; }, 1},
+    {"lines_changing", [](const SaverSettings& s) { return s.lines_changing; }, 10},
+    {"lines_fchanging", [](const SaverSettings& s) { return s.lines_fchanging; }, 0},
+    {"lines_grid", [](const SaverSettings& s) { return s.lines_grid; }, 1},
+    {"lines_font", [](const SaverSettings& s) { return s.lines_font; }, 1},
+    {"lines_color", [](const SaverSettings& s) { return s.lines_color; }, 6618880},
+    {"lines_background", [](const SaverSettings& s) { return s.lines_background; }, 0},
+    {"lines_timeout", [](const SaverSettings& s) { return s.lines_timeout; }, 0},
+    {"lines_multimon", [](const SaverSettings& s) { return s.lines_multimon; }, 1},
+};
+
+TEST(SettingsTableTest, EachFieldHasOneRowUnderItsNameWithItsDefault) {
+  std::set<std::string> names;
+  for (const SettingRow& row : settings_table()) EXPECT_TRUE(names.insert(row.name).second) << row.name;
+  for (const NamedField& f : kFields) {
+    SCOPED_TRACE(f.name);
+    const SettingRow* row = find_setting(f.name);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->name, f.name);
+    EXPECT_EQ(f.get(default_settings()), f.expected_default);
+    // Writing through the row changes this field and no other.
+    SaverSettings s = default_settings();
+    set_setting_value(s, *row, 123457);
+    EXPECT_EQ(f.get(s), 123457);
+    EXPECT_EQ(setting_value(s, *row), 123457);
+    for (const NamedField& other : kFields) {
+      if (other.name == f.name) continue;
+      EXPECT_EQ(other.get(s), other.get(default_settings())) << other.name;
+    }
+  }
+}
+
+TEST(SettingsTableTest, NamesAreFoundWithoutRegardToCase) {
+  ASSERT_NE(find_setting("LINES_CNT"), nullptr);
+  EXPECT_STREQ(find_setting("Lines_Color")->name, "lines_color");
+  EXPECT_EQ(find_setting("lines_"), nullptr);
+  EXPECT_EQ(find_setting("lines_cnt "), nullptr);
+  EXPECT_EQ(find_setting(""), nullptr);
+}
+
+TEST(SettingsTableTest, PatternFieldsKeepTheBitsOfTheSignedNumber) {
+  SaverSettings s = default_settings();
+  set_setting_value(s, *find_setting("lines_color"), -1);
+  EXPECT_EQ(s.lines_color, 0xFFFFFFFFu);
+  EXPECT_EQ(setting_value(s, *find_setting("lines_color")), -1);
+}
+
+struct OverrideCase {
+  const char* text;
+  const char* name;  // null: refused
+  const char* value;
+};
+
+const OverrideCase kOverrides[] = {
+    {"lines_cnt=200", "lines_cnt", "200"},
+    {"LINES_CNT=9", "lines_cnt", "9"},
+    {"lines_color=-1", "lines_color", "-1"},
+    {"lines_bold=+7", "lines_bold", "+7"},
+    {"lines_cnt=2147483647", "lines_cnt", "2147483647"},
+    {"lines_cnt=-2147483648", "lines_cnt", "-2147483648"},
+    {"lines_cnt=1000", "lines_cnt", "1000"},  // limited by the load, not here
+    {"lines_cnt=2147483648", nullptr, nullptr},
+    {"lines_cnt=-2147483649", nullptr, nullptr},
+    {"lines_cnt=", nullptr, nullptr},
+    {"lines_cnt", nullptr, nullptr},
+    {"lines_cnt=12abc", nullptr, nullptr},
+    {"lines_cnt= 12", nullptr, nullptr},
+    {"lines_cnt=0x10", nullptr, nullptr},
+    {"lines_cnt=-", nullptr, nullptr},
+    {"lines_x=1", nullptr, nullptr},
+    {"=1", nullptr, nullptr},
+    {"", nullptr, nullptr},
+};
+
+TEST(SettingsTableTest, OverridesNameARowAndCarryADecimalNumber) {
+  for (const OverrideCase& c : kOverrides) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    const auto o = parse_setting_override(c.text, error);
+    if (!c.name) {
+      EXPECT_FALSE(o);
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->name, c.name);
+    EXPECT_EQ(o->value, c.value);
+  }
+}
+
+}  // namespace
