@@ -19,8 +19,8 @@ done
 FIRST_GLYPH=${FIRST_GLYPH:-$(dirname "$VELTRANE")/tests/e2e/first_glyph}
 source "$here/measure_lib.sh"
 echo "veltrane at $size ${settings[*]:-(defaults)}: after ${MEASURE_RAMP_S} s, over ${MEASURE_WINDOW_S} s"
-echo "run  program_cpu_s  xserver_cpu_s  passes_per_s  rss_mb  first_glyph_ms"
+echo "run  program_cpu_s  xserver_cpu_s  passes_per_s  rss_mb  first_glyph_ms  hide_ms"
 for run in $(seq "$runs"); do
-  read -r c x p r g < <(measure_run veltrane "$size" "${settings[@]}")
-  printf "%3d  %13s  %13s  %12s  %6s  %14s\n" "$run" "$c" "$x" "$p" "$r" "$g"
+  read -r c x p r g h < <(measure_run veltrane "$size" "${settings[@]}")
+  printf "%3d  %13s  %13s  %12s  %6s  %14s  %7s\n" "$run" "$c" "$x" "$p" "$r" "$g" "$h"
 done
