@@ -1,12 +1,12 @@
 # The Debian packages the build and the tests need, and an installer that asks apt-get
 # only for the missing ones. Sourced by run.sh and test.sh.
 RUN_PACKAGES=(cmake make g++ pkg-config libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-qpa-plugins libx11-dev libxfixes-dev)
+  qt6-base-dev qt6-qpa-plugins libx11-dev libxext-dev libxfixes-dev)
 # End-to-end: a real X server (Xvfb, and Xorg's dummy driver for two monitors), input,
 # screenshots and a window manager; the Windows build and Wine to run it (32-bit Wine
-# needs the i386 architecture).
+# needs the i386 architecture); xmatrix, the peer of the measuring script.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick openbox x11-utils x11-xserver-utils
-  xserver-xorg-core xserver-xorg-video-dummy g++-mingw-w64-i686 wine wine32)
+  xserver-xorg-core xserver-xorg-video-dummy g++-mingw-w64-i686 wine wine32 xscreensaver-data-extra)
 
 install_packages() {
   local missing=()
