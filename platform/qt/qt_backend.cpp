@@ -10,6 +10,8 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
 
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -59,6 +61,8 @@ void QtBackend::start(int argc, char** argv) {
     std::fprintf(stderr, "veltrane: cannot open the X display \"%s\"\n", display ? display : "");
     std::exit(1);
   }
+  // The run loop's Sleep(10) paces the rain: wake on time, not up to the default 50 us later.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   argc_ = argc;
   argv_.assign(argv, argv + argc);
   argv_.push_back(nullptr);
