@@ -12,4 +12,10 @@ if [[ -n "${DISPLAY:-}" && -x build/default/veltrane ]]; then
   exec build/default/veltrane "$@"
 fi
 out="$PWD/rain.png"
-build/default/veltrane-render --out "$out" "$@"
+status=0
+build/default/veltrane-render --out "$out" "$@" || status=$?
+if ((status == 2)); then
+  echo "run.sh: there is no display (DISPLAY is not set), so the arguments went to veltrane-render," >&2
+  echo "run.sh: which takes only the options above; the saver's switches (/S, /C, /P <id>) need a display." >&2
+fi
+exit "$status"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds veltrane and runs every test through CTest, in the optimised preset and under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Installs missing Debian packages first.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz target for a bounded time.
+# Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
@@ -13,3 +14,9 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The fuzz targets (clang, libFuzzer, ASan + UBSan), about a minute in all.
+echo "=== preset fuzz ==="
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+tools/run_fuzzers.sh 60

@@ -1,13 +1,18 @@
 // Cost of loading and of saving the settings through the INI file store, as at start-up
-// and on Apply: every value is one read of the file, every write one atomic replacement.
+// and on Apply (one reading per load, one atomic replacement per save), of loading a file of
+// noise lines, and of the whole Apply inside a running rain.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "app/shell.h"
 #include "platform/headless/headless_backend.h"
+#include "rain/column_layout.h"
+#include "rain/frame_step.h"
 #include "platform/store/ini_store.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_state.h"
@@ -74,5 +79,61 @@ void BM_SaveSettingsToIniFile(benchmark::State& state) {
   reset_program_state();
 }
 BENCHMARK(BM_SaveSettingsToIniFile)->Unit(benchmark::kMillisecond);
+
+// A store file of 1 MiB or 16 MiB of blank lines with the settings section at its end.
+void BM_LoadSettingsFromNoiseFile(benchmark::State& state) {
+  reset_program_state();
+  TempStore temp;
+  platform::headless().use_store(&temp.store());
+  save_settings();
+  const std::string values = [&] {
+    std::FILE* f = std::fopen(temp.store().path().c_str(), "rb");
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+  }();
+  std::FILE* f = std::fopen(temp.store().path().c_str(), "wb");
+  const std::string noise(static_cast<std::size_t>(state.range(0)) << 20, '\n');
+  std::fwrite(noise.data(), 1, noise.size() - values.size(), f);
+  std::fwrite(values.data(), 1, values.size(), f);
+  std::fclose(f);
+  for (auto _ : state) {
+    saver_settings = default_settings();
+    load_settings();
+    benchmark::DoNotOptimize(saver_settings);
+  }
+  state.SetLabel(std::to_string(state.range(0)) + " MiB of blank lines");
+  reset_program_state();
+}
+BENCHMARK(BM_LoadSettingsFromNoiseFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Apply as the dialog runs it in the rain at 1920 x 1080: the save, then the re-initialisation
+// (reload, strips, re-layout). Argument 1: the re-initialisation alone, to tell the parts apart.
+void BM_ApplyInTheRunningRain(benchmark::State& state) {
+  reset_program_state();
+  TempStore temp;
+  platform::headless().use_store(&temp.store());
+  platform::headless().set_monitors({platform::IRect{0, 0, 1920, 1080}});
+  open_saver_window();
+  update_geometry();
+  prepare_surface();
+  rain_init();
+  frame_counter = 600;
+  for (int f = 0; f < 100; ++f) {
+    ++frame_counter;
+    rain_step();
+  }
+  bool flip = false;
+  for (auto _ : state) {
+    saver_settings.lines_cnt = flip ? 60 : 70;
+    flip = !flip;
+    if (state.range(0) == 0) save_settings();
+    rain_reinit();
+  }
+  state.SetLabel(state.range(0) == 0 ? "save and re-initialisation" : "re-initialisation only");
+  reset_program_state();
+}
+BENCHMARK(BM_ApplyInTheRunningRain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -96,3 +96,17 @@ LONG RegCloseKey(HKEY key) {
 }
 
 void reg_reset_handles() { open_keys().clear(); }
+
+CRegBatch::CRegBatch() : store_(platform::backend().store()) { store_.begin_batch(); }
+
+CRegBatch::~CRegBatch() {
+  if (open_) store_.end_batch();
+}
+
+BOOL CRegBatch::Commit() {
+  if (!open_) return TRUE;
+  open_ = false;
+  return store_.end_batch() ? TRUE : FALSE;
+}
+
+std::string CRegBatch::Failure() const { return store_.failure(); }

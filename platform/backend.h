@@ -49,6 +49,14 @@ class Store {
   virtual bool create_key(const std::string& path) = 0;  // creates missing keys; true if it exists after
   virtual std::optional<std::string> read_value(const std::string& path, const std::string& name) = 0;
   virtual bool write_value(const std::string& path, const std::string& name, const std::string& data) = 0;
+
+  // A batch groups the calls of one load or one save: a store may read its data once at the
+  // start and store all the batch's writes in one step at its end. Batches nest; the
+  // outermost one counts. end_batch is false when the writes could not be stored.
+  virtual void begin_batch() {}
+  virtual bool end_batch() { return true; }
+  // What the last failure ran into, naming the store and the reason; "" when nothing is known.
+  virtual std::string failure() const { return {}; }
 };
 
 // A request to the colour chooser. Colours are the framework's COLORREF values (0x00BBGGRR).

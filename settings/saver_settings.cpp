@@ -48,6 +48,7 @@ SaverSettings default_settings() {
 }
 
 void load_settings() {
+  const CRegBatch batch;  // one reading of the store for all fifteen values
   SaverSettings& s = saver_settings;
   for (const SettingRow* row : rows_by([](const SettingRow& r) { return r.read_order; })) {
     // Stored text replaces a field only when there is some; a missing value keeps what the field holds.
@@ -61,13 +62,18 @@ void load_settings() {
   update_cell_pitch();
 }
 
-void save_settings() {
+bool save_settings(std::string* failure) {
+  CRegBatch batch;  // all fifteen values in one atomic write
   // Nothing is validated before writing, and a failed write does not stop the others.
+  bool ok = true;
   for (const SettingRow* row : rows_by([](const SettingRow& r) { return r.write_order; })) {
     char text[16];
     std::snprintf(text, sizeof text, "%i", setting_value(saver_settings, *row));
-    reg_write_string(settings_key, row->name, text);
+    ok = reg_write_string(settings_key, row->name, text) != FALSE && ok;
   }
+  ok = batch.Commit() != FALSE && ok;
+  if (!ok && failure) *failure = batch.Failure();
+  return ok;
 }
 
 void update_cell_pitch() {

@@ -49,7 +49,8 @@ extern int cell_width;
 extern int cell_height;
 
 void load_settings();
-void save_settings();
+// False when a value could not be stored; `failure` then names the store and the reason.
+bool save_settings(std::string* failure = nullptr);
 void update_cell_pitch();
 
 // The text of a value, or "" when it is missing, unreadable or longer than 1022 bytes.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "app/shell.h"
 #include "glyphs/colour_swatch.h"
@@ -214,7 +215,12 @@ BOOL CSettingsDlg::OnInitDialog() {
 
 void CSettingsDlg::OnOK() {
   ReadSettings();
-  save_settings();
+  if (std::string failure; !save_settings(&failure)) {
+    // The unsaved values stay in the record, the rain and the controls, and Apply stays for another try.
+    const std::string text = "The settings could not be saved.\n\n" + (failure.empty() ? "Unknown reason." : failure);
+    AfxMessageBox(text.c_str(), MB_OK);
+    return;
+  }
   rain_reinit();
   UpdateButtons(false);
   focus_exit();

@@ -7,15 +7,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/store/ini_store.h"
@@ -390,6 +395,248 @@ TEST_F(IniSettingsTest, HandEditedValuesAreLimitedAndAMissingFileLeavesTheDefaul
   EXPECT_EQ(saver_settings.lines_grid, 1);
   EXPECT_EQ(saver_settings.lines_len_low, 60);
   EXPECT_EQ(saver_settings.lines_len_hi, 60);
+}
+
+// Passes every call to an INI store; hooks see each read and write as it happens.
+class HookedStore : public platform::Store {
+ public:
+  explicit HookedStore(platform::IniStore& base) : base_(base) {}
+  bool key_exists(const std::string& path) override { return base_.key_exists(path); }
+  bool create_key(const std::string& path) override { return base_.create_key(path); }
+  std::optional<std::string> read_value(const std::string& path, const std::string& name) override {
+    auto v = base_.read_value(path, name);
+    if (on_read) on_read();
+    return v;
+  }
+  bool write_value(const std::string& path, const std::string& name, const std::string& data) override {
+    const bool ok = base_.write_value(path, name, data);
+    if (on_write) on_write();
+    return ok;
+  }
+  void begin_batch() override { base_.begin_batch(); }
+  bool end_batch() override { return base_.end_batch(); }
+  std::string failure() const override { return base_.failure(); }
+  std::function<void()> on_read, on_write;
+
+ private:
+  platform::IniStore& base_;
+};
+
+ino_t inode_of(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Every field away from its default, so a load shows where each value came from.
+SaverSettings other_record() { return SaverSettings{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0}; }
+
+TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
+  saver_settings = other_record();
+  ASSERT_TRUE(save_settings());
+  const std::string saved = slurp(config.file());
+
+  // The file changes on disk right after the first value is read: the load still gives the
+  // record as it was when the load began, all fifteen values from one reading.
+  HookedStore hooked(store);
+  backend().use_store(&hooked);
+  hooked.on_read = [&] {
+    spit(config.file(), "[software\\veltranescr_qz48]\nlines_cnt=399\nlines_len_low=199\nlines_timeout=1\n");
+    hooked.on_read = nullptr;
+  };
+  saver_settings = default_settings();
+  load_settings();
+  EXPECT_EQ(saver_settings, other_record());
+
+  // No write of a save replaces the file; the save as a whole replaces it once.
+  spit(config.file(), saved);
+  const ino_t before = inode_of(config.file());
+  std::vector<ino_t> during;
+  hooked.on_write = [&] { during.push_back(inode_of(config.file())); };
+  saver_settings = default_settings();
+  ASSERT_TRUE(save_settings());
+  EXPECT_EQ(during, std::vector<ino_t>(15, before));
+  EXPECT_NE(inode_of(config.file()), before);
+  saver_settings = other_record();
+  load_settings();
+  EXPECT_EQ(saver_settings, default_settings());
+}
+
+TEST_F(IniSettingsTest, AFileOfManyNoiseLinesLoadsAndSavesWithinItsBytes) {
+  // Just under the size limit: fifteen and a half million blank lines around the values.
+  std::string text(15u << 20, '\n');
+  text += "[software\\veltranescr_qz48]\nlines_cnt=77\n";
+  text += std::string(512u << 10, '\n');
+  text += "lines_speed=33\n";
+  spit(config.file(), text);
+  const auto load_and_save = [] {
+    saver_settings = default_settings();
+    load_settings();
+    if (saver_settings.lines_cnt != 77 || saver_settings.lines_speed != 33) return 1;
+    saver_settings.lines_bold = 99;
+    return save_settings() ? 0 : 2;
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  ASSERT_EQ(load_and_save(), 0);  // the sanitizer's shadow memory does not mix with address-space limits
+#else
+  // In a child under a 400 MB address-space limit (the old store needed gigabytes).
+  const pid_t child = ::fork();
+  if (child == 0) {
+    rlimit limit{400u << 20, 400u << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::_exit(load_and_save());
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+#endif
+  // The noise is kept as it was, the values written after the section's last one.
+  const std::string after = slurp(config.file());
+  EXPECT_EQ(after.substr(0, 15u << 20), std::string(15u << 20, '\n'));
+  EXPECT_NE(after.find("lines_cnt=77\n" + std::string(512u << 10, '\n') + "lines_speed=33\nlines_len_hi=50\n"),
+            std::string::npos);
+  saver_settings = default_settings();
+  load_settings();
+  EXPECT_EQ(saver_settings.lines_bold, 99);
+  EXPECT_EQ(saver_settings.lines_cnt, 77);
+}
+
+TEST_F(IniSettingsTest, AFileOfMoreSectionsAndValuesThanAnySettingsFileIsNotOurs) {
+  std::string text = "[software\\veltranescr_qz48]\nlines_cnt=77\n";
+  for (std::size_t i = 0; i < platform::ini::kMaxEntries; ++i) text += "[s]\n";
+  spit(config.file(), text);
+  load_settings();
+  EXPECT_EQ(saver_settings, default_settings()) << "it reads as missing";
+  std::string why;
+  EXPECT_FALSE(save_settings(&why));
+  EXPECT_NE(why.find(config.file().string()), std::string::npos) << why;
+  EXPECT_NE(why.find("sections and values"), std::string::npos) << why;
+  EXPECT_EQ(slurp(config.file()), text) << "and it is left as it is";
+}
+
+TEST_F(IniSettingsTest, ASymlinkedStoreIsUpdatedThroughItsLinks) {
+  // registry.ini -> ../dotfiles/link.ini -> real/veltrane.ini, as a dotfile manager may make it.
+  const fs::path dotfiles = config.root() / "dotfiles";
+  fs::create_directories(dotfiles / "real");
+  fs::create_directories(config.file().parent_path());
+  spit(dotfiles / "real" / "veltrane.ini", "; mine\n[software\\veltranescr_qz48]\nlines_cnt=12\n");
+  fs::create_symlink("real/veltrane.ini", dotfiles / "link.ini");
+  fs::create_symlink("../../dotfiles/link.ini", config.file());
+  fs::permissions(dotfiles / "real" / "veltrane.ini", fs::perms::owner_read | fs::perms::owner_write |
+                                                          fs::perms::group_read | fs::perms::others_read);
+  load_settings();
+  EXPECT_EQ(saver_settings.lines_cnt, 12);
+  saver_settings.lines_cnt = 13;
+  ASSERT_TRUE(save_settings());
+  EXPECT_TRUE(fs::is_symlink(config.file()));
+  EXPECT_TRUE(fs::is_symlink(dotfiles / "link.ini"));
+  const std::string text = slurp(dotfiles / "real" / "veltrane.ini");
+  EXPECT_TRUE(text.starts_with("; mine\n[software\\veltranescr_qz48]\nlines_cnt=13\n")) << text;
+  EXPECT_EQ(fs::status(dotfiles / "real" / "veltrane.ini").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
+      << "the mode is kept";
+  EXPECT_EQ(folder_entries(dotfiles / "real"), std::vector<std::string>{"veltrane.ini"});
+  EXPECT_EQ(folder_entries(config.file().parent_path()), std::vector<std::string>{"registry.ini"});
+
+  // A link whose target does not exist yet makes the target.
+  fs::remove(dotfiles / "real" / "veltrane.ini");
+  ASSERT_TRUE(save_settings());
+  EXPECT_TRUE(fs::is_symlink(config.file()));
+  EXPECT_NE(slurp(dotfiles / "real" / "veltrane.ini").find("lines_cnt=13\n"), std::string::npos);
+}
+
+TEST_F(IniSettingsTest, AFailedSaveNamesTheFileAndTheReasonAndLeavesTheFile) {
+  saver_settings = other_record();
+  ASSERT_TRUE(save_settings());
+  const std::string before = slurp(config.file());
+  saver_settings = default_settings();
+  const struct {
+    const char* label;
+    std::function<void()> arrange, undo;
+    const char* reason;
+  } cases[] = {
+      {"read-only file", [&] { fs::permissions(config.file(), fs::perms::owner_read); },
+       [&] { fs::permissions(config.file(), fs::perms::owner_read | fs::perms::owner_write); }, "read-only"},
+      {"file too large",
+       [&] {
+         rlimit small{before.size(), RLIM_INFINITY};
+         std::signal(SIGXFSZ, SIG_IGN);
+         ::setrlimit(RLIMIT_FSIZE, &small);
+       },
+       [&] {
+         rlimit big{RLIM_INFINITY, RLIM_INFINITY};
+         ::setrlimit(RLIMIT_FSIZE, &big);
+         std::signal(SIGXFSZ, SIG_DFL);
+       },
+       "File too large"},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    saver_settings.lines_background = 0x00ABCDEFu;  // longer than before, so the file must grow
+    std::string why;
+    const bool saved = save_settings(&why);
+    c.undo();
+    EXPECT_FALSE(saved) << c.label;
+    EXPECT_NE(why.find(config.file().string()), std::string::npos) << c.label << ": " << why;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << ": " << why;
+    EXPECT_EQ(slurp(config.file()), before) << c.label;
+    EXPECT_EQ(folder_entries(config.file().parent_path()), std::vector<std::string>{"registry.ini"}) << c.label;
+  }
+}
+
+TEST_F(IniSettingsTest, TemporaryFilesOfCrashedSavesAreRemovedAndALiveOneIsKept) {
+  ASSERT_TRUE(save_settings());
+  const fs::path folder = config.file().parent_path();
+  spit(folder / ".registry.ini.Ab12Cd", "stale");
+  spit(folder / ".registry.ini.ZZZZZZ", "stale");
+  spit(folder / ".registry.ini.live01", "being written");
+  spit(folder / ".registry.ini.longer1", "not one of ours");
+  spit(folder / "notes.txt", "the user's");
+  const int live = ::open((folder / ".registry.ini.live01").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);  // as a saver in another process holds it while it writes
+  saver_settings.lines_cnt = 3;
+  ASSERT_TRUE(save_settings());
+  ::close(live);
+  EXPECT_EQ(folder_entries(folder),
+            (std::vector<std::string>{".registry.ini.live01", ".registry.ini.longer1", "notes.txt", "registry.ini"}));
+}
+
+// A saver killed at random moments of saving: the store always holds one whole record,
+// and no temporary file outlives the next save.
+TEST_F(IniSettingsTest, KilledWhileSavingTheStoreIsAllOldOrAllNew) {
+  const SaverSettings a = default_settings(), b = other_record();
+  saver_settings = a;
+  ASSERT_TRUE(save_settings());
+  std::mt19937 random(12345);
+  int seen_a = 0, seen_b = 0, left_behind = 0;
+  const fs::path folder = config.file().parent_path();
+  for (int trial = 0; trial < 200; ++trial) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (bool flip = false;; flip = !flip) {
+        saver_settings = flip ? a : b;
+        save_settings();
+      }
+    }
+    ::usleep(std::uniform_int_distribution<unsigned>(0, 4000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    saver_settings = SaverSettings{};
+    backend().use_store(&store);
+    load_settings();
+    const bool is_a = saver_settings == a, is_b = saver_settings == b;
+    ASSERT_TRUE(is_a || is_b) << "trial " << trial << " left a mix:\n" << slurp(config.file());
+    seen_a += is_a;
+    seen_b += is_b;
+    left_behind += static_cast<int>(folder_entries(folder).size() - 1);
+    // The next save removes what the killed one left.
+    saver_settings = a;
+    ASSERT_TRUE(save_settings());
+    ASSERT_EQ(folder_entries(folder), std::vector<std::string>{"registry.ini"}) << "trial " << trial;
+  }
+  std::printf("kills: %d found the old record, %d the new, %d left a temporary file\n", seen_a, seen_b, left_behind);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // veltrane-render as a user runs it: its options, its exit status and the picture it writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -53,6 +54,26 @@ TEST(RenderOptions, RejectsBadOptionsWithAReason) {
   }
 }
 
+TEST(RenderOptions, MessagesNameTheTokenThatIsWrong) {
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"--bogus", "1"}, "unknown option '--bogus'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus=1"}, "unknown option '--bogus'"},
+      {{"/S"}, "unknown option '/S'"},
+      {{"--frames", "5", "-x", "--out"}, "unknown option '-x'"},
+      {{"--frames"}, "option --frames needs a value"},
+      {{"--size", "1x1"}, "not '1x1'"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(tools::parse_render_options(c.args, error)) << c.args[0];
+    EXPECT_NE(error.find(c.said), std::string::npos) << c.args[0] << ": " << error;
+  }
+}
+
 class RenderTool : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,12 +83,15 @@ class RenderTool : public ::testing::Test {
     fs::create_directories(dir / "config");
   }
   void TearDown() override { fs::remove_all(dir); }
-  int run(const std::string& args) {
-    const std::string cmd = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' '" VELTRANE_BINARY_DIR
+  int run(const std::string& args) { return run_in("", args); }
+  int run_in(const std::string& prefix, const std::string& args) {
+    const std::string cmd = prefix + "XDG_CONFIG_HOME='" + (dir / "config").string() + "' '" VELTRANE_BINARY_DIR
                             "/veltrane-render' " + args + " >'" + (dir / "out.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The same under an address-space limit in KiB.
+  int run_limited(long kib, const std::string& args) { return run_in("ulimit -v " + std::to_string(kib) + "; ", args); }
   std::string output() {
     std::ifstream in(dir / "out.txt");
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -82,6 +106,46 @@ TEST_F(RenderTool, BadOptionsExitWithStatus2AndSayWhy) {
   EXPECT_EQ(run("--help"), 0);
   EXPECT_NE(output().find("--seed"), std::string::npos);
 }
+
+TEST_F(RenderTool, AnOutputThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  const fs::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // timeout: a blocking open fails the test instead of hanging it.
+  EXPECT_EQ(run_in("timeout 60 env ", "--frames 1 --size 64x64 --out '" + fifo.string() + "'"), 2) << output();
+  EXPECT_NE(output().find("not a regular file"), std::string::npos) << output();
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(run("--frames 1 --size 64x64 --out /dev/null"), 0) << "a device takes the picture: " << output();
+  EXPECT_EQ(run("--frames 1 --size 64x64 --out '" + dir.string() + "'"), 2) << output();
+
+  // An existing file is replaced only by a written picture, and a failed run leaves no file of its own.
+  const fs::path kept = dir / "kept.png";
+  std::ofstream(kept) << "old";
+  EXPECT_EQ(run("--frames 1 --size 64x64 --bogus --out '" + kept.string() + "'"), 2);
+  EXPECT_EQ(fs::file_size(kept), 3u);
+  EXPECT_EQ(run("--frames 1 --size 64x64 --out '" + kept.string() + "'"), 0) << output();
+  Picture p;
+  EXPECT_TRUE(read_png(kept.string(), p));
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Address-space limits do not mix with the sanitizer's shadow memory.
+TEST_F(RenderTool, ASizeWhoseMemoryIsNotThereIsRefusedWithStatus2) {
+  const fs::path png = dir / "big.png";
+  EXPECT_EQ(run_limited(400000, "--size 16384x16384 --frames 1 --out '" + png.string() + "'"), 2) << output();
+  EXPECT_NE(output().find("not enough memory for a 16384x16384 screen"), std::string::npos) << output();
+  EXPECT_FALSE(fs::exists(png)) << "no file of its own making is left";
+}
+
+TEST_F(RenderTool, ThePictureIsWrittenWithoutACopyOfTheSurface) {
+  // 8192 x 8192 is 256 MiB of surface: it fits in 450 MB of address space once, not twice.
+  const fs::path png = dir / "large.png";
+  ASSERT_EQ(run_limited(450000, "--size 8192x8192 --frames 1 --seed 3 --out '" + png.string() + "'"), 0) << output();
+  Picture p;
+  ASSERT_TRUE(read_png(png.string(), p));
+  EXPECT_EQ(p.width, 8192);
+  EXPECT_EQ(p.height, 8192);
+}
+#endif
 
 TEST_F(RenderTool, DefaultRainHasWhitishHeadsAndOnlyStripColours) {
   const fs::path png = dir / "rain.png";

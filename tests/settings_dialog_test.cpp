@@ -220,15 +220,30 @@ TEST_F(DialogTest, ApplyStoresAllFifteenValuesAndKeepsTheDialogOpen) {
       << "swatches drawn after Apply";
 }
 
-TEST_F(DialogTest, ApplyRunsOnWhatTheStoreHoldsAfterwards) {
-  // Writes fail: the rain reloads the old stored values while the controls keep the new ones.
+TEST_F(DialogTest, AFailedSaveSaysWhyAndKeepsTheUnsavedChangesForAnotherApply) {
   store(stored_record());
   open_dialog();
   drag(dlg::kCountBar, 200);
+  backend().script_color_choice(RGB(1, 2, 3));
+  click(dlg::kColorSwatch);
   backend().memory_store().set_read_only(true);
   click(dlg::kApply);
-  EXPECT_EQ(saver_settings.lines_cnt, 37);
+  ASSERT_EQ(backend().message_boxes().size(), 1u);
+  const std::string said = backend().message_boxes()[0].text;
+  EXPECT_NE(said.find("could not be saved"), std::string::npos) << said;
+  EXPECT_NE(said.find("read-only"), std::string::npos) << "the reason: " << said;
+  // Nothing the user chose is lost: not the record, not the controls, not the colour.
+  EXPECT_EQ(saver_settings.lines_cnt, 200);
+  EXPECT_EQ(saver_settings.lines_color, RGB(1, 2, 3));
   EXPECT_EQ(position(dlg::kCountBar), 200);
+  EXPECT_TRUE(enabled(dlg::kApply));
+  EXPECT_EQ(backend().memory_store().read_value(settings_key, "lines_cnt"), "37");
+
+  backend().memory_store().set_read_only(false);
+  click(dlg::kApply);
+  EXPECT_EQ(backend().message_boxes().size(), 1u) << "the second Apply succeeds";
+  EXPECT_EQ(backend().memory_store().read_value(settings_key, "lines_cnt"), "200");
+  EXPECT_EQ(backend().memory_store().read_value(settings_key, "lines_color"), std::to_string(RGB(1, 2, 3)));
   EXPECT_FALSE(enabled(dlg::kApply));
 }
 

@@ -1,5 +1,6 @@
 // The Windows backend's platform-free parts: the in-memory dialog templates read back word
-// by word, the command line after the program name, and the routing of sent messages.
+// by word, the dialog-unit arithmetic of a new DPI, the command line after the program name,
+// and the routing of sent messages.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "framework/win_types.h"
 #include "platform/win32/command_line.h"
+#include "platform/win32/dialog_scaling.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/message_routing.h"
 #include "res/resources.h"
@@ -114,6 +116,62 @@ TEST(DialogTemplateLayout, PadsBeforeItemsWhateverTheTextLengths) {
     SCOPED_TRACE(caption);
     expect_template_matches(dialog);
   }
+}
+
+TEST(DialogScaling, MulDivRoundsHalvesAwayFromZero) {
+  using platform::win32::mul_div;
+  struct Case {
+    int a, b, c, expected;
+  };
+  // Worked by hand: the exact quotient, then the nearest integer, halves away from zero.
+  static constexpr Case cases[] = {
+      {7, 12, 4, 21},      {12, 23, 8, 35},       {177, 6, 4, 266},  {222, 13, 8, 361}, {1, 1, 3, 0},
+      {2, 1, 3, 1},        {-3, 5, 2, -8},        {3, -5, 2, -8},    {-3, -5, 2, 8},    {5, 3, -2, -8},
+      {46341, 46341, 2, 1073744141}};  // 2147488281 / 2: the product overflows 32 bits
+  for (const Case& c : cases) EXPECT_EQ(mul_div(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+}
+
+TEST(DialogScaling, FontHeightAndBaseUnitsAtADpi) {
+  using platform::win32::base_units;
+  using platform::win32::font_height;
+  // 8 points are 8/72 inch: 10.67, 13.33, 16 and 21.33 pixels at 96, 120, 144 and 192 DPI.
+  EXPECT_EQ(font_height(8, 96), -11);
+  EXPECT_EQ(font_height(8, 120), -13);
+  EXPECT_EQ(font_height(8, 144), -16);
+  EXPECT_EQ(font_height(8, 192), -21);
+  // The average width is the 52 letters' extent over 52, rounded: 311 / 52 = 5.98 -> 6,
+  // 338 / 52 = 6.5 -> 7, 623 / 52 = 11.98 -> 12; the height is the font's.
+  struct Case {
+    int letters, height, x;
+  };
+  static constexpr Case cases[] = {{286, 13, 6}, {311, 13, 6}, {337, 13, 6}, {338, 13, 7}, {623, 23, 12}};
+  for (const Case& c : cases) {
+    const platform::win32::BaseUnits u = base_units(c.letters, c.height);
+    EXPECT_EQ(u.x, c.x) << c.letters;
+    EXPECT_EQ(u.y, c.height) << c.letters;
+  }
+}
+
+TEST(DialogScaling, TheSettingsDialogTwiceAsLargeAt192Dpi) {
+  using platform::win32::to_pixels;
+  const res::DialogTemplate* dialog = res::find_dialog(res::kSettingsDialog);
+  ASSERT_NE(dialog, nullptr);
+  // The client area, 177 x 222 units: 265.5 x 360.75 pixels at 6 x 13, 531 x 638.25 at 12 x 23.
+  const platform::win32::PixelRect at96 = to_pixels(0, 0, dialog->w, dialog->h, {6, 13});
+  EXPECT_EQ(at96.w, 266);
+  EXPECT_EQ(at96.h, 361);
+  const platform::win32::PixelRect at192 = to_pixels(0, 0, dialog->w, dialog->h, {12, 23});
+  EXPECT_EQ(at192.w, 531);
+  EXPECT_EQ(at192.h, 638);
+  // Each value on its own, not the far edge: the Exit button at (122, 201), 42 x 14 units.
+  const res::ControlTemplate* exit_button = res::find_control(*dialog, 2);
+  ASSERT_NE(exit_button, nullptr);
+  const platform::win32::PixelRect exit_rect =
+      to_pixels(exit_button->x, exit_button->y, exit_button->w, exit_button->h, {12, 23});
+  EXPECT_EQ(exit_rect.x, 366);  // 122 * 3
+  EXPECT_EQ(exit_rect.y, 578);  // 201 * 23 / 8 = 577.875
+  EXPECT_EQ(exit_rect.w, 126);  // 42 * 3
+  EXPECT_EQ(exit_rect.h, 40);   // 14 * 23 / 8 = 40.25
 }
 
 TEST(CommandLine, TheArgumentsAreWhatFollowsTheProgramName) {

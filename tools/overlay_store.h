@@ -17,6 +17,9 @@ class OverlayStore : public platform::Store {
   bool create_key(const std::string& path) override;
   std::optional<std::string> read_value(const std::string& path, const std::string& name) override;
   bool write_value(const std::string& path, const std::string& name, const std::string& data) override;
+  void begin_batch() override { base_.begin_batch(); }
+  bool end_batch() override { return base_.end_batch(); }
+  std::string failure() const override { return base_.failure(); }
 
  private:
   bool is_key(const std::string& path) const;

@@ -3,6 +3,10 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,10 +14,38 @@
 
 namespace tools {
 
-bool write_png(const fw::Surface& surface, const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+std::FILE* open_png_output(const std::string& path, bool& created, std::string& error) {
+  // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader for ever.
+  constexpr int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    // ENXIO: a FIFO without a reader (or a device that is not there).
+    error = "cannot open " + path + ": " + (errno == ENXIO ? "not a regular file" : std::strerror(errno));
+    return nullptr;
+  }
+  struct stat st {};
+  // A device such as /dev/null takes the picture as well; a FIFO or socket could block.
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    error = "cannot write " + path + ": not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
   if (!file) {
     error = "cannot open " + path + ": " + std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+bool write_png(const fw::Surface& surface, std::FILE* file, const std::string& path, std::string& error) {
+  // Only now is what the file held before replaced.
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(::fileno(file), 0) != 0)) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    std::fclose(file);
     return false;
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

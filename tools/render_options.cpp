@@ -30,6 +30,12 @@ bool parse_number(const std::string& text, T lo, T hi, T& out) {
   return true;
 }
 
+bool is_option(const std::string& name) {
+  for (const char* known : {"--out", "--size", "--frames", "--seed", "--set", "--help", "-h"})
+    if (name == known) return true;
+  return false;
+}
+
 }  // namespace
 
 std::optional<RenderOptions> parse_render_options(const std::vector<std::string>& args, std::string& error) {
@@ -37,6 +43,12 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i], value;
     const bool takes_value = name != "--help" && name != "-h";
+    // The name is checked before a value is taken, so that the message names the wrong token.
+    if (const std::string given = name.substr(0, name.rfind("--", 0) == 0 ? name.find('=') : std::string::npos);
+        !is_option(given)) {
+      error = "unknown option '" + given + "'";
+      return std::nullopt;
+    }
     if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
       value = name.substr(eq + 1);
       name = name.substr(0, eq);

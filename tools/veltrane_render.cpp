@@ -3,6 +3,9 @@
 // after the last frame step to a PNG.
 #include <chrono>
 #include <cstdio>
+#include <new>
+
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,12 @@ std::uint32_t clock_tick() {
   return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A run that wrote no picture leaves no file of its own making behind.
+void failed_output(std::FILE* out, bool created, const std::string& path) {
+  if (out) std::fclose(out);
+  if (created) ::unlink(path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,6 +46,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Opened first, so that a bad --out fails at once and not after the whole run.
+  bool created = false;
+  std::FILE* out = tools::open_png_output(options->out, created, error);
+  if (!out) {
+    std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
+    return 2;
+  }
+
   auto& backend = platform::headless();
   platform::IniStore stored(platform::IniStore::default_path());
   tools::OverlayStore store(stored, settings_key, options->settings);
@@ -46,11 +63,15 @@ int main(int argc, char** argv) {
   backend.set_tick(start);
 
   // Each pass sleeps 10 ms right after its frame step, so pass N's sleep ends at start + 10 N.
-  fw::Surface picture;
-  bool captured = false;
+  // The picture is written there, straight from the window's surface.
+  bool captured = false, written = false;
+  error = "the window has no picture";
   backend.at(start + 10u * static_cast<std::uint32_t>(options->frames), [&] {
     if (frame_counter != options->frames || !current_window) return;
-    if (const fw::Surface* s = backend.window_surface(current_window->GetSafeHwnd())) picture = *s;
+    if (const fw::Surface* s = backend.window_surface(current_window->GetSafeHwnd())) {
+      written = tools::write_png(*s, out, options->out, error);
+      out = nullptr;
+    }
     captured = true;
     current_window->ShowWindow(SW_HIDE);  // the saver ends by its own rule: a hidden window
   });
@@ -60,16 +81,22 @@ int main(int argc, char** argv) {
   try {
     the_app.InitInstance();
   } catch (const platform::ProcessExit& e) {
+    failed_output(out, created, options->out);
     std::fprintf(stderr, "veltrane-render: the saver ended with status %d before frame %d\n", e.status,
                  options->frames);
     return e.status == 0 ? 1 : e.status;
+  } catch (const std::bad_alloc&) {
+    const unsigned long long mib =
+        static_cast<unsigned long long>(options->width) * static_cast<unsigned long long>(options->height) * 4 >> 20;
+    std::fprintf(stderr, "veltrane-render: not enough memory for a %dx%d screen (its picture alone takes %llu MiB)\n",
+                 options->width, options->height, mib);
+    failed_output(out, created, options->out);
+    return 2;
   }
-  if (!captured) {
-    std::fprintf(stderr, "veltrane-render: the saver ended before frame %d\n", options->frames);
-    return 1;
-  }
-  if (!tools::write_png(picture, options->out, error)) {
-    std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
+  if (!captured || !written) {
+    failed_output(out, created, options->out);
+    if (!captured) std::fprintf(stderr, "veltrane-render: the saver ended before frame %d\n", options->frames);
+    else std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
     return 1;
   }
   std::printf("%s\n", options->out.c_str());

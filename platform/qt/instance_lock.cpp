@@ -1,14 +1,18 @@
-// The per-user instance lock on Linux: flock on a file that only its owner can open.
-// The kernel drops the lock when the process ends, so a crash leaves no stale lock.
+// The per-user instance lock on Linux: flock on a file that only its owner can open, in a
+// folder that only its owner can write. The kernel drops the lock when the process ends, so
+// a crash leaves no stale lock.
 #include "platform/qt/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace platform::qt {
@@ -16,18 +20,52 @@ namespace platform::qt {
 namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
-bool try_lock(int fd) {
+enum class Try { locked, held_elsewhere, failed };
+
+Try try_lock(int fd) {
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EINTR) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Try::locked;
+    if (errno == EWOULDBLOCK) return Try::held_elsewhere;
+    if (errno != EINTR) return Try::failed;
   }
+}
+
+// Nobody but the user may make or replace files in it.
+bool trusted_folder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+}
+
+std::filesystem::path private_folder(std::string& why) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::filesystem::path base = tmp && *tmp == '/' ? tmp : "/tmp";
+  const std::filesystem::path folder = base / ("veltrane-" + std::to_string(::geteuid()));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "cannot make " + folder.string() + ": " + std::strerror(errno);
+    return {};
+  }
+  struct stat st {};
+  // lstat: a planted symbolic link is not our folder.
+  if (::lstat(folder.c_str(), &st) != 0 || !trusted_folder(st) || (st.st_mode & 077) != 0) {
+    why = folder.string() + " is not a private folder of this user";
+    return {};
+  }
+  return folder;
 }
 }  // namespace
 
+std::filesystem::path InstanceLocks::lock_folder(std::string& why) {
+  // A runtime folder that is missing, relative or open to others is not used.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+    struct stat st {};
+    if (::stat(runtime, &st) == 0 && trusted_folder(st)) return runtime;
+  }
+  return private_folder(why);
+}
+
 std::filesystem::path InstanceLocks::lock_path(const std::string& name) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return std::filesystem::path(runtime) / (name + ".lock");
-  return std::filesystem::path("/tmp") / (name + "-" + std::to_string(::getuid()) + ".lock");
+  std::string why;
+  const std::filesystem::path folder = lock_folder(why);
+  return folder.empty() ? folder : folder / (name + ".lock");
 }
 
 InstanceLocks::~InstanceLocks() {
@@ -35,14 +73,30 @@ InstanceLocks::~InstanceLocks() {
     if (e.fd >= 0) ::close(e.fd);
 }
 
+void InstanceLocks::go_unguarded(Entry& e, const std::string& name, const std::string& why) {
+  if (e.fd >= 0) ::close(e.fd);
+  e.fd = -1;
+  std::fprintf(stderr, "veltrane: instance lock %s: %s; running without it\n", name.c_str(), why.c_str());
+}
+
 InstanceLocks::Handle InstanceLocks::open(const std::string& name) {
+  const bool known = entries_.count(name) != 0;
   Entry& e = entries_[name];
-  if (e.fd < 0) {
+  if (!known) {
+    std::string why;
+    const std::filesystem::path folder = lock_folder(why);
+    const std::filesystem::path path = folder.empty() ? folder : folder / (name + ".lock");
     // O_NOFOLLOW: a symbolic link planted at the path must not redirect us to another file.
-    e.fd = ::open(lock_path(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (e.fd < 0) {
-      entries_.erase(name);
-      return 0;
+    e.fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int open_error = errno;
+    struct stat st {};
+    if (path.empty()) {
+      go_unguarded(e, name, why);
+    } else if (e.fd < 0) {
+      go_unguarded(e, name, "cannot open " + path.string() + ": " + std::strerror(open_error));
+    } else if (::fstat(e.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+      // Anyone else who can open it could hold it and keep every start out.
+      go_unguarded(e, name, path.string() + " is not a private file of this user");
     }
   }
   ++e.handles;
@@ -67,7 +121,9 @@ bool InstanceLocks::wait(Handle lock, std::uint32_t timeout_ms) {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    if (try_lock(e->fd)) {
+    const Try got = e->fd < 0 ? Try::locked : try_lock(e->fd);
+    if (got == Try::failed) go_unguarded(*e, handles_.at(lock), std::string("flock: ") + std::strerror(errno));
+    if (got != Try::held_elsewhere) {
       e->holds = 1;
       return true;
     }
@@ -80,7 +136,7 @@ bool InstanceLocks::wait(Handle lock, std::uint32_t timeout_ms) {
 bool InstanceLocks::release(Handle lock) {
   Entry* e = entry(lock);
   if (!e || e->holds == 0) return false;
-  if (--e->holds == 0) ::flock(e->fd, LOCK_UN);
+  if (--e->holds == 0 && e->fd >= 0) ::flock(e->fd, LOCK_UN);
   return true;
 }
 
@@ -92,13 +148,18 @@ void InstanceLocks::close(Handle lock) {
   auto e = entries_.find(name);
   if (e == entries_.end() || --e->second.handles > 0) return;
   // Closing the last descriptor of the file also drops a lock still held through it.
-  ::close(e->second.fd);
+  if (e->second.fd >= 0) ::close(e->second.fd);
   entries_.erase(e);
 }
 
 int InstanceLocks::holds(Handle lock) const {
   const Entry* e = entry(lock);
   return e ? e->holds : 0;
+}
+
+bool InstanceLocks::guarded(Handle lock) const {
+  const Entry* e = entry(lock);
+  return e && e->fd >= 0;
 }
 
 }  // namespace platform::qt

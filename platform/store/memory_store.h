@@ -14,6 +14,7 @@ class MemoryStore : public Store {
   bool create_key(const std::string& path) override;
   std::optional<std::string> read_value(const std::string& path, const std::string& name) override;
   bool write_value(const std::string& path, const std::string& name, const std::string& data) override;
+  std::string failure() const override { return read_only_ ? "the settings store: it is read-only" : ""; }
 
   void clear() { keys_.clear(); }
   // Test hook: every write fails while set.

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace platform::win32 {
@@ -21,16 +22,26 @@ class Key {
   bool open(const std::string& path, REGSAM access) {
     return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, access, &handle_) == ERROR_SUCCESS;
   }
-  bool create(const std::string& path) {
+  LONG create(const std::string& path) {
     DWORD disposition = 0;
     return RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                           nullptr, &handle_, &disposition) == ERROR_SUCCESS;
+                           nullptr, &handle_, &disposition);
   }
   HKEY get() const { return handle_; }
 
  private:
   HKEY handle_ = nullptr;
 };
+
+// The system's text for an error code, without its line break.
+std::string system_text(LONG status) {
+  char text[256] = {};
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                 static_cast<DWORD>(status), 0, text, sizeof text, nullptr);
+  std::string s(text, n);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s.empty() ? "error " + std::to_string(status) : s;
+}
 
 }  // namespace
 
@@ -41,7 +52,7 @@ bool RegistryStore::key_exists(const std::string& path) {
 
 bool RegistryStore::create_key(const std::string& path) {
   Key key;
-  return key.create(path);
+  return key.create(path) == ERROR_SUCCESS;
 }
 
 std::optional<std::string> RegistryStore::read_value(const std::string& path, const std::string& name) {
@@ -70,9 +81,13 @@ std::optional<std::string> RegistryStore::read_value(const std::string& path, co
 
 bool RegistryStore::write_value(const std::string& path, const std::string& name, const std::string& data) {
   Key key;
-  if (!key.create(path)) return false;
-  return RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                        static_cast<DWORD>(data.size() + 1)) == ERROR_SUCCESS;
+  LONG status = key.create(path);
+  if (status == ERROR_SUCCESS)
+    status = RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                            static_cast<DWORD>(data.size() + 1));
+  if (status == ERROR_SUCCESS) return true;
+  failure_ = "HKEY_CURRENT_USER\\" + path + ": " + system_text(status);
+  return false;
 }
 
 }  // namespace platform::win32

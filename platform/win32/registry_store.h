@@ -12,6 +12,10 @@ class RegistryStore : public Store {
   bool create_key(const std::string& path) override;
   std::optional<std::string> read_value(const std::string& path, const std::string& name) override;
   bool write_value(const std::string& path, const std::string& name, const std::string& data) override;
+  std::string failure() const override { return failure_; }
+
+ private:
+  std::string failure_;  // the key and the system's text for the last failed write
 };
 
 }  // namespace platform::win32

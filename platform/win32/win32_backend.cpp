@@ -20,13 +20,8 @@ Win32Backend& win32() {
 }
 
 void Win32Backend::start(int /*argc*/, char** /*argv*/) {
-  // Without this, a high-DPI desktop scales the rain up as a blurred bitmap. Looked up by name:
-  // older systems do not have it.
-  if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
-    using Aware = BOOL(WINAPI*)();
-    if (auto set_aware = reinterpret_cast<Aware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware"))))
-      set_aware();
-  }
+  // DPI awareness comes from the manifest (res/veltrane.manifest): the rain is drawn in device
+  // pixels on every monitor, never scaled up as a blurred bitmap.
 }
 
 void Win32Backend::exit_process(int status) {

@@ -99,6 +99,8 @@ class Win32Backend : public Backend {
     bool alive = true;
     fw::Surface surface;  // the content, kept at the client area's size
     std::intptr_t control_procedure = 0;  // a picture control's own procedure
+    const res::DialogTemplate* layout = nullptr;  // the template the window was made from
+    std::uintptr_t font = 0;  // the dialog font made for a later DPI, owned here
   };
 
   // A change the program makes to a control raises no notification of its own (the
@@ -118,6 +120,9 @@ class Win32Backend : public Backend {
   void present_damage();
   void paint(Window& w);
   bool take_reposted(const Message& m);
+  // WM_DPICHANGED: true when handled (the system's own dialog scaling stays out).
+  bool dpi_changed(Window& w, unsigned dpi, const struct tagRECT& suggested);
+  void release_font(Window& w);
 
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   // Records of destroyed windows stay allocated: a context may still point at the surface.

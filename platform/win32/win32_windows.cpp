@@ -75,6 +75,7 @@ WindowId Win32Backend::create_window(const WindowRequest& request) {
                                                parent, dialog_proc, static_cast<LPARAM>(request.dialog->id));
   if (!hwnd) return 0;
   if (!find(id_of(hwnd))) adopt(id_of(hwnd), request.dialog->id);
+  find(id_of(hwnd))->layout = request.dialog;
   adopt_pictures(id_of(hwnd), *request.dialog);
   return id_of(hwnd);
 }
@@ -200,7 +201,14 @@ std::intptr_t Win32Backend::window_procedure(WindowId w, std::uint32_t message, 
   const Message m{w, message, wparam, lparam};
   switch (message) {
     case WM_SIZE: resize_surface(*rec); break;
-    case WM_NCDESTROY: rec->alive = false; return FALSE;
+    case WM_NCDESTROY:
+      rec->alive = false;
+      release_font(*rec);
+      return FALSE;
+    case WM_DPICHANGED:
+      if (!dpi_changed(*rec, HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam))) return FALSE;
+      SetWindowLongPtrA(native(w), DWLP_MSGRESULT, 0);
+      return TRUE;
     case WM_ERASEBKGND:
       if (rec->role == WindowRole::rain) {
         // The content covers the whole window: erasing first would only flicker.

@@ -2,6 +2,7 @@
 // processes) and the mapping of native input onto Win32 messages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "framework/win_types.h"
@@ -23,19 +29,29 @@ namespace {
 using platform::qt::InstanceLocks;
 namespace fs = std::filesystem;
 
+// A runtime folder and a TMPDIR of the test's own; the environment is put back afterwards.
 class LockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("veltrane-lock-" + std::to_string(::getpid()));
+    root_ = fs::temp_directory_path() / ("veltrane-lock-" + std::to_string(::getpid()));
+    dir_ = root_ / "runtime";
+    tmp_ = root_ / "tmp";
     fs::create_directories(dir_);
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+    fs::create_directories(tmp_);
+    fs::permissions(dir_, fs::perms::owner_all);
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
     ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ::setenv("TMPDIR", tmp_.c_str(), 1);
   }
   void TearDown() override {
-    if (saved_) ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(dir_);
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    fs::remove_all(root_);
   }
 
   // Runs fn in a child process and returns its exit status.
@@ -48,34 +64,134 @@ class LockTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
   }
 
-  fs::path dir_;
-  std::optional<std::string> saved_;
+  fs::path private_folder() const { return tmp_ / ("veltrane-" + std::to_string(::geteuid())); }
+
+  fs::path root_, dir_, tmp_;
+  std::map<std::string, std::optional<std::string>> saved_;
 };
 
-TEST_F(LockTest, PathFollowsTheRuntimeDirectoryElseTmpWithTheUid) {
+TEST_F(LockTest, PathIsInTheRuntimeFolderElseInAPrivateFolderOfTheUser) {
   EXPECT_EQ(InstanceLocks::lock_path("VELTRANE_QZ48"), dir_ / "VELTRANE_QZ48.lock");
-  for (const char* unset_value : {static_cast<const char*>(nullptr), ""}) {
-    if (unset_value) ::setenv("XDG_RUNTIME_DIR", unset_value, 1);
+  const fs::path open_to_all = root_ / "open";
+  fs::create_directories(open_to_all);
+  fs::permissions(open_to_all, fs::perms::all);
+  const struct {
+    const char* label;
+    std::optional<std::string> runtime;
+  } cases[] = {
+      {"unset", std::nullopt},
+      {"empty", ""},
+      {"missing", (root_ / "no such folder").string()},
+      {"relative", "runtime"},
+      {"writable by all", open_to_all.string()},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(private_folder());
+    if (c.runtime) ::setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1);
     else ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(InstanceLocks::lock_path("VELTRANE_QZ48"),
-              fs::path("/tmp") / ("VELTRANE_QZ48-" + std::to_string(::getuid()) + ".lock"));
+    EXPECT_EQ(InstanceLocks::lock_path("VELTRANE_QZ48"), private_folder() / "VELTRANE_QZ48.lock") << c.label;
+    struct stat st {};
+    ASSERT_EQ(::lstat(private_folder().c_str(), &st), 0) << c.label;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.label;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << c.label;
   }
 }
 
 TEST_F(LockTest, FileIsPrivateToItsOwner) {
   InstanceLocks locks;
-  ASSERT_NE(locks.open("VELTRANE_QZ48"), 0u);
+  const auto h = locks.open("VELTRANE_QZ48");
+  EXPECT_TRUE(locks.guarded(h));
   struct stat st {};
   ASSERT_EQ(::stat((dir_ / "VELTRANE_QZ48.lock").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(LockTest, SymbolicLinkAtThePathIsRefused) {
-  const fs::path target = dir_ / "elsewhere";
-  { std::FILE* f = std::fopen(target.c_str(), "w"); std::fclose(f); }
-  fs::create_symlink(target, dir_ / "VELTRANE_QZ48.lock");
+TEST_F(LockTest, WithTheRuntimeFolderMissingInstancesStillExcludeEachOther) {
+  ::setenv("XDG_RUNTIME_DIR", (root_ / "gone").c_str(), 1);
   InstanceLocks locks;
-  EXPECT_EQ(locks.open("VELTRANE_QZ48"), 0u);
+  const auto h = locks.open("VELTRANE_QZ48");
+  ASSERT_TRUE(locks.guarded(h));
+  ASSERT_TRUE(locks.wait(h, 0));
+  EXPECT_TRUE(fs::exists(private_folder() / "VELTRANE_QZ48.lock"));
+  EXPECT_EQ(in_other_process([] {
+              InstanceLocks theirs;
+              return theirs.wait(theirs.open("VELTRANE_QZ48"), 0) ? 1 : 0;
+            }),
+            0)
+      << "a second instance must not get the lock";
+}
+
+// Whatever was planted where the lock should be, the lock is had (the saver runs) and the
+// reason is said on standard error; nothing planted is changed.
+TEST_F(LockTest, APlantedLockLetsTheSaverRunAndSaysWhy) {
+  const fs::path path = dir_ / "VELTRANE_QZ48.lock";
+  const fs::path target = root_ / "elsewhere";
+  const struct {
+    const char* label;
+    bool needs_root;
+    std::function<void()> plant;
+    const char* said;
+  } cases[] = {
+      {"symbolic link", false,
+       [&] {
+         std::ofstream(target) << "x";
+         fs::create_symlink(target, path);
+       },
+       "cannot open"},
+      {"file open to everyone", false,
+       [&] {
+         std::ofstream(path) << "";
+         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+       },
+       "not a private file"},
+      {"another user's file", true,
+       [&] {
+         std::ofstream(path) << "";
+         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+         if (::chown(path.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+       },
+       "not a private file"},
+      {"a folder", false, [&] { fs::create_directories(path); }, "cannot open"},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) continue;  // only root can give a file away
+    fs::remove_all(path);
+    c.plant();
+    // The planter holds a flock on what it planted.
+    const int held = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (held >= 0) ::flock(held, LOCK_EX | LOCK_NB);
+    ::testing::internal::CaptureStderr();
+    bool got = false, guarded = true;
+    {
+      InstanceLocks locks;
+      const auto h = locks.open("VELTRANE_QZ48");
+      got = locks.wait(h, 0) && locks.wait(h, 0);
+      guarded = locks.guarded(h);
+      EXPECT_TRUE(locks.release(h)) << c.label;
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (held >= 0) ::close(held);
+    EXPECT_TRUE(got) << c.label;
+    EXPECT_FALSE(guarded) << c.label;
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.label << ": " << said;
+    EXPECT_NE(said.find(path.string()), std::string::npos) << c.label << ": " << said;
+  }
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "x") << "the link's target is untouched";
+}
+
+TEST_F(LockTest, AFolderPlantedInPlaceOfThePrivateOneIsNotUsed) {
+  ::unsetenv("XDG_RUNTIME_DIR");
+  fs::create_directories(tmp_ / "real");
+  fs::create_directory_symlink(tmp_ / "real", private_folder());
+  ::testing::internal::CaptureStderr();
+  InstanceLocks locks;
+  const auto h = locks.open("VELTRANE_QZ48");
+  EXPECT_TRUE(locks.wait(h, 0));
+  EXPECT_FALSE(locks.guarded(h));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("not a private folder"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(tmp_ / "real"));
 }
 
 TEST_F(LockTest, HolderTakesItAgainAndEveryHoldNeedsItsRelease) {

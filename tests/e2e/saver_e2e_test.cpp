@@ -394,6 +394,35 @@ TEST_F(SaverSession, SecondStartRaisesTheFirstAndEnds) {
   EXPECT_EQ(check_palette(x_.screenshot(0, 0, kW, kH)).foreign, 0u);
 }
 
+// A lock that another local user planted, or a runtime folder that is missing, never keeps
+// the saver from running; a planted lock is named on standard error.
+TEST_F(SaverSession, APlantedLockOrAMissingRuntimeFolderLetsTheSaverRun) {
+  require({"Xvfb"});
+  ASSERT_TRUE(start_server());
+  const std::filesystem::path lock = box_.runtime() / "VELTRANE_QZ48.lock";
+  const std::filesystem::path target = box_.root() / "planted-target";
+  { std::ofstream(target) << "theirs"; }
+  std::filesystem::create_symlink(target, lock);
+  launch({"/S"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  EXPECT_NE(log().find(lock.string()), std::string::npos) << log();
+  program_.stop();
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs");
+
+  // The runtime folder is gone: a private folder takes its place, and the saver runs.
+  std::filesystem::remove_all(box_.runtime());
+  e2e::Child second;
+  launch(second, {"/S"});
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        const e2e::Pixels p = x_.screenshot(0, 0, kWidth, kHeight);
+        return second.running() && std::count(p.rgb.begin(), p.rgb.end(), kHead) > 0;
+      },
+      kStartTimeout))
+      << log();
+}
+
 // ---- configuration mode ----
 
 class ConfigurationDialog : public SaverSession, public ::testing::WithParamInterface<bool> {};

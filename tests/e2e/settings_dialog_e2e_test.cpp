@@ -155,6 +155,49 @@ TEST_P(SettingsDialogSession, AKeyOnAScrollBarReLaysTheRainAndApplyStoresIt) {
   EXPECT_EQ(*status, 0) << log();
 }
 
+TEST_P(SettingsDialogSession, AnApplyThatCannotSaveSaysSoAndStaysEnabled) {
+  box_.store_settings({{"lines_cnt", "1"}});
+  const std::filesystem::path file = box_.config() / "veltrane" / "registry.ini";
+  const std::string stored = store_file();
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);  // the user made it read-only
+  open();
+  key("Tab");
+  key("Right");
+  ASSERT_TRUE(e2e::wait_until([&] { return apply_label() > 10; }, milliseconds(5000)));
+  click_button(14, 201);
+
+  // The message box, titled with the program's name (Qt has a hidden window of that name too).
+  std::vector<unsigned long> boxes;
+  const auto shown_boxes = [&] {
+    std::vector<unsigned long> shown;
+    for (unsigned long w : x_.find_windows("veltrane"))
+      if (const auto g = x_.geometry(w); g && g->viewable && g->width > 1) shown.push_back(w);
+    return shown;
+  };
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        boxes = shown_boxes();
+        return boxes.size() == 1;
+      },
+      milliseconds(10000)))
+      << log();
+  const auto g = *x_.geometry(boxes[0]);
+  x_.save_png(x_.screenshot(g.x, g.y, g.width, g.height),
+              artifact(std::string("failed-apply-") + (GetParam() ? "wm" : "bare") + ".png"));
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 4)}), 0);
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        key("Return");  // OK, the box's default button
+        return shown_boxes().empty();
+      },
+      milliseconds(10000)))
+      << "the message box did not close";
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(dialog_.x + 130), std::to_string(dialog_.y + 130)}), 0);
+  EXPECT_TRUE(e2e::wait_until([&] { return apply_label() > 10; }, milliseconds(3000))) << "Apply stays enabled";
+  EXPECT_EQ(store_file(), stored) << "the read-only file is not overwritten";
+  ASSERT_TRUE(program_.running());
+}
+
 TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   open();
   // The swatch control's drawing area, inside its one-pixel edge: six 20-pixel squares.

@@ -451,6 +451,7 @@ std::vector<std::string> Sandbox::env(const XServer& x) const {
   e.push_back("XDG_CONFIG_HOME=" + config().string());
   e.push_back("XDG_RUNTIME_DIR=" + runtime().string());
   e.push_back("HOME=" + root_.string());
+  e.push_back("TMPDIR=" + root_.string());  // where the lock's private folder goes without a runtime folder
   // Qt keeps its own allocations to the end of the process; leaks of ours are found by the unit tests.
   e.push_back("ASAN_OPTIONS=detect_leaks=0");
   return e;

@@ -3,11 +3,18 @@
 # the .scr's size, the time from start to the first frame on screen, and the CPU it uses over
 # 10 s of rain at the default settings.
 #
-#   measure_under_wine.sh BUILD_DIR      (a Linux build that made tests/wine/windows/veltrane.scr)
+#   measure_under_wine.sh BUILD_DIR [64]  (a Linux build that made tests/wine/windows/veltrane.scr,
+#                                          or with 64 tests/wine/windows64/veltrane.scr, run by wine64)
 set -euo pipefail
-build=$(readlink -f "${1:?usage: $0 BUILD_DIR}")
+build=$(readlink -f "${1:?usage: $0 BUILD_DIR [64]}")
 here=$(dirname "$(readlink -f "$0")")
-export SCR=$build/tests/wine/windows/veltrane.scr HOST=$build/tests/wine/windows/wine_host.exe
+windows=windows
+export WINEARCH=win32
+if [[ "${2:-}" == 64 ]]; then
+  windows=windows64 WINEARCH=win64
+  WINE=${WINE:-/usr/lib/wine/wine64}
+fi
+export SCR=$build/tests/wine/$windows/veltrane.scr HOST=$build/tests/wine/$windows/wine_host.exe
 export CHECK=$build/tests/wine/screen_check STATE=$(mktemp -d /tmp/veltrane-measure.XXXXXX)
 export WINE=${WINE:-$(command -v wine)} XVFB=${XVFB:-$(command -v Xvfb)} IMPORT=${IMPORT:-$(command -v import)}
 export XDOTOOL=${XDOTOOL:-$(command -v xdotool)}
@@ -24,6 +31,7 @@ echo "veltrane.scr: $(stat -c %s "$SCR") bytes"
 "$XDOTOOL" mousemove 500 400
 start_ns=$(date +%s%N)
 "$WINE" "$SCR" /s >/dev/null 2>&1 &
+saver=$!  # Wine's loader turns into the Windows process itself
 for ((i = 0; i < 200; i++)); do
   "$IMPORT" -display "$DISPLAY" -window root "$STATE/first.png"
   if "$CHECK" rain "$STATE/first.png" 0 0 1024 768 6618880 0 1 >/dev/null; then
@@ -34,7 +42,7 @@ done
 
 # CPU over 10 s of rain, after the start-up ramp has begun.
 sleep 2
-pid=$(pgrep -f 'veltrane\.scr' | head -1)
+pid=$saver
 xvfb=$(cat "$STATE/xvfb.pid")
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)

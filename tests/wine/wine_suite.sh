@@ -4,13 +4,16 @@
 #
 #   wine_suite.sh setup | teardown | saver-rain | pointer-exit | input-exit | password | preview |
 #                 preview-command | preview-no-window | second-instance | stored-settings |
-#                 config-dialog | colour-chooser
+#                 config-dialog | colour-chooser | resources | installer | dialog-dpi
 #
-# Environment (set by CTest): SCR, HOST (the test host .exe), CHECK (screen_check), STATE (a
-# folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the programs).
+# Environment (set by CTest): SCR, HOST (the test host .exe, of the same bitness), CHECK
+# (screen_check), STATE (a folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the
+# programs); WINEARCH (win32 or win64: the kind of prefix, and of SCR); for `resources`
+# WRESTOOL and VERSION (the project's version), for `installer` INSTALLER (veltrane-setup.exe).
 set -euo pipefail
 
 : "${SCR:?}" "${HOST:?}" "${CHECK:?}" "${STATE:?}" "${WINE:?}" "${XVFB:?}" "${IMPORT:?}" "${XDOTOOL:?}"
+export WINEARCH=${WINEARCH:-win32}
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts in a fresh prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -101,8 +104,8 @@ cmd_setup() {
   "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$STATE/wine.log" 2>&1
   # One Wine server for the whole run, so every start is quick.
   setsid "$(dirname "$(readlink -f "$WINE")")/wineserver" -p </dev/null >/dev/null 2>&1 || true
-  "$WINE" "$HOST" state nothing >/dev/null 2>&1 || true  # a 32-bit program runs at all
-  [[ "$(window_state nothing)" == missing ]] || fail "32-bit programs do not run under this Wine (is wine32 installed?)"
+  "$WINE" "$HOST" state nothing >/dev/null 2>&1 || true  # a program of this bitness runs at all
+  [[ "$(window_state nothing)" == missing ]] || fail "$WINEARCH programs do not run under $WINE (is wine32 or wine64 installed?)"
   echo "Wine ready on $DISPLAY, prefix $WINEPREFIX"
 }
 
@@ -396,6 +399,209 @@ cmd_colour_chooser() {
 # A Unix path as the Windows programs see it.
 winepath_of() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
+# Runs the command "$@" every quarter of a second until it succeeds, for up to $1 seconds.
+poll_until() {
+  local limit=$1
+  shift
+  for ((i = 0; i < limit * 4; i++)); do
+    "$@" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# The data of registry value $2 under key $1 ("" when missing).
+reg_value() {
+  "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v name="$2" '$1 == name {
+    sub(/^[[:space:]]*[^[:space:]]+[[:space:]]+REG_[A-Z_]+[[:space:]]*/, ""); print }'
+}
+
+# "MACHINE MAGIC SUBSYSTEM" from the PE header of file $1: 014c/8664, 010b (PE32)/020b (PE32+), 2 (GUI).
+pe_kind() {
+  local offset
+  offset=$(od -An -tu4 -j 60 -N 4 "$1" | tr -d ' ')
+  [[ "$(od -An -tx1 -j "$offset" -N 4 "$1" | tr -d ' ')" == 50450000 ]] || return 1
+  echo "$(od -An -tx2 -j $((offset + 4)) -N 2 "$1" | tr -d ' ') $(od -An -tx2 -j $((offset + 24)) -N 2 "$1" | tr -d ' ')" \
+    "$(od -An -tu2 -j $((offset + 24 + 68)) -N 2 "$1" | tr -d ' ')"
+}
+
+# The program as Windows sees the file: its kind, the name the screen-saver list shows (string
+# 1), the version block with the project's version, and the manifest's DPI awareness and
+# common controls, read raw and as the loader reads it (Wine itself treats every program as
+# DPI-aware, so running the program cannot show that the manifest works).
+cmd_resources() {
+  load_state
+  : "${WRESTOOL:?}" "${VERSION:?}"
+  local kind
+  kind=$(pe_kind "$SCR") || fail "not a PE file"
+  case "$WINEARCH" in
+    win32) [[ "$kind" == "014c 010b 2" ]] || fail "not a 32-bit GUI program: $kind" ;;
+    win64) [[ "$kind" == "8664 020b 2" ]] || fail "not a 64-bit (PE32+) GUI program: $kind" ;;
+  esac
+  local listing
+  listing=$("$WRESTOOL" -l "$SCR")
+  for type in 3 6 14 16 24; do
+    [[ "$listing" == *"--type=$type --name=1 "* ]] || fail "no resource of type $type: $listing"
+  done
+  # String block 1 holds strings 0 to 15, each a length and UTF-16 units: "" then "veltrane".
+  local block
+  block=$("$WRESTOOL" -x --raw --type=6 --name=1 "$SCR" | od -An -v -tx1 | tr -d ' \n')
+  [[ "$block" == 00000800760065006c007400720061006e006500* ]] || fail "string 1 is not veltrane: $block"
+  local manifest
+  manifest=$("$WRESTOOL" -x --raw --type=24 --name=1 "$SCR" | tr -d '\r')
+  [[ "$manifest" =~ \<dpiAwareness[^\>]*\>PerMonitorV2 ]] || fail "the manifest asks for no per-monitor (v2) DPI awareness"
+  [[ "$manifest" =~ \<dpiAware[[:space:]][^\>]*\>true ]] || fail "the manifest has no DPI awareness for older systems"
+  [[ "$manifest" =~ name=\"Microsoft.Windows.Common-Controls\"[[:space:]]+version=\"6.0.0.0\" ]] ||
+    fail "the manifest does not ask for common controls 6"
+  # What the system reads from the file.
+  local a b c d read_back
+  IFS=. read -r a b c d <<<"$VERSION"
+  read_back=$("$WINE" "$HOST" resources "$(winepath_of "$SCR")" 2>/dev/null | tr -d '\r')
+  for line in "string1=veltrane" "fileversion=${a:-0}.${b:-0}.${c:-0}.${d:-0}" "ProductName=veltrane" \
+    "FileVersion=$VERSION" "ProductVersion=$VERSION" "OriginalFilename=veltrane.scr" "manifest=accepted" \
+    "dpiAware=true/pm" "dpiAwareness=PerMonitorV2, PerMonitor"; do
+    grep -qxF "$line" <<<"$read_back" || fail "no $line in what Windows reads: $read_back"
+  done
+  grep -q '^FileDescription=.' <<<"$read_back" || fail "no file description: $read_back"
+}
+
+# The desktop's DPI for programs started from now on (Wine reads it at a program's start).
+set_dpi() {
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  "$WINE" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
+
+# Back to the prefix's own DPI, for the checks that follow.
+reset_dpi() {
+  "$WINE" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+  "$WINE" reg delete 'HKCC\Software\Fonts' /v LogPixels /f >/dev/null 2>&1 || true
+}
+
+# Each control of the settings dialog as "id|text|left,top,right,bottom", relative to the
+# dialog's client area.
+dialog_layout() {
+  local client
+  client=$(window_state "$DIALOG" | sed -n 's/.*client=\([-0-9]*\),\([-0-9]*\),.*/\1 \2/p')
+  [[ -n "$client" ]] || return 1
+  "$WINE" "$HOST" texts "$DIALOG" 2>/dev/null | tr -d '\r' | awk -F'|' -v origin="$client" '{
+    split(origin, o, " "); split($3, parts, "rect="); split(parts[2], r, ",")
+    print $1 "|" $2 "|" r[1] - o[1] "," r[2] - o[2] "," r[3] - o[1] "," r[4] - o[2] }' | sort
+}
+
+# The size of the dialog window, "W H".
+dialog_size() {
+  window_state "$DIALOG" | sed -n 's/.* rect=\([-0-9]*\),\([-0-9]*\),\([-0-9]*\),\([-0-9]*\) .*/\1 \2 \3 \4/p' |
+    awk '{ print $3 - $1, $4 - $2 }'
+}
+
+# Every visible text of the dialog fits its control at DPI $1, in the dialog's font there.
+dialog_texts_fit() {
+  local fits
+  fits=$("$WINE" "$HOST" fits "$DIALOG" "MS Sans Serif" 8 "$1" 2>/dev/null | tr -d '\r')
+  [[ -n "$fits" ]] || fail "no texts in the dialog"
+  awk -F'|' '$3 > $4 || $5 > $6 { print "clipped: " $0; bad = 1 } END { exit bad }' <<<"$fits" >&2 ||
+    fail "texts clipped at $1 DPI"
+}
+
+# Starts the settings over the rain and waits for the dialog to show its values.
+start_config() {
+  "$XDOTOOL" mousemove 100 100
+  start pid "$SCR" /c
+  wait_window "$DIALOG" 20 'visible=1' || fail "no settings dialog"
+  wait_dialog_text 1009 50 || fail "the dialog did not fill its controls"
+}
+
+end_config() {
+  "$XDOTOOL" key Escape
+  wait_exit "$pid" 10 || fail "Escape (Exit) did not end the program"
+}
+
+# The program is aware of each monitor's DPI. Made on a 192-DPI desktop, the settings dialog is
+# laid out in its font at that DPI, about twice its size at 96, with no text clipped, while the
+# rain still fills the screen in device pixels. Moved to a 192-DPI monitor (WM_DPICHANGED) from
+# a 96-DPI one, the dialog is laid out exactly the same way again and goes where the system
+# suggests; the rain window keeps its place and size.
+cmd_dialog_dpi() {
+  load_state
+  trap reset_dpi EXIT
+  "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
+  set_dpi 96
+  start_config
+  local size96
+  size96=$(dialog_size)
+  end_config
+
+  set_dpi 192
+  start_config
+  wait_window "$TITLE" 5 'visible=1 zoomed=1 iconic=0 topmost=1 rect=0,0,1024,768 client=0,0,1024,768' ||
+    fail "the rain does not cover the screen in device pixels at 192 DPI"
+  "$CHECK" rain "$(shot dialog-dpi-192)" 0 0 200 768 6618880 0 10 || fail "no rain of device pixels beside the dialog"
+  local size192 layout192
+  size192=$(dialog_size)
+  layout192=$(dialog_layout)
+  dialog_texts_fit 192
+  end_config
+  local w96 h96 w192 h192
+  read -r w96 h96 <<<"$size96"
+  read -r w192 h192 <<<"$size192"
+  ((w192 * 10 >= w96 * 19 && h192 * 10 >= h96 * 18)) || fail "the dialog is $size192 at 192 DPI, $size96 at 96"
+
+  set_dpi 96
+  start_config
+  "$WINE" "$HOST" dpi-change "$DIALOG" 192 40 30 "$w192" "$h192" >/dev/null 2>&1 || fail "cannot send WM_DPICHANGED"
+  wait_window "$DIALOG" 10 " rect=40,30,$((40 + w192)),$((30 + h192)) " || fail "the dialog did not move to the suggested place"
+  local moved
+  moved=$(dialog_layout)
+  [[ "$moved" == "$layout192" ]] || fail "not laid out as at 192 DPI after the change:
+$(diff <(echo "$layout192") <(echo "$moved"))"
+  dialog_texts_fit 192
+  shot dialog-dpi-changed >/dev/null
+  "$WINE" "$HOST" dpi-change "$TITLE" 192 10 10 300 200 >/dev/null 2>&1 || fail "cannot send WM_DPICHANGED to the rain"
+  wait_window "$TITLE" 5 'rect=0,0,1024,768 client=0,0,1024,768' || fail "the rain window followed the DPI change"
+  end_config
+}
+
+DESKTOP='HKCU\Control Panel\Desktop'
+UNINSTALL='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\veltrane'
+
+# Nothing of an installation is left: no file, no selection, no uninstall entry or program.
+uninstalled() {
+  [[ ! -e "$1" && ! -e "$2" && -z "$(reg_value "$DESKTOP" SCRNSAVE.EXE)" ]] &&
+    ! "$WINE" reg query "$UNINSTALL" >/dev/null 2>&1
+}
+
+# The installer run silently puts the program of the prefix's kind into System32 (the 64-bit
+# one past the redirection a 32-bit installer is under), selects it as the current user's
+# screen saver and registers its uninstaller; that, run silently, takes all of it away again
+# and keeps the settings.
+cmd_installer() {
+  load_state
+  : "${INSTALLER:?}"
+  local system32="$WINEPREFIX/drive_c/windows/system32" syswow64="$WINEPREFIX/drive_c/windows/syswow64"
+  rm -f "$system32/veltrane.scr" "$syswow64/veltrane.scr"
+  "$WINE" reg delete "$DESKTOP" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
+  "$WINE" reg add "$KEY" /v lines_cnt /t REG_SZ /d 77 /f >/dev/null 2>&1
+  "$WINE" "$INSTALLER" /S >>"$STATE/wine.log" 2>&1 || fail "the silent installer failed"
+  cmp -s "$SCR" "$system32/veltrane.scr" || fail "System32 does not hold the $WINEARCH veltrane.scr"
+  [[ ! -e "$syswow64/veltrane.scr" ]] || fail "veltrane.scr landed in SysWOW64"
+  local selected
+  selected=$(reg_value "$DESKTOP" SCRNSAVE.EXE)
+  [[ "${selected,,}" == 'c:\windows\system32\veltrane.scr' ]] || fail "SCRNSAVE.EXE is [$selected]"
+  [[ -n "$(reg_value "$UNINSTALL" DisplayName)" ]] || fail "no entry in Add/Remove Programs"
+  local command uninstaller
+  command=$(reg_value "$UNINSTALL" UninstallString)
+  command=${command//\"/}
+  uninstaller=$("$WINE" winepath -u "$command" 2>/dev/null | tr -d '\r')
+  [[ -f "$uninstaller" ]] || fail "the registered uninstaller [$command] is not there"
+  "$WINE" "$command" /S >>"$STATE/wine.log" 2>&1 || fail "the silent uninstaller failed"
+  # The uninstaller goes on from a copy of itself in the temporary folder.
+  poll_until 60 uninstalled "$system32/veltrane.scr" "$uninstaller" ||
+    fail "the uninstaller left something: $(ls "$system32/veltrane.scr" "$uninstaller" 2>&1)," \
+      "SCRNSAVE.EXE [$(reg_value "$DESKTOP" SCRNSAVE.EXE)], entry [$(reg_value "$UNINSTALL" DisplayName)]"
+  [[ "$(reg_value "$KEY" lines_cnt)" == 77 ]] || fail "the silent uninstaller removed the settings"
+  "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
+}
+
 case "${1:-}" in
   setup) cmd_setup ;;
   teardown) cmd_teardown ;;
@@ -410,8 +616,11 @@ case "${1:-}" in
   stored-settings) cmd_stored_settings ;;
   config-dialog) cmd_config_dialog ;;
   colour-chooser) cmd_colour_chooser ;;
+  resources) cmd_resources ;;
+  installer) cmd_installer ;;
+  dialog-dpi) cmd_dialog_dpi ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser" >&2
+    echo "usage: $0 setup|teardown|saver-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser|resources|installer|dialog-dpi" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,62 @@
+// Settings loading from any store file: the record keeps its limits, a save succeeds, and a
+// load of what was saved gives the same record back.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/store/ini_store.h"
+#include "settings/saver_settings.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "settings load: %s\n", what);
+  std::abort();
+}
+
+// One folder of its own for the whole run, below TMPDIR.
+const std::filesystem::path& store_file() {
+  static const std::filesystem::path file = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/veltrane-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return std::filesystem::path(pattern) / "registry.ini";
+  }();
+  return file;
+}
+
+bool within_limits(const SaverSettings& s) {
+  return s.lines_cnt >= 1 && s.lines_cnt <= 400 && s.lines_len_low >= 1 && s.lines_len_low <= s.lines_len_hi &&
+         s.lines_len_hi <= 200 && s.lines_speed_low >= 1 && s.lines_speed_low <= s.lines_speed &&
+         s.lines_speed <= 200 && s.lines_bold >= 0 && s.lines_bold <= 100 && s.lines_changing >= 0 &&
+         s.lines_changing <= 100 && s.lines_grid >= 0 && s.lines_grid <= 2;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (std::FILE* f = std::fopen(store_file().c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  saver_settings = default_settings();  // as at process start
+  platform::IniStore store(store_file());
+  platform::headless().use_store(&store);
+  load_settings();
+  const SaverSettings loaded = saver_settings;
+  check(within_limits(loaded), "a loaded record breaks the limits");
+  check(cell_width == (loaded.lines_font != 0 ? 14 : 17), "the cell pitch does not follow the glyph size");
+  check(save_settings(), "a save of a readable file failed");
+  saver_settings = default_settings();
+  saver_settings.lines_cnt = 399;  // far from anything stored, so each field must come from the store
+  load_settings();
+  check(saver_settings == loaded, "a saved record does not load back");
+  platform::headless().use_store(nullptr);
+  return 0;
+}
