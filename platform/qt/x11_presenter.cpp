@@ -154,7 +154,7 @@ void* Presenter::gc_for(WindowXid w, int depth) {
   return gc_;
 }
 
-void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r) {
+void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r, int dx, int dy) {
   Display* d = dpy(connection_);
   if (!d || w == 0 || !fw::clip_rect(r.x, r.y, r.w, r.h, s.width(), s.height())) return;
   // A large rectangle of one colour (a whole window cleared) is filled by the server: it
@@ -163,12 +163,12 @@ void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r) {
   if (static_cast<long long>(r.w) * r.h >= kFillFrom && uniform(s, r, colour)) {
     GC gc = static_cast<GC>(gc_for(w, 24));
     XSetForeground(d, gc, colour);
-    XFillRectangle(d, w, gc, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    XFillRectangle(d, w, gc, r.x + dx, r.y + dy, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
     return;
   }
   if (auto* segment = dynamic_cast<Segment*>(s.memory())) {
     if (held_) send(*held_, false);
-    held_ = Held{w, segment, r};
+    held_ = Held{w, segment, r, dx, dy};
     return;
   }
   GC gc = static_cast<GC>(gc_for(w, 24));
@@ -189,14 +189,14 @@ void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r) {
   image.green_mask = 0x00FF00;
   image.blue_mask = 0x0000FF;
   if (!XInitImage(&image)) return;
-  XPutImage(d, w, gc, &image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+  XPutImage(d, w, gc, &image, r.x, r.y, r.x + dx, r.y + dy, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
 }
 
 void Presenter::send(const Held& put, bool completion) {
   Display* d = dpy(connection_);
   GC gc = static_cast<GC>(gc_for(put.window, put.segment->image->depth));
   const fw::Rect& r = put.rect;
-  XShmPutImage(d, put.window, gc, put.segment->image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
+  XShmPutImage(d, put.window, gc, put.segment->image, r.x, r.y, r.x + put.dx, r.y + put.dy, static_cast<unsigned>(r.w),
                static_cast<unsigned>(r.h), completion ? True : False);
   if (completion) ++pending_;
 }

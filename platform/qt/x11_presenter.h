@@ -29,8 +29,9 @@ class Presenter {
   // (the surface keeps its own and goes out with XPutImage).
   fw::PixelMemorySource memory_for(WindowXid w);
 
-  // Puts the rectangle r of the surface at the same place in the window; clipped to the surface.
-  void put(WindowXid w, const fw::Surface& s, fw::Rect r);
+  // Puts the rectangle r of the surface at the same place in the window, or shifted by
+  // (dx, dy) (a surface drawn on a larger window, such as the root); clipped to the surface.
+  void put(WindowXid w, const fw::Surface& s, fw::Rect r, int dx = 0, int dy = 0);
   // Sends what was put. Call wait_idle() before the surfaces are drawn on again.
   void flush();
   // Returns once the server has read every segment it was given (at once when it has).
@@ -45,6 +46,7 @@ class Presenter {
     WindowXid window = 0;
     Segment* segment = nullptr;
     fw::Rect rect;
+    int dx = 0, dy = 0;
   };
   void* gc_for(WindowXid w, int depth);
   void send(const Held& put, bool completion);
