@@ -17,7 +17,9 @@ void open_preview_window(HWND host) {
 
 void update_geometry() {
   if (!current_window) return;
-  if (GetSystemMetrics(SM_CMONITORS) > 1 && saver_settings.lines_multimon != 0) {
+  // The preview (and a hack) fills its host's window, however many monitors there are.
+  const bool fills_host = current_window == &preview_window;
+  if (!fills_host && GetSystemMetrics(SM_CMONITORS) > 1 && saver_settings.lines_multimon != 0) {
     current_window->ShowWindow(SW_SHOWNORMAL);
     current_window->SetWindowPos(nullptr, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                                  GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),

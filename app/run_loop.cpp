@@ -1,6 +1,7 @@
 // The frame loop with its exit rules, and the message processing between frames.
 #include <cstdlib>
 
+#include "app/hack_mode.h"
 #include "app/shell.h"
 #include "rain/column_layout.h"
 #include "rain/frame_step.h"
@@ -57,6 +58,12 @@ void run_loop() {
       if (!open_settings_dialog()) break;
     }
     if (dialog_state == 2) break;
+    if (in_hack_mode()) {
+      // The host owns input and the end: only its window's destruction ends the rain here.
+      if (!IsWindow(current_window->GetSafeHwnd())) break;
+      follow_host_size();
+      continue;
+    }
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed <= kGraceMs) continue;
     const HWND hwnd = current_window->GetSafeHwnd();

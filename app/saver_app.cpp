@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "app/hack_mode.h"
 #include "app/shell.h"
 #include "settings/saver_settings.h"
 
@@ -43,6 +44,8 @@ HWND handle_from_text(const std::string& text) {
 }  // namespace
 
 BOOL CSaverApp::InitInstance() {
+  // One process per host window, any number at once: no instance lock.
+  if (hack_host != 0) return run_hack();
   instance_mutex.Lock(500);
   if (!instance_mutex.Lock(0)) {
     if (const HWND other = FindWindowA(nullptr, window_title.c_str())) {

@@ -2,7 +2,6 @@
 #include "settings/settings_table.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 
 namespace {
@@ -56,8 +55,10 @@ bool is_decimal_integer(std::string_view text) {
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
   if (text.empty() || text.size() > 10) return false;
   std::int64_t magnitude = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + (c - '0');
+  }
   return magnitude <= (negative ? 2147483648LL : 2147483647LL);
 }
 
@@ -80,17 +81,31 @@ void set_setting_value(SaverSettings& s, const SettingRow& row, std::int32_t val
   else s.*row.pattern = static_cast<std::uint32_t>(value);
 }
 
+std::string quote_argument(std::string_view text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string q(1, '\'');
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\n') q += "\\n";
+    else if (c == '\t') q += "\\t";
+    else if (b < 0x20 || b == 0x7F) q += {'\\', 'x', digits[b >> 4], digits[b & 0xF]};
+    else q.push_back(c);
+  }
+  q.push_back('\'');
+  return q;
+}
+
 std::optional<SettingOverride> parse_setting_override(std::string_view text, std::string& error) {
   const auto eq = text.find('=');
   const SettingRow* row = find_setting(text.substr(0, eq));
   if (eq == std::string_view::npos || !row) {
-    error = "--set wants NAME=VALUE with NAME one of the settings (lines_cnt, lines_color, ...), not '" +
-            std::string(text) + "'";
+    error = "--set wants NAME=VALUE with NAME one of the settings (lines_cnt, lines_color, ...), not " +
+            quote_argument(text);
     return std::nullopt;
   }
   const std::string_view value = text.substr(eq + 1);
   if (!is_decimal_integer(value)) {
-    error = "--set " + std::string(row->name) + " wants a decimal number, not '" + std::string(value) + "'";
+    error = "--set " + std::string(row->name) + " wants a decimal number, not " + quote_argument(value);
     return std::nullopt;
   }
   return SettingOverride{row->name, std::string(value)};

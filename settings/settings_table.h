@@ -54,6 +54,10 @@ struct SettingOverride {
   std::string value;  // decimal text, as it would be stored; the load validates it
 };
 
+// An argument as messages quote it: in single quotes, with control characters written as
+// \n, \t or \xHH, so a message stays one printable line.
+std::string quote_argument(std::string_view text);
+
 // Parses `NAME=VALUE`: NAME one of the table's names (any case), VALUE a decimal integer
 // with an optional sign. On failure returns nothing and says why in `error`.
 std::optional<SettingOverride> parse_setting_override(std::string_view text, std::string& error);

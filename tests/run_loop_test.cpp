@@ -4,6 +4,7 @@
 
 #include "rain/rain_state.h"
 #include "settings/saver_settings.h"
+#include "settings/settings_dialog.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/saver_run.h"
 
@@ -178,6 +179,11 @@ TEST_F(RunLoopTest, ConfigurationModeOpensTheDialogAfterTheFirstFrameAndIgnoresI
   std::vector<int> counters;
   for (std::uint32_t pass = 1; pass <= 3; ++pass)
     backend().at(kStart + 10 * pass, [&counters] { counters.push_back(frame_counter); });
+  bool dialog_shown = false;
+  backend().at(kStart + 500, [&dialog_shown] {
+    const HWND dialog = settings_dialog.GetSafeHwnd();
+    dialog_shown = dialog != 0 && IsWindow(dialog) && IsWindowVisible(dialog);
+  });
   // Keys, clicks, movement and the time limit cannot end configuration mode; only the dialog's exit.
   backend().memory_store().write_value("software\\veltranescr_qz48", "lines_timeout", "1");
   post_at(800, WM_KEYDOWN);
@@ -187,16 +193,13 @@ TEST_F(RunLoopTest, ConfigurationModeOpensTheDialogAfterTheFirstFrameAndIgnoresI
     if (dialog_state == 1) dialog_state = 2;
   });
   const RunResult r = run_app("/c");
-  ASSERT_FALSE(counters.empty());
-  EXPECT_EQ(counters[0], 1);
   EXPECT_EQ(config_mode, 1);
-  // Without the dialog the run ends right after trying to open it; with it, at the exit.
-  if (dialog_state == 2) {
-    EXPECT_EQ(counters, (std::vector<int>{1, 10001, 10002}));
-    EXPECT_GE(elapsed(r), 2500u);
-  } else {
-    EXPECT_EQ(frame_counter, 10000);
-  }
+  EXPECT_TRUE(dialog_shown) << "the settings dialog was not open above the rain";
+  // The first pass draws frame 1 and opens the dialog, which sets the counter to 10000.
+  EXPECT_EQ(counters, (std::vector<int>{1, 10001, 10002}));
+  EXPECT_EQ(dialog_state, 2);
+  EXPECT_GE(elapsed(r), 2500u) << "input or the time limit ended configuration mode";
+  EXPECT_LE(elapsed(r), 2510u) << "the first pass after the dialog's exit ends the loop";
 }
 
 class PreviewLoopTest : public RunLoopTest {

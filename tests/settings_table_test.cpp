@@ -94,6 +94,8 @@ const OverrideCase kOverrides[] = {
     {"lines_cnt= 12", nullptr, nullptr},
     {"lines_cnt=0x10", nullptr, nullptr},
     {"lines_cnt=-", nullptr, nullptr},
+    {"lines_cnt=--0", nullptr, nullptr},
+    {"lines_cnt=+-1", nullptr, nullptr},
     {"lines_x=1", nullptr, nullptr},
     {"=1", nullptr, nullptr},
     {"", nullptr, nullptr},

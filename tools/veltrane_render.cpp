@@ -14,7 +14,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/store/ini_store.h"
 #include "settings/saver_settings.h"
-#include "tools/overlay_store.h"
+#include "platform/store/overlay_store.h"
 #include "tools/png_writer.h"
 #include "tools/render_options.h"
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
   auto& backend = platform::headless();
   platform::IniStore stored(platform::IniStore::default_path());
-  tools::OverlayStore store(stored, settings_key, options->settings);
+  platform::OverlayStore store(stored, settings_key, options->settings);
   backend.use_store(&store);
   backend.set_monitors({platform::IRect{0, 0, options->width, options->height}});
   const std::uint32_t start = options->seed.value_or(clock_tick());

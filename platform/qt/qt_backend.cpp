@@ -6,9 +6,12 @@
 #include <QtGui/QCursor>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <sys/prctl.h>
 
@@ -21,7 +24,9 @@
 #include <thread>
 
 #include "platform/qt/surface_widget.h"
+#include "platform/qt/end_signals.h"
 #include "platform/store/ini_store.h"
+#include "platform/store/overlay_store.h"
 
 namespace platform::qt {
 
@@ -36,6 +41,19 @@ void set_default_env(const char* name, const char* value) {
 }
 
 void end_of_process() { qt_backend().shut_down(); }
+
+// Ends the process with status 1 without entering Qt again. The server took the windows
+// with it and the process takes the lock and its files, so nothing is left to release; Qt's
+// next event pass would call exit() once more, and the global windows would delete widgets
+// of a dead application.
+[[noreturn]] void end_after_connection_loss() {
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
+void end_if_connection_lost() {
+  if (qt_backend().connection_lost()) end_after_connection_loss();
+}
 }  // namespace
 
 QtBackend& qt_backend() {
@@ -74,17 +92,30 @@ void QtBackend::start(int argc, char** argv) {
   // Window ids are X windows only on xcb; elsewhere Qt paints every window.
   if (x_.is_open() && std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb")
     presenter_ = std::make_unique<x11::Presenter>(x_);
+  // A broken connection makes Qt (or Xlib) call exit(1) from inside an event pass: the
+  // end-of-process hooks below then end the process at once.
+  x11::end_process_on_connection_loss();
+  // Runs after end_of_process, so also when the connection breaks during its last pass.
+  std::atexit(end_if_connection_lost);
   // Runs before the global objects are destroyed, so their windows are not torn down
   // through a half-destroyed Qt.
   std::atexit(end_of_process);
 }
 
+bool QtBackend::connection_lost() {
+  if (x11::connection_lost()) return true;
+  if (!app_) return false;
+  const auto* native = app_->nativeInterface<QNativeInterface::QX11Application>();
+  return native && native->connection() && xcb_connection_has_error(native->connection()) != 0;
+}
+
 void QtBackend::shut_down() {
   if (shutting_down_) return;
+  if (connection_lost()) end_after_connection_loss();
   write_pass_log();
   if (app_) {
     for (auto& [id, r] : windows_)
-      if (r->alive && r->widget) r->widget->hide();
+      if (r->alive && r->widget) hide_widget(*r);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     x_.sync();
   }
@@ -147,6 +178,7 @@ void QtBackend::sleep(std::uint32_t ms) {
   if (app_ && !shutting_down_) present();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   if (presenter_) presenter_->wait_idle();
+  if (end_signal_received()) exit_process(0);
 }
 
 bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
@@ -170,7 +202,7 @@ int QtBackend::show_cursor(bool show) {
 void QtBackend::apply_cursor() {
   if (!app_ || shutting_down_) return;
   for (auto& [id, r] : windows_) {
-    if (!r->alive || !r->widget) continue;
+    if (!r->alive || !r->widget || r->foreign_parent) continue;
     if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
     else r->widget->unsetCursor();
   }
@@ -181,7 +213,10 @@ CursorShape QtBackend::set_cursor(CursorShape shape) {
   const CursorShape previous = cursor_shape_;
   cursor_shape_ = shape;
   if (!app_) return previous;
-  const bool wait = shape == CursorShape::wait;
+  // Over a host's window the pointer is the host's: a hack or a preview alone shows no wait cursor.
+  bool own_window = false;
+  for (auto& [id, r] : windows_) own_window = own_window || (r->alive && !r->foreign_parent && !r->control);
+  const bool wait = shape == CursorShape::wait && own_window;
   if (wait && !override_cursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!wait && override_cursor_) QApplication::restoreOverrideCursor();
   override_cursor_ = wait;
@@ -241,9 +276,19 @@ bool QtBackend::release_named_lock(Handle lock) { return locks_.release(lock); }
 void QtBackend::close_named_lock(Handle lock) { locks_.close(lock); }
 
 Store& QtBackend::store() {
-  if (!store_) store_ = std::make_unique<IniStore>(IniStore::default_path());
+  if (store_) return *store_;
+  stored_ = std::make_unique<IniStore>(IniStore::default_path());
+  if (overrides_.empty()) store_ = std::move(stored_);
+  else store_ = std::make_unique<OverlayStore>(*stored_, overrides_key_, overrides_);
   return *store_;
 }
+
+void QtBackend::use_settings_overrides(std::string key, std::map<std::string, std::string> values) {
+  overrides_key_ = std::move(key);
+  overrides_ = std::move(values);
+}
+
+WindowId QtBackend::root_window() { return x_.is_open() ? x_.root() : 0; }
 
 }  // namespace platform::qt
 

@@ -38,6 +38,8 @@ class QtBackend : public Backend {
     WindowId parent = 0;
     bool child = false;
     bool foreign_parent = false;  // a child of another program's window (the preview)
+    bool on_root = false;         // a hack on the root window: drawn on it, its own widget never shown
+    bool root_shown = false;      // such a window's "shown" state
     bool covers_screen = false;   // the saver window: above everything, outside the window manager
     bool alive = true;
     bool maximized = false;
@@ -123,6 +125,14 @@ class QtBackend : public Backend {
 
   // Called once when the process ends: from then on windows are left to the X server.
   void shut_down();
+  // Whether the X connection (Qt's or ours) has broken.
+  bool connection_lost();
+
+  // Settings values under `key` that replace the stored ones for this run; nothing is
+  // written back. Call before the store is first used.
+  void use_settings_overrides(std::string key, std::map<std::string, std::string> values);
+  // The root window of the display; 0 before start().
+  WindowId root_window();
 
  private:
   WindowRecord* record(WindowId id);
@@ -131,6 +141,10 @@ class QtBackend : public Backend {
   void place(WindowRecord& r, IRect rect);  // parent-relative for a child
   IRect parent_client_rect(const WindowRecord& r);
   void after_show(WindowRecord& r);
+  void show_widget(WindowRecord& r);
+  void hide_widget(WindowRecord& r);
+  bool widget_shown(const WindowRecord& r) const;
+  void present_on_root(WindowRecord& r);
   void pump_native();  // one pass over pending native events, then the damage
   void present();
   void present_directly(WindowRecord& r);  // when the presenter can show the window
@@ -166,7 +180,10 @@ class QtBackend : public Backend {
   bool override_cursor_ = false;
 
   InstanceLocks locks_;
-  std::unique_ptr<Store> store_;
+  std::unique_ptr<Store> stored_;
+  std::unique_ptr<Store> store_;  // stored_, or an overlay of it
+  std::string overrides_key_;
+  std::map<std::string, std::string> overrides_;
 
   // Measurement only: VELTRANE_QT_PASS_LOG names a file that gets the pass count and the
   // milliseconds since the first pass, every 100 passes and at exit.

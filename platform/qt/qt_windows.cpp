@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "framework/win_types.h"
+#include "platform/qt/end_signals.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/surface_widget.h"
 #include "res/resources.h"
@@ -52,6 +53,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
       parent_widget = own->widget;
     } else if (x_.state(request.parent)) {
       r->foreign_parent = true;
+      r->on_root = request.parent == x_.root();
     } else {
       return 0;  // the id is no window
     }
@@ -89,22 +91,62 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
     r->widget->setWindowTitle(QString::fromUtf8(t.caption));
   }
   r->id = static_cast<WindowId>(r->widget->winId());
-  if (r->foreign_parent) {
+  if (r->foreign_parent && !r->on_root) {
     r->foreign_host = QWindow::fromWinId(static_cast<WId>(request.parent));
     r->widget->windowHandle()->setParent(r->foreign_host);
     r->widget->setGeometry(to_qrect(rect));
   }
   widget->watch_native_window();
   if (t.controls.empty()) present_directly(*raw);
-  if (cursor_count_ < 0) r->widget->setCursor(Qt::BlankCursor);
+  if (cursor_count_ < 0 && !r->foreign_parent) r->widget->setCursor(Qt::BlankCursor);
   const WindowId id = r->id;
   windows_[id] = std::move(r);
   if (!t.controls.empty()) create_controls(*raw);
   if (t.style & WS_VISIBLE) {
-    raw->widget->show();
+    show_widget(*raw);
     after_show(*raw);
   }
   return id;
+}
+
+// A child of the root window would be a top-level window above the others: on the root the
+// rain is drawn straight on it instead, from the Surface of a widget that is never shown.
+void QtBackend::show_widget(WindowRecord& r) {
+  if (!r.on_root) {
+    r.widget->show();
+    return;
+  }
+  if (r.root_shown) return;
+  r.root_shown = true;
+  x_.watch_exposures(r.parent);
+  r.surface->damage_all();
+}
+
+void QtBackend::hide_widget(WindowRecord& r) {
+  if (!r.on_root) {
+    r.widget->hide();
+    return;
+  }
+  if (r.root_shown) x_.clear(r.parent);
+  r.root_shown = false;
+}
+
+bool QtBackend::widget_shown(const WindowRecord& r) const { return r.on_root ? r.root_shown : r.widget->isVisible(); }
+
+void QtBackend::present_on_root(WindowRecord& r) {
+  // What others uncover of the root the server fills with its background: draw it again.
+  if (!x_.take_exposures(r.parent).empty()) r.surface->damage_all();
+  if (!r.surface->has_damage()) return;
+  const std::vector<fw::Rect> damage = r.surface->take_damage();
+  const QPoint at = r.widget->geometry().topLeft();
+  if (r.direct) {
+    for (const fw::Rect& d : damage) presenter_->put(r.parent, *r.surface, d, at.x(), at.y());
+    presenter_->flush();
+    return;
+  }
+  for (const fw::Rect& d : damage)
+    x_.put_pixels(r.parent, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, at.x(),
+                  at.y());
 }
 
 bool QtBackend::is_window(WindowId w) {
@@ -116,7 +158,8 @@ bool QtBackend::is_window(WindowId w) {
 bool QtBackend::is_visible(WindowId w) {
   if (shutting_down_) return false;
   if (WindowRecord* r = record(w)) {
-    if (!r->alive || !r->widget->isVisible()) return false;
+    if (!r->alive || !widget_shown(*r)) return false;
+    if (r->on_root) return true;
     if (!r->foreign_parent) return true;
     const auto s = x_.state(w);
     return s && s->viewable;
@@ -145,6 +188,8 @@ void QtBackend::place(WindowRecord& r, IRect rect) {
 }
 
 void QtBackend::after_show(WindowRecord& r) {
+  // Inside a host's window the pointer is the host's to show or hide.
+  if (r.foreign_parent) x_.inherit_cursor(r.id);
   if (r.child) return;
   // Every re-layout shows the saver window again; it must neither cover an open dialog of
   // ours nor take the keyboard from it.
@@ -172,7 +217,7 @@ void QtBackend::show_window(WindowId id, int show_command) {
   }
   switch (show_command) {
     case SW_HIDE:
-      r->widget->hide();
+      hide_widget(*r);
       update_grabs();
       return;
     case SW_SHOWMAXIMIZED: {
@@ -181,7 +226,7 @@ void QtBackend::show_window(WindowId id, int show_command) {
       // Maximised is the parent's client area for a child, the primary screen otherwise;
       // set directly, so it holds with and without a window manager.
       place(*r, r->child ? parent_client_rect(*r) : primary_screen());
-      r->widget->show();
+      show_widget(*r);
       after_show(*r);
       return;
     }
@@ -195,7 +240,7 @@ void QtBackend::show_window(WindowId id, int show_command) {
       }
       [[fallthrough]];
     default:
-      r->widget->show();
+      show_widget(*r);
       after_show(*r);
       return;
   }
@@ -213,7 +258,7 @@ void QtBackend::set_window_pos(WindowId id, int x, int y, int width, int height,
   }
   r->maximized = false;
   place(*r, now);
-  if (flags & SWP_SHOWWINDOW) r->widget->show();
+  if (flags & SWP_SHOWWINDOW) show_widget(*r);
   if (!(flags & SWP_NOZORDER) && !r->child) r->widget->raise();
   if (flags & SWP_SHOWWINDOW) after_show(*r);
 }
@@ -251,7 +296,7 @@ void QtBackend::destroy_window(WindowId id) {
   for (auto& [child_id, child] : windows_)
     if (child->alive && child->parent == id) destroy_window(child_id);
   if (shutting_down_) return;  // the X server takes the windows with the connection
-  r->widget->hide();
+  hide_widget(*r);
   delete r->widget;  // our handlers only queue messages, so nothing of it is on the stack
   r->widget = nullptr;
   delete r->foreign_host;
@@ -325,10 +370,13 @@ void QtBackend::keep_dialogs_above() {
 
 void QtBackend::present_directly(WindowRecord& r) {
   // Only a window that is all Surface, on its own or in another program's window.
-  if (!presenter_ || r.direct || r.control || (r.child && !r.foreign_parent) || !presenter_->can_present(r.id))
+  // On the bare root the rain is drawn on the root itself.
+  const WindowId target = r.on_root ? r.parent : r.id;
+  if (!presenter_ || r.direct || r.control || (r.child && !r.foreign_parent) || !presenter_->can_present(target))
     return;
   r.direct = true;
-  r.surface->use_memory(presenter_->memory_for(r.id));
+  r.surface->use_memory(presenter_->memory_for(target));
+  if (r.on_root) return;
   WindowRecord* raw = &r;
   static_cast<SurfaceWidget*>(r.widget)->present_directly([this, raw](const QRect& q) {
     presenter_->put(raw->id, *raw->surface, fw::Rect{q.x(), q.y(), q.width(), q.height()});
@@ -338,6 +386,10 @@ void QtBackend::present_directly(WindowRecord& r) {
 void QtBackend::present() {
   bool put = false;
   for (auto& [id, r] : windows_) {
+    if (r->alive && r->widget && r->on_root) {
+      if (r->root_shown) present_on_root(*r);
+      continue;
+    }
     if (!r->alive || !r->widget || !r->surface->has_damage()) continue;
     const std::vector<fw::Rect> damage = r->surface->take_damage();
     if (!r->widget->isVisible()) continue;
@@ -359,6 +411,7 @@ void QtBackend::present() {
 
 void QtBackend::pump_native() {
   if (!app_ || shutting_down_) return;
+  if (end_signal_received()) exit_process(0);
   present();
   // The program drains the queue in bursts (a thousand peeks after a re-layout): Qt's
   // events, and the restacking checks with their round trips, are handled at most once in

@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,7 +16,14 @@ namespace platform::x11 {
 
 namespace {
 std::atomic<int> error_count{0};
+std::atomic<bool> lost{false};
 Display* our_display = nullptr;
+
+int end_on_io_error(Display*) {
+  lost = true;
+  std::fputs("veltrane: the connection to the X server is lost\n", stderr);
+  std::exit(1);
+}
 
 int record_error(Display* display, XErrorEvent* event) {
   if (display == our_display) {
@@ -45,6 +54,10 @@ std::string read_text_property(Display* d, Window w, Atom property) {
 }
 }  // namespace
 
+void end_process_on_connection_loss() { XSetIOErrorHandler(end_on_io_error); }
+
+bool connection_lost() { return lost; }
+
 Connection::~Connection() {
   if (display_) {
     if (our_display == dpy(display_)) our_display = nullptr;
@@ -67,6 +80,8 @@ bool Connection::call_ok() {
   XSync(dpy(display_), False);
   return error_count.exchange(0) == 0;
 }
+
+WindowXid Connection::root() { return display_ ? DefaultRootWindow(dpy(display_)) : 0; }
 
 void Connection::sync() {
   if (display_) call_ok();
@@ -167,6 +182,58 @@ void Connection::ask_window_manager(WindowXid w, const char* request, std::initi
   int i = 0;
   for (long v : data) e.xclient.data.l[i++] = v;
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+bool Connection::put_pixels(WindowXid w, const std::uint32_t* pixels, int stride, int rows, int x, int y, int width,
+                            int height, int dx, int dy) {
+  if (!display_ || w == 0 || width <= 0 || height <= 0) return false;
+  Display* d = dpy(display_);
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || !call_ok()) return false;
+  Visual* v = a.visual;
+  if (a.depth != 24 || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) return false;
+  // The image only borrows the pixels: its data pointer is taken back before it is freed.
+  XImage* image = XCreateImage(d, v, 24, ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
+                               static_cast<unsigned>(stride), static_cast<unsigned>(rows), 32, stride * 4);
+  if (!image) return false;
+  image->byte_order = LSBFirst;  // a 32-bit 0x00RRGGBB in this machine's memory
+  GC gc = XCreateGC(d, w, 0, nullptr);
+  XPutImage(d, w, gc, image, x, y, x + dx, y + dy, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFreeGC(d, gc);
+  image->data = nullptr;
+  XDestroyImage(image);
+  XFlush(d);
+  return true;
+}
+
+void Connection::watch_exposures(WindowXid w) {
+  if (!display_ || w == 0) return;
+  Display* d = dpy(display_);
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || !call_ok()) return;
+  XSelectInput(d, w, a.your_event_mask | ExposureMask);
+  call_ok();
+}
+
+std::vector<Connection::Area> Connection::take_exposures(WindowXid w) {
+  std::vector<Area> areas;
+  if (!display_ || w == 0) return areas;
+  XEvent e{};
+  while (XCheckWindowEvent(dpy(display_), w, ExposureMask, &e))
+    if (e.type == Expose) areas.push_back(Area{e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
+  return areas;
+}
+
+void Connection::clear(WindowXid w) {
+  if (!display_ || w == 0) return;
+  XClearWindow(dpy(display_), w);
+  call_ok();
+}
+
+void Connection::inherit_cursor(WindowXid w) {
+  if (!display_ || w == 0) return;
+  XUndefineCursor(dpy(display_), w);
+  call_ok();
 }
 
 void Connection::raise_and_map(WindowXid w) {

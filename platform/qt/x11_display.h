@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -22,6 +23,12 @@ struct WindowState {
   int root_x = 0, root_y = 0;  // the origin in screen coordinates
 };
 
+// Makes the loss of any Xlib connection of the process (ours or Qt's) end the process with
+// status 1 through exit(), so the end-of-process hooks see it; Xlib would end it anyway.
+void end_process_on_connection_loss();
+// Whether an Xlib connection of the process has broken.
+bool connection_lost();
+
 class Connection {
  public:
   Connection() = default;
@@ -31,6 +38,7 @@ class Connection {
 
   bool open();  // connects to $DISPLAY once; false when there is no X server
   bool is_open() const { return display_ != nullptr; }
+  WindowXid root();  // the default screen's root window; 0 when not open
   void* native() const { return display_; }  // the Display*, for the presenter
   bool errors_since_last_call() { return display_ && !call_ok(); }  // syncs first
 
@@ -39,6 +47,20 @@ class Connection {
   // manager's frame is looked through to its client. 0 when there is none.
   WindowXid find_by_title(const std::string& title, WindowXid skip = 0);
   std::string title(WindowXid w);
+  // Drawing straight on a window of another client (the root window): of 0x00RRGGBB pixels,
+  // `stride` a row, the part (x, y, width, height) goes to (x + dx, y + dy) in w. False when
+  // the window's visual cannot take such pixels.
+  bool put_pixels(WindowXid w, const std::uint32_t* pixels, int stride, int rows, int x, int y, int width,
+                  int height, int dx, int dy);
+  // Exposure of such a window: select it once, then take the areas to draw again.
+  struct Area {
+    int x, y, width, height;
+  };
+  void watch_exposures(WindowXid w);
+  std::vector<Area> take_exposures(WindowXid w);
+  void clear(WindowXid w);  // back to the window's background
+  // The window shows its parent's pointer (no cursor of its own).
+  void inherit_cursor(WindowXid w);
   void raise_and_map(WindowXid w);
   void maximize(WindowXid w);
   // Puts the top-level window w directly below the top-level ancestor (frame) of `above`.

@@ -216,15 +216,16 @@ TEST_F(LockTest, HolderTakesItAgainAndEveryHoldNeedsItsRelease) {
 }
 
 TEST_F(LockTest, TimedWaitPollsUntilTheOtherProcessLetsGo) {
-  int ready[2];
+  int ready[2], go[2];
   ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
   const pid_t holder = ::fork();
   if (holder == 0) {
     InstanceLocks theirs;
     const bool got = theirs.wait(theirs.open("VELTRANE_QZ48"), 0);
     char c = got ? 'y' : 'n';
     (void)!::write(ready[1], &c, 1);
-    ::usleep(300 * 1000);
+    (void)!::read(go[0], &c, 1);  // held until the other side has seen it held
     ::_exit(0);  // the kernel drops the lock with the process
   }
   char c = 0;
@@ -236,11 +237,11 @@ TEST_F(LockTest, TimedWaitPollsUntilTheOtherProcessLetsGo) {
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(locks.wait(h, 50)) << "the holder is still there";
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
-  EXPECT_TRUE(locks.wait(h, 5000)) << "the wait should succeed once the holder has ended";
+  (void)!::write(go[1], &c, 1);  // the holder ends while the next wait polls
+  EXPECT_TRUE(locks.wait(h, 30000)) << "the wait should succeed once the holder has ended";
   int status = 0;
   ::waitpid(holder, &status, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
 }
 
 TEST_F(LockTest, UnknownHandlesFail) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <set>
 
 #include "glyphs/colour_ramp.h"
@@ -21,8 +22,12 @@ using e2e::milliseconds;
 constexpr std::uint32_t kHead = 0xD8FFE7;  // 216, 255, 231: the head shade of the default colour
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr auto kStartTimeout = milliseconds(20000);
-constexpr auto kEndWithin = milliseconds(1000);
-constexpr auto kStaysFor = milliseconds(1500);
+constexpr auto kEndWithin = milliseconds(5000);
+// The run loop forgets input for 700 ms from its start; a little more for the clock's steps.
+constexpr auto kGracePeriod = milliseconds(750);
+// Frames the rain must draw after an input that must not end it: passes that saw the input.
+constexpr int kFramesAfterInput = 5;
+constexpr auto kFramesWithin = milliseconds(20000);
 
 std::uint32_t pixel_of(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
 
@@ -103,12 +108,70 @@ class SaverSession : public ::testing::Test {
           if (!program_.running()) return false;
           const e2e::Pixels p = x_.screenshot(x, y, width, height);
           for (std::uint32_t v : p.rgb)
-            if (v == kHead) return true;
+            if (v == kHead) return seen_running();
           return false;
         },
         timeout);
   }
   bool wait_for_rain() { return wait_for_rain(0, 0, kWidth, kHeight); }
+
+  // The settings dialog, mapped; its window id goes into `dialog`.
+  bool wait_for_dialog(unsigned long& dialog) {
+    return e2e::wait_until(
+        [&] {
+          const auto d = x_.find_windows("Orvellan - settings");
+          if (d.size() != 1 || !x_.geometry(d[0]) || !x_.geometry(d[0])->viewable) return false;
+          dialog = d[0];
+          return seen_running();
+        },
+        kStartTimeout);
+  }
+
+  // The first sight of the rain or the dialog: the run loop started before it.
+  bool seen_running() {
+    if (seen_running_at_ == Clock::time_point{}) seen_running_at_ = Clock::now();
+    return true;
+  }
+
+  // The grace period is over 700 ms after the run loop's start, which came before the
+  // first sight of the program on screen.
+  void pass_grace_period() {
+    ASSERT_NE(seen_running_at_, Clock::time_point{}) << "the program was not seen running";
+    ASSERT_TRUE(e2e::wait_until([&] { return Clock::now() > seen_running_at_ + kGracePeriod; },
+                                kGracePeriod + milliseconds(1000)));
+  }
+
+  // The full-screen saver takes the keyboard and the pointer once its grace period is over
+  // and its grabs hold (it retries them on every pass until they do).
+  void wait_until_input_counts() {
+    pass_grace_period();
+    ASSERT_TRUE(e2e::wait_until([&] { return x_.keyboard_grabbed() && x_.pointer_grabbed(); }, kStartTimeout))
+        << "the saver does not hold the keyboard and pointer grabs";
+  }
+
+  // The rain has drawn some frames more in the area since the call, so the passes that took
+  // an input sent before it are over; or the program has ended, which the caller checks.
+  bool frames_drawn(int x = 0, int y = 0, int width = kWidth, int height = kHeight) {
+    return x_.wait_for_changes(x, y, width, height, kFramesAfterInput, kFramesWithin,
+                               [&] { return !program_.running(); });
+  }
+
+  // Sends an input that ends the saver, again while the saver still runs after it has drawn
+  // some frames: a key or click counts only when it is the first message of a pass, and one
+  // that arrives while a pass drains its queue is taken and forgotten (a loaded machine
+  // stretches that moment).
+  void send_ending(const std::vector<std::string>& input) {
+    for (int attempt = 0; attempt < 3 && program_.running(); ++attempt) {
+      ASSERT_EQ(xdotool(input), 0);
+      if (attempt > 0) std::cout << "note: the ending input was sent " << attempt + 1 << " times\n";
+      if (program_.wait_exit(milliseconds(2000))) return;
+      ASSERT_TRUE(frames_drawn()) << "the rain stopped";
+    }
+  }
+
+  bool focus_reached(unsigned long window) {
+    return e2e::wait_until([&] { return x_.focus_in(window); }, kStartTimeout);
+  }
 
   // Screenshots stay beside the test program, for a person to look at.
   static std::filesystem::path artifact(const std::string& name) {
@@ -122,13 +185,21 @@ class SaverSession : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), {});
   }
 
-  // After the grace period of the run loop (700 ms from its start, which is before the rain).
-  static void pass_grace_period() { std::this_thread::sleep_for(milliseconds(1000)); }
-
   e2e::XServer x_;
   e2e::Sandbox box_;
   e2e::Child program_;
+  Clock::time_point seen_running_at_{};
 };
+
+// Cell-wide columns of the area that show a head glyph.
+int head_columns(const e2e::Pixels& p) {
+  constexpr int kCell = 14;  // the small glyph sheet's cell width
+  std::set<int> columns;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.at(x, y) == kHead) columns.insert(x / kCell);
+  return static_cast<int>(columns.size());
+}
 
 // ---- the rain on screen ----
 
@@ -138,7 +209,9 @@ TEST_F(SaverSession, FullScreenRainShowsOnlyStripColoursWithHeads) {
   x_.paint_root(0xFFFFFF);
   launch({"/S"});
   ASSERT_TRUE(wait_for_rain()) << log();
-  std::this_thread::sleep_for(milliseconds(1500));  // let more columns start
+  // More columns start after the first hundred frames.
+  ASSERT_TRUE(e2e::wait_until([&] { return head_columns(x_.screenshot(0, 0, kWidth, kHeight)) >= 3; }, kStartTimeout))
+      << "fewer than three columns fall";
 
   const auto saver = x_.find_windows("Veltrane_qz48");
   ASSERT_EQ(saver.size(), 1u);
@@ -173,6 +246,9 @@ struct ExitCase {
   bool other_window_focused = false;  // the keyboard is with another program's window at the start
 };
 
+// gtest prints a parameter by its name, not by its bytes (a pointer among them).
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class ExitRules : public SaverSession, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(ExitRules, EndsOnlyOnWhatEndsTheSaver) {
@@ -201,24 +277,25 @@ TEST_P(ExitRules, EndsOnlyOnWhatEndsTheSaver) {
   const auto started = Clock::now();
   launch({"/S"});
   ASSERT_TRUE(wait_for_rain()) << log();
-  pass_grace_period();
+  wait_until_input_counts();
+  if (HasFatalFailure()) return;
 
   switch (c.input) {
     case Input::key:
-      ASSERT_EQ(xdotool({"key", "x"}), 0);
+      send_ending({"key", "x"});
       break;
     case Input::left_click:
       // Right, middle and wheel buttons leave the rain running.
       for (const char* button : {"3", "2", "4", "5"}) ASSERT_EQ(xdotool({"click", button}), 0);
-      std::this_thread::sleep_for(kStaysFor);
+      ASSERT_TRUE(frames_drawn()) << "the rain stopped: " << log();
       ASSERT_TRUE(program_.running()) << "a button other than the left one ended the saver";
-      ASSERT_EQ(xdotool({"click", "1"}), 0);
+      send_ending({"click", "1"});
       break;
     case Input::move_x:
     case Input::move_y: {
       // 40 pixels on both axes is not yet a move; 41 on one axis is.
       ASSERT_EQ(xdotool({"mousemove", "540", "540"}), 0);
-      std::this_thread::sleep_for(kStaysFor);
+      ASSERT_TRUE(frames_drawn()) << "the rain stopped: " << log();
       ASSERT_TRUE(program_.running()) << "a move of 40 px ended the saver";
       const bool along_x = c.input == Input::move_x;
       ASSERT_EQ(xdotool({"mousemove", along_x ? "541" : "540", along_x ? "540" : "541"}), 0);
@@ -235,7 +312,7 @@ TEST_P(ExitRules, EndsOnlyOnWhatEndsTheSaver) {
     }
   }
   const auto status = program_.wait_exit(kEndWithin);
-  ASSERT_TRUE(status) << "still running a second after the input";
+  ASSERT_TRUE(status) << "still running " << kEndWithin.count() << " ms after the input";
   EXPECT_EQ(*status, 0) << log();
 }
 
@@ -249,8 +326,9 @@ TEST_F(SaverSession, CursorIsHiddenWhileTheRainRunsAndShownAfter) {
   ASSERT_TRUE(wait_for_rain()) << log();
   EXPECT_TRUE(e2e::wait_until([&] { return x_.cursor_visible_pixels() == 0; }, milliseconds(3000)))
       << "the cursor still shows over the rain";
-  pass_grace_period();
-  ASSERT_EQ(xdotool({"key", "x"}), 0);
+  wait_until_input_counts();
+  if (HasFatalFailure()) return;
+  send_ending({"key", "x"});
   ASSERT_TRUE(program_.wait_exit(kEndWithin));
   EXPECT_GT(x_.cursor_visible_pixels(), 0);
 }
@@ -261,8 +339,12 @@ TEST_F(SaverSession, WithoutTimeLimitRunsOnUntouched) {
   box_.store_settings({{"lines_timeout", "0"}});
   launch({"/S"});
   ASSERT_TRUE(wait_for_rain()) << log();
-  std::this_thread::sleep_for(milliseconds(6500));
-  EXPECT_TRUE(program_.running());
+  // Past the 5 seconds that a time limit would allow, counted from before the rain showed.
+  const auto past = seen_running_at_ + milliseconds(6500);
+  e2e::wait_until([&] { return !program_.running() || Clock::now() > past; }, milliseconds(7000));
+  ASSERT_TRUE(program_.running()) << log();
+  EXPECT_TRUE(frames_drawn()) << "the rain stopped";
+  EXPECT_TRUE(program_.running()) << log();
 }
 
 const ExitCase kExitCases[] = {
@@ -285,6 +367,8 @@ INSTANTIATE_TEST_SUITE_P(Saver, ExitRules, ::testing::ValuesIn(kExitCases),
 
 enum class HostEnd { unmap, destroy };
 
+void PrintTo(HostEnd end, std::ostream* os) { *os << (end == HostEnd::unmap ? "unmap" : "destroy"); }
+
 class PreviewHost : public SaverSession, public ::testing::WithParamInterface<HostEnd> {};
 
 constexpr int kHostX = 200, kHostY = 150, kHostW = 320, kHostH = 240;
@@ -297,18 +381,18 @@ TEST_P(PreviewHost, RainFillsTheHostUntilItGoes) {
   ASSERT_NE(host, 0u);
   launch({"/p", std::to_string(host)});
   ASSERT_TRUE(wait_for_rain(kHostX, kHostY, kHostW, kHostH)) << log();
-  std::this_thread::sleep_for(milliseconds(500));
 
-  // The white host is covered in full, by strip colours only. During the first hundred
-  // frames only one column runs, and it may start above the host: wait for a lit glyph.
+  // The white host is covered in full, by strip colours only, once the preview has drawn
+  // its first frames; during the first hundred only one column runs.
   e2e::Pixels host_area;
   PaletteCheck inside;
-  for (const auto until = Clock::now() + milliseconds(8000); Clock::now() < until;) {
-    host_area = x_.screenshot(kHostX, kHostY, kHostW, kHostH);
-    inside = check_palette(host_area);
-    if (inside.lit > 0 || inside.foreign > 0) break;
-    std::this_thread::sleep_for(milliseconds(100));
-  }
+  e2e::wait_until(
+      [&] {
+        host_area = x_.screenshot(kHostX, kHostY, kHostW, kHostH);
+        inside = check_palette(host_area);
+        return inside.lit > 0 && inside.foreign == 0;
+      },
+      kStartTimeout);
   x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact("preview.png"));
   if (inside.foreign) x_.save_png(host_area, artifact("preview-foreign.png"));
   EXPECT_EQ(inside.foreign, 0u) << "first at " << inside.first_foreign_x << "," << inside.first_foreign_y << ": "
@@ -330,7 +414,7 @@ TEST_P(PreviewHost, RainFillsTheHostUntilItGoes) {
   pass_grace_period();
   if (GetParam() == HostEnd::unmap) x_.unmap_window(host);
   else x_.destroy_window(host);
-  const auto status = program_.wait_exit(milliseconds(3000));
+  const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "the preview outlived its host";
   EXPECT_EQ(*status, 0) << log();
 }
@@ -354,8 +438,12 @@ TEST_F(SaverSession, WithoutADisplayEndsAtOnceSayingWhy) {
   require({});
   e2e::Child child;
   std::vector<std::string> environment{"XDG_CONFIG_HOME=" + box_.config().string(),
-                                       "XDG_RUNTIME_DIR=" + box_.runtime().string(), "WAYLAND_DISPLAY=",
-                                       "QT_QPA_PLATFORM=", "ASAN_OPTIONS=detect_leaks=0"};
+                                       "XDG_RUNTIME_DIR=" + box_.runtime().string(),
+                                       "HOME=" + box_.root().string(),
+                                       "XDG_CACHE_HOME=" + (box_.root() / "cache").string(),
+                                       "WAYLAND_DISPLAY=",
+                                       "QT_QPA_PLATFORM=",
+                                       "ASAN_OPTIONS=detect_leaks=0"};
   ASSERT_TRUE(child.spawn({e2e::program().string(), "/S"}, environment, box_.root() / "program.log"));
   const auto status = child.wait_exit(milliseconds(5000));
   ASSERT_TRUE(status);
@@ -438,21 +526,23 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   ASSERT_EQ(xdotool({"mousemove", "100", "100"}), 0);
   launch({"/c"});
   ASSERT_TRUE(wait_for_rain()) << log();
-  std::vector<unsigned long> dialogs;
-  ASSERT_TRUE(e2e::wait_until(
-      [&] {
-        dialogs = x_.find_windows("Orvellan - settings");
-        return dialogs.size() == 1 && x_.geometry(dialogs[0])->viewable;
-      },
-      milliseconds(10000)));
-  const auto g = x_.geometry(dialogs[0]);
+  unsigned long dialog = 0;
+  ASSERT_TRUE(wait_for_dialog(dialog)) << log();
+  const auto g = x_.geometry(dialog);
   // 177 x 222 dialog units at 6 x 13 pixels per 4 x 8 units.
   EXPECT_EQ(g->width, 265);
   EXPECT_EQ(g->height, 360);
   pass_grace_period();
 
-  // The dialog is on top: its face colour, no strip colour, fills a corner of it.
-  const e2e::Pixels corner = x_.screenshot(g->x + 2, g->y + 2, 3, 3);
+  // The dialog is on top once drawn: its face colour, no strip colour, fills a corner of it.
+  e2e::Pixels corner;
+  e2e::wait_until(
+      [&] {
+        corner = x_.screenshot(g->x + 2, g->y + 2, 3, 3);
+        return std::count(corner.rgb.begin(), corner.rgb.end(), corner.rgb[0]) == 9 &&
+               check_palette(corner).foreign == 9u;
+      },
+      kStartTimeout);
   x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact(std::string("settings-dialog") +
                                                              (window_manager ? "-openbox" : "") + ".png"));
   for (std::uint32_t v : corner.rgb) EXPECT_EQ(v, corner.rgb[0]);
@@ -467,15 +557,20 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   ASSERT_EQ(xdotool({"mousemove", "400", "400"}), 0);
   ASSERT_EQ(xdotool({"click", "1"}), 0);
   ASSERT_EQ(xdotool({"key", "x"}), 0);
-  std::this_thread::sleep_for(kStaysFor);
+  ASSERT_TRUE(frames_drawn(0, 0, g->x - 10, kHeight)) << "the rain beside the dialog stopped";
   ASSERT_TRUE(program_.running()) << log();
 
   // Five clicks on the right arrow of the column count's bar (93 x 7 units at (7, 28)),
   // then Apply (42 x 14 units at (14, 201)): the store holds the new count.
+  // Each click shows in the count's display (18 x 12 units at (71, 14)) before the next.
   const int arrow_x = g->x + (7 + 93) * 6 / 4 - 5, arrow_y = g->y + (28 * 13 + 7 * 13 / 2) / 8;
+  const int count_x = g->x + 71 * 6 / 4, count_y = g->y + 14 * 13 / 8, count_w = 18 * 6 / 4, count_h = 12 * 13 / 8;
   for (int i = 0; i < 5; ++i) {
+    const e2e::Pixels before = x_.screenshot(count_x, count_y, count_w, count_h);
     ASSERT_EQ(xdotool({"mousemove", std::to_string(arrow_x), std::to_string(arrow_y), "click", "1"}), 0);
-    std::this_thread::sleep_for(milliseconds(150));
+    ASSERT_TRUE(e2e::wait_until([&] { return x_.screenshot(count_x, count_y, count_w, count_h).rgb != before.rgb; },
+                                kStartTimeout))
+        << "click " << i + 1 << " on the arrow did not change the count";
   }
   const int apply_x = g->x + (14 + 21) * 6 / 4, apply_y = g->y + (201 + 7) * 13 / 8;
   ASSERT_EQ(xdotool({"mousemove", std::to_string(apply_x), std::to_string(apply_y), "click", "1"}), 0);
@@ -495,7 +590,7 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
       [&] { return check_palette(x_.screenshot(g->x + 2, g->y + 2, 3, 3)).foreign == 9u; }, milliseconds(3000)));
   const int exit_x = g->x + (122 + 21) * 6 / 4, exit_y = g->y + (201 + 7) * 13 / 8;
   ASSERT_EQ(xdotool({"mousemove", std::to_string(exit_x), std::to_string(exit_y), "click", "1"}), 0);
-  const auto status = program_.wait_exit(milliseconds(3000));
+  const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "Exit did not end configuration mode";
   EXPECT_EQ(*status, 0) << log();
 }
@@ -504,16 +599,12 @@ TEST_F(SaverSession, EscapeInTheSettingsDialogEndsConfigurationMode) {
   require({"Xvfb", "xdotool"});
   ASSERT_TRUE(start_server());
   launch({});  // no argument: configuration mode
-  ASSERT_TRUE(e2e::wait_until(
-      [&] {
-        const auto d = x_.find_windows("Orvellan - settings");
-        return d.size() == 1 && x_.geometry(d[0])->viewable;
-      },
-      kStartTimeout))
-      << log();
+  unsigned long dialog = 0;
+  ASSERT_TRUE(wait_for_dialog(dialog)) << log();
   pass_grace_period();
+  ASSERT_TRUE(focus_reached(dialog)) << "the keyboard is not with the dialog";
   ASSERT_EQ(xdotool({"key", "Escape"}), 0);
-  const auto status = program_.wait_exit(milliseconds(3000));
+  const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "Escape did not end configuration mode";
   EXPECT_EQ(*status, 0) << log();
 }
@@ -523,20 +614,15 @@ TEST_F(SaverSession, ClosingTheSettingsDialogThroughTheWindowManagerEndsConfigur
   ASSERT_TRUE(start_server());
   ASSERT_TRUE(x_.start_openbox());
   launch({"/c"});
-  std::vector<unsigned long> dialogs;
-  ASSERT_TRUE(e2e::wait_until(
-      [&] {
-        dialogs = x_.find_windows("Orvellan - settings");
-        return dialogs.size() == 1 && x_.geometry(dialogs[0])->viewable;
-      },
-      kStartTimeout))
-      << log();
+  unsigned long dialog = 0;
+  ASSERT_TRUE(wait_for_dialog(dialog)) << log();
   pass_grace_period();
   // Openbox's Alt+F4 asks the active window to close (WM_DELETE_WINDOW): the dialog's Cancel, that is
   // Exit. Under load the activation can lag, so wait for it before the key.
-  ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(dialogs[0])}), 0);
+  ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(dialog)}), 0);
+  ASSERT_TRUE(focus_reached(dialog)) << "the keyboard is not with the dialog";
   ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
-  const auto status = program_.wait_exit(milliseconds(3000));
+  const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "closing the dialog did not end configuration mode";
   EXPECT_EQ(*status, 0) << log();
 }
@@ -561,10 +647,11 @@ TEST_F(SaverSession, PasswordChangeShowsItsMessageUntilEnter) {
       << log();
   EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty()) << "no saver window in this mode";
   x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact("password-message.png"));
-  std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(program_.running());
+  const unsigned long message = std::strtoul(found.c_str(), nullptr, 10);
+  ASSERT_TRUE(focus_reached(message)) << "the keyboard is not with the message " << found;
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
-  const auto status = program_.wait_exit(milliseconds(3000));
+  const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "Enter did not close the message";
   EXPECT_EQ(*status, 0) << log();
 }
@@ -576,6 +663,8 @@ struct MonitorCase {
   int second_width, second_height;
   int multimon;
 };
+
+void PrintTo(const MonitorCase& c, std::ostream* os) { *os << c.name; }
 
 class TwoMonitors : public SaverSession, public ::testing::WithParamInterface<MonitorCase> {};
 

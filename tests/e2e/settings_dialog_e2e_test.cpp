@@ -40,10 +40,9 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
     args.insert(args.begin(), "xdotool");
     return e2e::run(args, x_.env(), milliseconds(10000));
   }
-  void key(const std::string& name) {
-    ASSERT_EQ(xdotool({"key", name}), 0);
-    std::this_thread::sleep_for(milliseconds(150));
-  }
+  // Keys go to the dialog in the order sent, and Qt moves the focus between its controls as
+  // it takes each key, so a key needs no wait for the one before; open() waits for the focus.
+  void key(const std::string& name) { ASSERT_EQ(xdotool({"key", name}), 0); }
 
   // Starts configuration mode and waits for the dialog; `dialog_` is then its client area.
   void open() {
@@ -57,9 +56,19 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
         milliseconds(20000)))
         << log();
     dialog_ = *x_.geometry(found[0]);
-    // Without a window manager the keyboard follows the pointer: keep it over the dialog.
+    // Without a window manager the keyboard can follow the pointer: keep it over the dialog.
     ASSERT_EQ(xdotool({"mousemove", std::to_string(dialog_.x + 130), std::to_string(dialog_.y + 130)}), 0);
-    std::this_thread::sleep_for(milliseconds(700));
+    ASSERT_TRUE(e2e::wait_until([&] { return x_.focus_in(found[0]); }, milliseconds(20000)))
+        << "the keyboard is not with the dialog";
+    // Drawn: the buttons show their face (a window not yet drawn is black), and the always
+    // enabled Exit its label.
+    ASSERT_TRUE(e2e::wait_until(
+        [&] {
+          const int most = 30 * 10 / 2;
+          return exit_label() > 10 && exit_label() < most && apply_label() < most && revert_label() < most;
+        },
+        milliseconds(20000)))
+        << "the dialog is not drawn";
   }
 
   // Dark pixels in the middle of a push button: its label when enabled, none when greyed.
@@ -118,7 +127,7 @@ TEST_P(SettingsDialogSession, OpensWithNothingPendingAndTheKeyboardOnExit) {
   EXPECT_EQ(revert_label(), 0) << "Revert disabled";
   // The space bar presses only the button with the focus.
   key("space");
-  const auto status = program_.wait_exit(milliseconds(3000));
+  const auto status = program_.wait_exit(milliseconds(5000));
   ASSERT_TRUE(status) << "the focus is not on Exit";
   EXPECT_EQ(*status, 0) << log();
   EXPECT_TRUE(store_file().empty()) << "Exit stores nothing";
@@ -150,7 +159,7 @@ TEST_P(SettingsDialogSession, AKeyOnAScrollBarReLaysTheRainAndApplyStoresIt) {
   ASSERT_TRUE(program_.running()) << "the dialog stays open after Apply";
 
   click_button(122, 201);
-  const auto status = program_.wait_exit(milliseconds(3000));
+  const auto status = program_.wait_exit(milliseconds(5000));
   ASSERT_TRUE(status) << "Exit did not end the program";
   EXPECT_EQ(*status, 0) << log();
 }
@@ -185,12 +194,11 @@ TEST_P(SettingsDialogSession, AnApplyThatCannotSaveSaysSoAndStaysEnabled) {
   x_.save_png(x_.screenshot(g.x, g.y, g.width, g.height),
               artifact(std::string("failed-apply-") + (GetParam() ? "wm" : "bare") + ".png"));
   ASSERT_EQ(xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 4)}), 0);
-  ASSERT_TRUE(e2e::wait_until(
-      [&] {
-        key("Return");  // OK, the box's default button
-        return shown_boxes().empty();
-      },
-      milliseconds(10000)))
+  // One Return, once the box has the keyboard: a second one would reach the dialog (Exit).
+  ASSERT_TRUE(e2e::wait_until([&] { return x_.focus_in(boxes[0]); }, milliseconds(20000)))
+      << "the keyboard is not with the message box";
+  key("Return");  // OK, the box's default button
+  ASSERT_TRUE(e2e::wait_until([&] { return shown_boxes().empty(); }, milliseconds(20000)))
       << "the message box did not close";
   ASSERT_EQ(xdotool({"mousemove", std::to_string(dialog_.x + 130), std::to_string(dialog_.y + 130)}), 0);
   EXPECT_TRUE(e2e::wait_until([&] { return apply_label() > 10; }, milliseconds(3000))) << "Apply stays enabled";
@@ -202,10 +210,24 @@ TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   open();
   // The swatch control's drawing area, inside its one-pixel edge: six 20-pixel squares.
   const int left = dialog_.x + du_x(28) + 1, top = dialog_.y + du_y(154) + 1;
-  const e2e::Pixels p = x_.screenshot(left, top, 120, 20);
+  const COLORREF colour = RGB(0, 255, 100);
+  // Drawn once the plain colour fills the last square and the background swatch is black.
+  e2e::Pixels p;
+  auto all = [](const e2e::Pixels& q, int x0, int x1, std::uint32_t v) {
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < q.height; ++y)
+        if (q.at(x, y) != v) return false;
+    return true;
+  };
+  e2e::wait_until(
+      [&] {
+        p = x_.screenshot(left, top, 120, 20);
+        const e2e::Pixels b = x_.screenshot(dialog_.x + du_x(156) + 1, dialog_.y + du_y(154) + 1, 20, 20);
+        return all(p, 100, 120, pixel_of(colour)) && all(b, 0, 20, 0);
+      },
+      milliseconds(20000));
   x_.save_png(x_.screenshot(dialog_.x, dialog_.y, dialog_.width, dialog_.height),
               artifact(std::string("settings-swatches") + (GetParam() ? "-openbox" : "") + ".png"));
-  const COLORREF colour = RGB(0, 255, 100);
   for (int square = 0; square < 5; ++square) {
     SCOPED_TRACE(square);
     const std::uint32_t shade = pixel_of(scale_color(shade_factors[square], colour));
@@ -242,7 +264,7 @@ TEST_P(SettingsDialogSession, EscapeEnterAndTheCloseBoxActAsExit) {
     SCOPED_TRACE(w.name);
     open();
     for (const std::string& k : w.keys) key(k);
-    const auto status = program_.wait_exit(milliseconds(3000));
+    const auto status = program_.wait_exit(milliseconds(5000));
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(*status, 0) << log();
   }

@@ -141,6 +141,12 @@ void Child::stop() {
   pid_ = -1;
 }
 
+void set_env(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+  const std::string prefix = name + "=";
+  std::erase_if(env, [&](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; });
+  env.push_back(prefix + value);
+}
+
 int run(const std::vector<std::string>& argv, const std::vector<std::string>& env, milliseconds timeout,
         std::string* output) {
   char name[] = "/tmp/veltrane-e2e-run-XXXXXX";
@@ -160,10 +166,26 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& en
 
 // ---- XServer ----
 
+XServer::XServer() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-e2e-x-XXXXXX").string();
+  if (::mkdtemp(pattern.data())) home_ = pattern;
+}
+
 XServer::~XServer() {
   wm_.stop();
   if (xdisplay_) XCloseDisplay(dpy(xdisplay_));
   server_.stop();
+  std::error_code ec;
+  if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+}
+
+bool XServer::kill_server(int signal, milliseconds timeout) {
+  // Our own Xlib connection would end this process on its next request to a dead server.
+  if (xdisplay_) XCloseDisplay(dpy(xdisplay_));
+  xdisplay_ = nullptr;
+  if (!server_.running()) return true;
+  ::kill(server_.pid(), signal);
+  return server_.wait_exit(timeout).has_value();
 }
 
 bool XServer::wait_for_display(int fd) {
@@ -203,7 +225,7 @@ bool XServer::start_xvfb(int width, int height, const std::vector<std::string>& 
   std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                                 "tcp", "-noreset"};
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-  const bool ok = server_.spawn(argv, {}, {}, fds[1]);
+  const bool ok = server_.spawn(argv, env(), {}, fds[1]);
   ::close(fds[1]);
   if (!ok) {
     ::close(fds[0]);
@@ -254,7 +276,7 @@ EndSection
   const bool ok = server_.spawn({"Xorg", "-displayfd", std::to_string(fds[1]), "-config", conf.string(), "-configdir",
                                  workdir.string(), "-logfile", (workdir / "xorg.log").string(), "-noreset",
                                  "-nolisten", "tcp", "-novtswitch", "-sharevts"},
-                                {}, workdir / "xorg.out", fds[1]);
+                                env(), workdir / "xorg.out", fds[1]);
   ::close(fds[1]);
   if (!ok || !wait_for_display(fds[0])) {
     std::ifstream log(workdir / "xorg.out");
@@ -265,7 +287,14 @@ EndSection
   return true;
 }
 
-std::vector<std::string> XServer::env() const { return {"DISPLAY=" + display_}; }
+std::vector<std::string> XServer::env() const {
+  return {"DISPLAY=" + display_,
+          "HOME=" + home_.string(),
+          "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
+          "XDG_CACHE_HOME=" + (home_ / ".cache").string(),
+          "XDG_DATA_HOME=" + (home_ / ".local/share").string(),
+          "XDG_STATE_HOME=" + (home_ / ".local/state").string()};
+}
 
 bool XServer::window_manager_running() {
   Display* d = dpy(xdisplay_);
@@ -282,8 +311,67 @@ bool XServer::window_manager_running() {
 }
 
 bool XServer::start_openbox() {
-  if (!wm_.spawn({"openbox", "--sm-disable"}, env())) return false;
+  if (!wm_.spawn({"openbox", "--sm-disable"}, env(), home_ / "openbox.log")) return false;
   return wait_until([&] { return window_manager_running(); }, milliseconds(10000));
+}
+
+bool XServer::focus_in(unsigned long top) {
+  Display* d = dpy(xdisplay_);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus == PointerRoot) {
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    focus = child;
+  }
+  // Up from the focus to the root: `top` or a window manager's frame around it.
+  for (Window w = focus; w != 0 && w != PointerRoot;) {
+    if (w == top) return true;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (w == root) break;
+    w = parent;
+  }
+  return false;
+}
+
+bool XServer::keyboard_grabbed() {
+  Display* d = dpy(xdisplay_);
+  const int got = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (got == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+  XSync(d, False);
+  return got == AlreadyGrabbed;
+}
+
+bool XServer::pointer_grabbed() {
+  Display* d = dpy(xdisplay_);
+  const int got = XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  if (got == GrabSuccess) XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return got == AlreadyGrabbed;
+}
+
+bool XServer::wait_for_changes(int x, int y, int width, int height, int times, milliseconds timeout,
+                               const std::function<bool()>& stop) {
+  Pixels last = screenshot(x, y, width, height);
+  int seen = 0;
+  return wait_until(
+      [&] {
+        if (stop && stop()) return true;
+        Pixels now = screenshot(x, y, width, height);
+        if (now.rgb != last.rgb) {
+          ++seen;
+          last = std::move(now);
+        }
+        return seen >= times;
+      },
+      timeout);
 }
 
 Pixels XServer::screenshot(int x, int y, int width, int height) {
@@ -309,8 +397,8 @@ Pixels XServer::screenshot_with_import(const std::filesystem::path& png) {
   Pixels p;
   if (run({"import", "-window", "root", png.string()}, env(), milliseconds(30000)) != 0) return p;
   std::string size;
-  if (run({"identify", "-format", "%w %h", png.string()}, {}, milliseconds(30000), &size) != 0) return p;
-  if (run({"convert", png.string(), "-depth", "8", "rgb:" + raw}, {}, milliseconds(30000)) != 0) return p;
+  if (run({"identify", "-format", "%w %h", png.string()}, env(), milliseconds(30000), &size) != 0) return p;
+  if (run({"convert", png.string(), "-depth", "8", "rgb:" + raw}, env(), milliseconds(30000)) != 0) return p;
   int w = 0, h = 0;
   if (std::sscanf(size.c_str(), "%d %d", &w, &h) != 2) return p;
   std::ifstream in(raw, std::ios::binary);
@@ -337,7 +425,7 @@ void XServer::save_png(const Pixels& p, const std::filesystem::path& file) {
   }
   run({"convert", "-size", std::to_string(p.width) + "x" + std::to_string(p.height), "-depth", "8", "rgb:" + raw,
        file.string()},
-      {}, milliseconds(30000));
+      env(), milliseconds(30000));
   std::filesystem::remove(raw);
 }
 
@@ -448,12 +536,15 @@ void Sandbox::store_settings(const std::vector<std::pair<std::string, std::strin
 
 std::vector<std::string> Sandbox::env(const XServer& x) const {
   std::vector<std::string> e = x.env();
-  e.push_back("XDG_CONFIG_HOME=" + config().string());
-  e.push_back("XDG_RUNTIME_DIR=" + runtime().string());
-  e.push_back("HOME=" + root_.string());
-  e.push_back("TMPDIR=" + root_.string());  // where the lock's private folder goes without a runtime folder
+  set_env(e, "XDG_CONFIG_HOME", config().string());
+  set_env(e, "XDG_RUNTIME_DIR", runtime().string());
+  set_env(e, "HOME", root_.string());
+  set_env(e, "XDG_CACHE_HOME", (root_ / "cache").string());
+  set_env(e, "XDG_DATA_HOME", (root_ / "data").string());
+  set_env(e, "XDG_STATE_HOME", (root_ / "state").string());
+  set_env(e, "TMPDIR", root_.string());  // where the lock's private folder goes without a runtime folder
   // Qt keeps its own allocations to the end of the process; leaks of ours are found by the unit tests.
-  e.push_back("ASAN_OPTIONS=detect_leaks=0");
+  set_env(e, "ASAN_OPTIONS", "detect_leaks=0");
   return e;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,6 +48,9 @@ class Child {
   std::optional<int> status_;
 };
 
+// Sets name=value in an environment list, replacing an earlier value of the name.
+void set_env(std::vector<std::string>& env, const std::string& name, const std::string& value);
+
 // Runs a command to its end and returns its exit status (-1 when it could not run).
 int run(const std::vector<std::string>& argv, const std::vector<std::string>& env, milliseconds timeout,
         std::string* output = nullptr);
@@ -59,6 +63,7 @@ struct Pixels {
 
 class XServer {
  public:
+  XServer();
   ~XServer();
   bool start_xvfb(int width, int height, const std::vector<std::string>& extra_args = {});
   // Xorg with the dummy driver; false (with the reason in `why`) when it cannot run here.
@@ -66,7 +71,12 @@ class XServer {
   bool start_openbox();
 
   const std::string& display() const { return display_; }
-  std::vector<std::string> env() const;  // DISPLAY and what else every client needs
+  // DISPLAY, and a HOME (with the XDG folders) of this server's own, so no client
+  // (window manager, xdotool, ImageMagick) writes into the user's.
+  std::vector<std::string> env() const;
+  // Kills the server with `signal` (after closing this side's connection) and waits until
+  // it has gone; false when it is still there after the time.
+  bool kill_server(int signal, milliseconds timeout);
 
   Pixels screenshot(int x, int y, int width, int height);
   Pixels screenshot_with_import(const std::filesystem::path& png);  // `import -window root`
@@ -86,6 +96,16 @@ class XServer {
   };
   std::optional<Geometry> geometry(unsigned long w);  // screen position and size
   bool window_manager_running();
+  // Whether the keyboard focus is in the top-level window `top` (or a window inside it); a
+  // focus that follows the pointer counts for the window under the pointer.
+  bool focus_in(unsigned long top);
+  // Whether another client holds the keyboard (or pointer) grab: this client's own grab fails.
+  bool keyboard_grabbed();
+  bool pointer_grabbed();
+  // Waits until the pixels of the area have changed `times` times, one after the other
+  // (the program has drawn that many frames since the call), or until `stop` holds.
+  bool wait_for_changes(int x, int y, int width, int height, int times, milliseconds timeout,
+                        const std::function<bool()>& stop);
   // Pixels of the pointer's current image that are not fully transparent (0: a blank cursor);
   // -1 when this build cannot read the image.
   int cursor_visible_pixels();
@@ -98,6 +118,7 @@ class XServer {
   Child wm_;
   std::string display_;
   void* xdisplay_ = nullptr;
+  std::filesystem::path home_;
 };
 
 // A temporary home for one run of the program: its config and runtime directories.

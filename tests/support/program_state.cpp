@@ -5,6 +5,7 @@
 
 #include "platform/headless/headless_backend.h"
 
+#include "app/hack_mode.h"
 #include "app/saver_app.h"
 #include "app/shell.h"
 #include "glyphs/strip_preparation.h"
@@ -37,6 +38,7 @@ void reset_program_state() {
   frame_counter = 0;
   dialog_state = 0;
   config_mode = 0;
+  hack_host = 0;
   std::memset(static_cast<void*>(rain_columns), 0, sizeof rain_columns);
   std::memset(occupancy_map, 0, sizeof occupancy_map);
   rain_seed(0);

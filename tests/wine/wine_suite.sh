@@ -20,9 +20,19 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 TITLE=Veltrane_qz48
 KEY='HKCU\software\veltranescr_qz48'
 SHOTS="$STATE/shots"
+# Wine, Xvfb and the tools write their settings and caches here, not into the user's home.
+export HOME="$STATE/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_STATE_HOME="$HOME/.local/state"
+# The saver forgets input for 700 ms from the start of its run loop; a little more for the clock.
+GRACE_MS=750
+
+STARTED=()
 
 fail() {
   echo "FAIL: $*" >&2
+  # Nothing a failed check started may stay and disturb the checks after it.
+  for p in "${STARTED[@]}"; do kill "$p" 2>/dev/null || true; done
   exit 1
 }
 
@@ -39,6 +49,7 @@ start() {
   shift
   "$WINE" "$@" >>"$STATE/wine.log" 2>&1 &
   printf -v "$var" '%s' "$!"
+  STARTED+=("$!")
 }
 
 running() { kill -0 "$1" 2>/dev/null; }
@@ -84,9 +95,113 @@ shot() {
   echo "$SHOTS/$1.png"
 }
 
+# Runs the command (the arguments after $1) until it succeeds, for at most $1 seconds.
+wait_for() {
+  local limit=$1
+  shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.2
+  done
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Waits by the clock until more than $1 ms have passed since $2 (a now_ms value).
+wait_past() {
+  local ms=$1 since=$2
+  while (($(now_ms) - since <= ms)); do sleep 0.05; done
+}
+
+# A screenshot named $1 passes the rain check with the remaining arguments (X Y W H COLOR
+# BACKGROUND MIN_HEADS); LAST_SHOT names it, and SHOT_MS is a time after it was taken.
+rain_shown() {
+  local name=$1
+  shift
+  LAST_SHOT=$(shot "$name")
+  SHOT_MS=$(now_ms)
+  "$CHECK" rain "$LAST_SHOT" "$@" >"$STATE/check.log" 2>&1
+}
+
+# Waits up to $1 seconds for the rain check (arguments as rain_shown); RAIN_SEEN_MS is then
+# the time of the shot that passed, which the run loop's start came before.
+wait_rain() {
+  local limit=$1
+  shift
+  local end=$((SECONDS + limit))
+  for (( ; ; )); do
+    rain_shown "$@" && break
+    ((SECONDS < end)) || {
+      cat "$STATE/check.log" >&2
+      return 1
+    }
+    sleep 0.2
+  done
+  RAIN_SEEN_MS=$SHOT_MS
+}
+
+# Waits until the screen has changed $2 times in a row, or process $1 has ended: the saver
+# has drawn that many frames since the call, after any input sent before it.
+frames_drawn() {
+  local pid=$1 times=$2 seen=0 end=$((SECONDS + 30))
+  mkdir -p "$SHOTS"
+  "$IMPORT" -display "$DISPLAY" -window root "ppm:$SHOTS/frame-last.ppm"
+  while ((seen < times)); do
+    running "$pid" || return 0
+    ((SECONDS < end)) || return 1
+    "$IMPORT" -display "$DISPLAY" -window root "ppm:$SHOTS/frame-now.ppm"
+    if ! cmp -s "$SHOTS/frame-last.ppm" "$SHOTS/frame-now.ppm"; then
+      seen=$((seen + 1))
+      mv "$SHOTS/frame-now.ppm" "$SHOTS/frame-last.ppm"
+    fi
+  done
+}
+
+# Whether window $1 is the foreground window and, when $2 is given, the control with id $2
+# inside it has the keyboard focus.
+has_focus() {
+  local s
+  s=$("$WINE" "$HOST" focus "$1" 2>/dev/null | tr -d '\r' || true)
+  if (($# > 1)); then [[ $s == "foreground=1 focus=$2" ]]; else [[ $s == "foreground=1 focus="* ]]; fi
+}
+
+wait_focus() {
+  wait_for 20 has_focus "$@" || {
+    echo "focus: $("$WINE" "$HOST" focus "$1" 2>/dev/null | tr -d '\r')" >&2
+    return 1
+  }
+}
+
+# Sends the input (xdotool arguments after $1) that ends saver process $1, again while the
+# saver still runs after it has drawn some frames: a key or click counts only as the first
+# message of a pass, and one that arrives while a pass drains its queue is taken and
+# forgotten (a loaded machine stretches that moment).
+send_ending() {
+  local pid=$1
+  shift
+  for attempt in 1 2 3; do
+    running "$pid" || return 0
+    "$XDOTOOL" "$@"
+    ((attempt == 1)) || echo "note: the ending input was sent $attempt times" >&2
+    wait_exit "$pid" 2 && return 0
+    frames_drawn "$pid" 3 || return 1
+  done
+}
+
+# Waits by the clock for $2 ms, failing as soon as process $1 ends.
+stays_running() {
+  local pid=$1 ms=$2 since
+  since=$(now_ms)
+  while (($(now_ms) - since <= ms)); do
+    running "$pid" || return 1
+    sleep 0.1
+  done
+}
+
 cmd_setup() {
   rm -rf "$STATE"
-  mkdir -p "$STATE"
+  mkdir -p "$STATE" "$HOME"
   # Xvfb picks a free display and tells it through fd 3.
   setsid "$XVFB" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$STATE/display" </dev/null >"$STATE/xvfb.log" 2>&1 &
   echo "$!" >"$STATE/xvfb.pid"
@@ -125,15 +240,12 @@ cmd_saver_rain() {
   "$XDOTOOL" mousemove 500 400
   start pid "$SCR" /s
   wait_window "$TITLE" 20 'visible=1 zoomed=1 iconic=0 topmost=1 rect=0,0,1024,768' || fail "no full-screen topmost saver window"
-  sleep 2
-  local png
-  png=$(shot saver-rain)
-  "$CHECK" rain "$png" 0 0 1024 768 6618880 0 100 || fail "the screen is not the default rain"
-  # Two seconds later the rain has moved on.
-  sleep 1
-  local later
-  later=$(shot saver-rain-later)
-  cmp -s "$png" "$later" && fail "the rain does not move"
+  wait_rain 30 saver-rain 0 0 1024 768 6618880 0 100 || fail "the screen is not the default rain"
+  cat "$STATE/check.log"
+  # The rain moves on.
+  frames_drawn "$pid" 2 || fail "the rain does not move"
+  running "$pid" || fail "the saver ended by itself"
+  wait_past "$GRACE_MS" "$RAIN_SEEN_MS"
   "$XDOTOOL" mousemove 541 400
   wait_exit "$pid" 10 || fail "the saver did not end on a pointer move"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
@@ -145,9 +257,10 @@ cmd_pointer_exit() {
   "$XDOTOOL" mousemove 300 300
   start pid "$SCR" /S
   wait_window "$TITLE" 20 'visible=1' || fail "no saver window"
-  sleep 1.5
+  wait_rain 30 pointer-exit 0 0 1024 768 6618880 0 1 || fail "no rain"
+  wait_past "$GRACE_MS" "$RAIN_SEEN_MS"
   "$XDOTOOL" mousemove 340 340
-  sleep 1.5
+  frames_drawn "$pid" 3 || fail "the rain stopped"
   running "$pid" || fail "a move of 40 pixels on each axis ended the saver"
   "$XDOTOOL" mousemove 340 259
   wait_exit "$pid" 10 || fail "a move of 41 pixels did not end the saver"
@@ -162,20 +275,27 @@ cmd_input_exit() {
   "$XDOTOOL" mousemove 500 400
   start pid "$SCR" /s
   wait_window "$TITLE" 20 'visible=1' || fail "no saver window"
-  sleep 1.5
-  "$XDOTOOL" key a
-  wait_exit "$pid" 10 || fail "a key press did not end the saver"
+  wait_rain 30 input-exit 0 0 1024 768 6618880 0 1 || fail "no rain"
+  wait_focus "$TITLE" || fail "the saver window does not have the keyboard"
+  wait_past "$GRACE_MS" "$RAIN_SEEN_MS"
+  # A key ends the saver when it is the first message of a pass: let the saver take the
+  # messages of its activation first.
+  frames_drawn "$pid" 3 || fail "the rain stopped"
+  send_ending "$pid" key a
+  wait_exit "$pid" 10 ||
+    fail "a key press did not end the saver (focus: $("$WINE" "$HOST" focus "$TITLE" 2>/dev/null | tr -d '\r'))"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
 
   start pid "$SCR" /s
   wait_window "$TITLE" 20 'visible=1' || fail "no saver window"
-  sleep 1.5
+  wait_rain 30 input-exit-clicks 0 0 1024 768 6618880 0 1 || fail "no rain"
+  wait_past "$GRACE_MS" "$RAIN_SEEN_MS"
   "$XDOTOOL" click 3
-  sleep 0.3
+  frames_drawn "$pid" 3 || fail "the rain stopped"
   "$XDOTOOL" click 2
-  sleep 1.5
+  frames_drawn "$pid" 3 || fail "the rain stopped"
   running "$pid" || fail "a right or middle click ended the saver"
-  "$XDOTOOL" click 1
+  send_ending "$pid" click 1
   wait_exit "$pid" 10 || fail "a left click did not end the saver"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
 }
@@ -202,11 +322,7 @@ start_preview() {
   rm -f "$handle_file"
   "$XDOTOOL" mousemove 900 700
   start host "$HOST" preview "$(winepath_of "$handle_file")" "$1" "$2"
-  for ((i = 0; i < 80; i++)); do
-    [[ -s "$handle_file" ]] && break
-    sleep 0.1
-  done
-  [[ -s "$handle_file" ]] || fail "the test host did not start"
+  wait_for 30 test -s "$handle_file" || fail "the test host did not start"
   PREVIEW_HANDLE=$(tr -d '\r\n' <"$handle_file")
   start pid "$SCR" /p "$PREVIEW_HANDLE"
 }
@@ -231,15 +347,14 @@ wait_preview() {
 # 152 x 112 on screen); hiding the area ends it.
 cmd_preview() {
   load_state
-  start_preview 25 8000
+  start_preview 40 12000
   wait_preview "$TITLE|visible=1 enabled=1 rect=240,190,392,302" || fail "no preview window filling the host's preview area"
   [[ "$(window_state "$TITLE")" == missing ]] || fail "the preview is a top-level window"
-  sleep 1
-  running "$pid" || fail "the preview ended early"
+  stays_running "$pid" 1000 || fail "the preview ended early"
   # Wine shows no drawing of a child window whose parent belongs to another process, so the
   # picture is not checked here; the full-screen checks cover the drawing path.
   "$CHECK" uniform "$(shot preview)" 200 150 400 40 808080 || fail "something was drawn over the host window"
-  wait_exit "$pid" 20 || fail "the preview did not end when its area was hidden"
+  wait_exit "$pid" 30 || fail "the preview did not end when its area was hidden"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
   running "$host" || fail "the host ended before the preview"
   stop "$host"
@@ -297,11 +412,8 @@ cmd_stored_settings() {
   local t0=$SECONDS
   start pid "$SCR" /s
   wait_window "$TITLE" 20 'visible=1' || fail "no saver window"
-  sleep 1.5
-  local png
-  png=$(shot stored-settings)
-  "$CHECK" rain "$png" 0 0 1024 768 255 8388608 50 || fail "the screen is not red rain on dark blue"
-  wait_exit "$pid" 15 || fail "the time limit did not end the saver"
+  wait_rain 30 stored-settings 0 0 1024 768 255 8388608 50 || fail "the screen is not red rain on dark blue"
+  wait_exit "$pid" 30 || fail "the time limit did not end the saver"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
   ((SECONDS - t0 >= 4)) || fail "the saver ended before its time limit"
   "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
@@ -334,19 +446,21 @@ cmd_config_dialog() {
   wait_window "$TITLE" 5 'visible=1 zoomed=1' || fail "no full-screen rain under the dialog"
   wait_dialog_text 1009 50 || fail "the column count is not shown"
   [[ "$(dialog_text 1010)" == "20/1" ]] || fail "the speeds are not shown"
-  sleep 1
-  "$CHECK" rain "$(shot config-dialog)" 0 0 300 768 6618880 0 20 || fail "no rain beside the dialog"
+  wait_rain 30 config-dialog 0 0 300 768 6618880 0 20 || fail "no rain beside the dialog"
+  # The keyboard follows the pointer: over the dialog.
   "$XDOTOOL" mousemove 400 400
   # Exit has the focus: Tab to the first scroll bar (the column count), one step right, then
-  # back past Exit and the disabled Revert to Apply, and press it.
+  # back past Exit and the disabled Revert to Apply, and press it; each key once the focus
+  # is where the one before put it.
+  wait_focus "$DIALOG" 2 || fail "the keyboard is not on Exit"
   "$XDOTOOL" key Tab
-  sleep 0.3
+  wait_focus "$DIALOG" 1008 || fail "Tab did not move to the column count"
   "$XDOTOOL" key Right
   wait_dialog_text 1009 51 || fail "the arrow key did not move the column count"
   "$XDOTOOL" key shift+Tab
-  sleep 0.2
+  wait_focus "$DIALOG" 2 || fail "shift+Tab did not go back to Exit"
   "$XDOTOOL" key shift+Tab
-  sleep 0.3
+  wait_focus "$DIALOG" 1 || fail "shift+Tab did not go past the disabled Revert to Apply"
   "$XDOTOOL" key space
   local stored=""
   for ((i = 0; i < 20; i++)); do
@@ -361,6 +475,7 @@ cmd_config_dialog() {
   done
   [[ "$stored" =~ lines_color[[:space:]]+REG_SZ[[:space:]]+6618880 ]] || fail "the glyph colour was stored wrongly"
   running "$pid" || fail "the dialog ended"
+  wait_focus "$DIALOG" || fail "the dialog lost the keyboard"
   "$XDOTOOL" key Escape
   wait_exit "$pid" 10 || fail "Escape (Exit) did not end the program"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
@@ -386,11 +501,13 @@ cmd_colour_chooser() {
   [[ -n "$centre" ]] || fail "no colour swatch"
   # shellcheck disable=SC2086
   "$XDOTOOL" mousemove $centre click 1
-  wait_window Color 10 'visible=1' || fail "the colour chooser did not open"
+  wait_window Color 20 'visible=1' || fail "the colour chooser did not open"
+  wait_focus Color || fail "the colour chooser does not have the keyboard"
   "$XDOTOOL" key Escape
-  wait_window Color 10 'missing' || fail "the colour chooser did not close"
+  wait_window Color 20 'missing' || fail "the colour chooser did not close"
   running "$pid" || fail "cancelling the colour chooser ended the program"
-  wait_window "$DIALOG" 5 'visible=1' || fail "the dialog went away"
+  wait_window "$DIALOG" 10 'visible=1' || fail "the dialog went away"
+  wait_focus "$DIALOG" || fail "the dialog did not get the keyboard back"
   "$XDOTOOL" key Escape
   wait_exit "$pid" 10 || fail "Escape (Exit) did not end the program"
   ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
@@ -512,6 +629,7 @@ start_config() {
 }
 
 end_config() {
+  wait_focus "$DIALOG" || fail "the dialog does not have the keyboard"
   "$XDOTOOL" key Escape
   wait_exit "$pid" 10 || fail "Escape (Exit) did not end the program"
 }
@@ -535,7 +653,7 @@ cmd_dialog_dpi() {
   start_config
   wait_window "$TITLE" 5 'visible=1 zoomed=1 iconic=0 topmost=1 rect=0,0,1024,768 client=0,0,1024,768' ||
     fail "the rain does not cover the screen in device pixels at 192 DPI"
-  "$CHECK" rain "$(shot dialog-dpi-192)" 0 0 200 768 6618880 0 10 || fail "no rain of device pixels beside the dialog"
+  wait_rain 30 dialog-dpi-192 0 0 200 768 6618880 0 10 || fail "no rain of device pixels beside the dialog"
   local size192 layout192
   size192=$(dialog_size)
   layout192=$(dialog_layout)

@@ -11,6 +11,9 @@
 //                                                     for each window inside it
 //   wine_host send TITLE CHILD MESSAGE                send a message to the window titled CHILD
 //                                                     inside TITLE (and wait for it to be handled)
+//   wine_host focus TITLE                             print "foreground=.. focus=..": whether TITLE is
+//                                                     the foreground window, and the control id of
+//                                                     the keyboard focus in its thread (0: none)
 //   wine_host resources FILE                          print string 1 and the version block of the
 //                                                     program FILE as the system reads them
 //   wine_host dpi-change TITLE DPI X Y W H            send TITLE the system's WM_DPICHANGED for
@@ -123,6 +126,20 @@ BOOL CALLBACK print_text(HWND child, LPARAM) {
   std::printf("%d|%s|visible=%d enabled=%d rect=%ld,%ld,%ld,%ld\n", GetDlgCtrlID(child), text,
               IsWindowVisible(child) ? 1 : 0, IsWindowEnabled(child) ? 1 : 0, r.left, r.top, r.right, r.bottom);
   return TRUE;
+}
+
+int focus(const char* title) {
+  HWND w = FindWindowA(nullptr, title);
+  if (!w) {
+    std::printf("missing\n");
+    return 1;
+  }
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const bool got = GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) != 0;
+  std::printf("foreground=%d focus=%d\n", GetForegroundWindow() == w ? 1 : 0,
+              got && info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
+  return 0;
 }
 
 // The manifest as the loader reads it when the program starts: an activation context made from
@@ -264,6 +281,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "preview") == 0)
     return preview(argv[2], std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : -1);
   if (argc == 3 && std::strcmp(argv[1], "state") == 0) return state(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "focus") == 0) return focus(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "minimize") == 0) {
     HWND w = FindWindowA(nullptr, argv[2]);
     return w && ShowWindow(w, SW_MINIMIZE) >= 0 ? 0 : 1;
@@ -298,6 +316,6 @@ int main(int argc, char** argv) {
                "usage: wine_host preview FILE SECONDS [HIDE_AFTER_MS] | state TITLE | minimize TITLE |\n"
                "                 post TITLE MESSAGE [WPARAM] | texts TITLE | send TITLE CHILD MESSAGE |\n"
                "                 resources FILE | dpi-change TITLE DPI X Y W H |\n"
-               "                 fits TITLE FACE POINTS DPI\n");
+               "                 fits TITLE FACE POINTS DPI | focus TITLE\n");
   return 2;
 }

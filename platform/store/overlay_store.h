@@ -6,7 +6,7 @@
 
 #include "platform/backend.h"
 
-namespace tools {
+namespace platform {
 
 class OverlayStore : public platform::Store {
  public:
@@ -28,4 +28,4 @@ class OverlayStore : public platform::Store {
   std::map<std::string, std::string> overrides_;
 };
 
-}  // namespace tools
+}  // namespace platform

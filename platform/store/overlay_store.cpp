@@ -1,9 +1,9 @@
 // Overrides win over the stored values; nothing is ever written through.
-#include "tools/overlay_store.h"
+#include "platform/store/overlay_store.h"
 
 #include "platform/store/memory_store.h"
 
-namespace tools {
+namespace platform {
 
 OverlayStore::OverlayStore(platform::Store& base, std::string key, std::map<std::string, std::string> overrides)
     : base_(base), key_(platform::ascii_lower(std::move(key))), overrides_(std::move(overrides)) {}
@@ -26,4 +26,4 @@ std::optional<std::string> OverlayStore::read_value(const std::string& path, con
 
 bool OverlayStore::write_value(const std::string&, const std::string&, const std::string&) { return false; }
 
-}  // namespace tools
+}  // namespace platform

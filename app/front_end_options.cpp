@@ -1,0 +1,156 @@
+// Parsing of the Linux command line; strict for the front end's own options, and leaving
+// the rest to the run-mode table as it stands.
+#include "app/front_end_options.h"
+
+#include <cctype>
+
+#include "app/saver_app.h"
+
+const char* const kFrontEndUsage =
+    "usage: veltrane [OPTION]... [/S | /C | /P ID | /A]\n"
+    "A falling-glyph rain screen saver.\n"
+    "\n"
+    "Run modes (without an option: the settings above the running rain):\n"
+    "  /S                  the full-screen saver, ended by a key, a click or a mouse move\n"
+    "  /C                  the settings dialog above the full-screen rain\n"
+    "  /P ID               the preview inside the window ID (decimal or 0x hex)\n"
+    "  /A                  the password-change message\n"
+    "\n"
+    "Options:\n"
+    "  --root              as a screen-saver hack in the window of $XSCREENSAVER_WINDOW,\n"
+    "                      or in the root window when it is unset (also -root)\n"
+    "  --window-id ID      as a screen-saver hack in the window ID, decimal or 0x hex\n"
+    "                      (also -window-id)\n"
+    "  --window            in an ordinary, resizable window; ends when it is closed\n"
+    "                      (also -window)\n"
+    "  --set NAME=VALUE    override a stored setting for this run only (repeatable),\n"
+    "                      for example --set lines_cnt=200; nothing is written back\n"
+    "  --version           print the version and end\n"
+    "  -h, --help          print this text and end\n"
+    "\n"
+    "A hack ends on SIGTERM, SIGINT or SIGHUP, or when its window is destroyed; the host\n"
+    "owns the keyboard and the mouse. Settings: $XDG_CONFIG_HOME/veltrane/registry.ini.\n";
+
+namespace {
+
+using Mode = FrontEndOptions::Mode;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string quoted(std::string_view s) { return quote_argument(s); }
+
+// A `/P` whose id is hex: the table reads ids as decimal, so the id is passed on in decimal.
+void rewrite_hex_preview_id(std::vector<std::string>& args) {
+  std::string line;
+  for (std::size_t i = 0; i < args.size(); ++i) line += (i ? " " : "") + args[i];
+  const std::string first = upper(get_token(line, 1, "\r\n: "));
+  if (first != "/P" && first != "-P") return;
+  const std::string second = get_token(line, 2, "\r\n: ");
+  if (second.size() < 3 || second[0] != '0' || (second[1] != 'x' && second[1] != 'X')) return;
+  const auto id = parse_window_id(second);
+  if (!id) return;  // as before: no number, the full-screen saver
+  args = {get_token(line, 1, "\r\n: "), std::to_string(*id)};
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_window_id(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+  }
+  if (value == 0 || value > 0xFFFFFFFFu) return std::nullopt;
+  return value;
+}
+
+std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<std::string>& args,
+                                                             const char* xscreensaver_window) {
+  FrontEndOptions o;
+  bool root = false, mode_given = false;
+  std::string mode_option;  // the option that chose the mode, for messages
+  auto choose = [&](Mode mode, const std::string& option) -> std::optional<FrontEndError> {
+    if (mode_given && (mode != o.mode || option != mode_option))
+      return FrontEndError{mode_option + " and " + option + " cannot be combined"};
+    mode_given = true;
+    mode_option = option;
+    o.mode = mode;
+    return std::nullopt;
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool long_option = arg.rfind("--", 0) == 0;
+    if (!long_option && arg != "-root" && arg != "-window" && arg != "-window-id" && arg != "-h") {
+      o.mode_args.push_back(arg);
+      continue;
+    }
+    std::string name = arg, value;
+    bool value_given = false;
+    if (const auto eq = arg.find('='); long_option && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      value_given = true;
+    }
+    const bool takes_value = name == "--window-id" || name == "-window-id" || name == "--set";
+    const bool known = takes_value || name == "--help" || name == "-h" || name == "--version" || name == "--root" ||
+                       name == "-root" || name == "--window" || name == "-window";
+    if (!known) return FrontEndError{"unknown option " + quoted(arg)};
+    if (takes_value && !value_given) {
+      if (i + 1 >= args.size()) return FrontEndError{"option " + name + " needs a value"};
+      value = args[++i];
+    } else if (!takes_value && value_given) {
+      return FrontEndError{"option " + name + " takes no value, not " + quoted(arg)};
+    }
+
+    if (name == "--help" || name == "-h") {
+      o.action = FrontEndOptions::Action::help;
+    } else if (name == "--version") {
+      if (o.action != FrontEndOptions::Action::help) o.action = FrontEndOptions::Action::version;
+    } else if (name == "--root" || name == "-root") {
+      if (auto e = choose(Mode::hack, "--root")) return *e;
+      root = true;
+    } else if (name == "--window-id" || name == "-window-id") {
+      const auto id = parse_window_id(value);
+      if (!id) return FrontEndError{name + " wants a window id in decimal or 0x hex, not " + quoted(value)};
+      if (auto e = choose(Mode::hack, name + " " + value)) return *e;
+      o.host_window = *id;
+    } else if (name == "--window" || name == "-window") {
+      if (auto e = choose(Mode::window, "--window")) return *e;
+    } else if (name == "--set") {
+      std::string error;
+      auto setting = parse_setting_override(value, error);
+      if (!setting) return FrontEndError{error};
+      o.settings.push_back(std::move(*setting));
+    }
+  }
+
+  const bool has_host_variable = xscreensaver_window && *xscreensaver_window;
+  // A host that names its window and passes no arguments wants a hack in it.
+  if (!mode_given && o.mode_args.empty() && has_host_variable) root = true, o.mode = Mode::hack;
+  if (o.mode != Mode::table && !o.mode_args.empty())
+    return FrontEndError{"unexpected argument " + quoted(o.mode_args.front()) + " with " +
+                         (mode_given ? mode_option : std::string("$XSCREENSAVER_WINDOW"))};
+  if (root && has_host_variable) {
+    const auto id = parse_window_id(xscreensaver_window);
+    if (!id)
+      return FrontEndError{"XSCREENSAVER_WINDOW wants a window id in decimal or 0x hex, not " +
+                           quoted(xscreensaver_window)};
+    o.host_window = *id;
+  }
+  rewrite_hex_preview_id(o.mode_args);
+  return o;
+}

@@ -1,0 +1,607 @@
+// The Linux program as a screen-saver hack under real X servers: several hacks in the
+// windows of a small test host, the end signals, a host window destroyed or resized, the
+// command line's errors, the XScreenSaver daemon (run as an unprivileged user with its
+// own home) on one and on two monitors, and xsecurelock's saver_multiplex on two monitors.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "x_harness.h"
+
+namespace {
+
+using e2e::Clock;
+using e2e::milliseconds;
+
+constexpr std::uint32_t kHead = 0xD8FFE7;  // the head shade of the default colour
+constexpr std::uint32_t kRoot = 0x0000FF;  // the root's colour: anything the hacks leave alone
+constexpr int kWidth = 1280, kHeight = 800;
+constexpr auto kStartTimeout = milliseconds(20000);
+constexpr auto kEndWithin = milliseconds(3000);
+constexpr auto kStaysFor = milliseconds(1500);
+
+struct Area {
+  int x, y, width, height;
+};
+
+std::string hex_id(unsigned long id) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%lx", id);
+  return buf;
+}
+
+long count_of(const e2e::Pixels& p, std::uint32_t v) { return std::count(p.rgb.begin(), p.rgb.end(), v); }
+
+class HackSession : public ::testing::Test {
+ protected:
+  void require(const std::vector<std::string>& tools) {
+    const std::string missing = e2e::missing_tools(tools);
+    if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
+    if (!std::filesystem::exists(e2e::program())) GTEST_SKIP() << "program not built: " << e2e::program();
+  }
+  std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
+    std::vector<std::string> e = box_.env(x_);
+    e.insert(e.end(), extra.begin(), extra.end());
+    return e;
+  }
+  int xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return e2e::run(args, x_.env(), milliseconds(10000));
+  }
+  void launch(e2e::Child& child, const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv{e2e::program().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(child.spawn(argv, env(extra), box_.root() / "program.log"));
+  }
+  bool heads_in(const Area& a) {
+    const e2e::Pixels p = x_.screenshot(a.x, a.y, a.width, a.height);
+    return count_of(p, kHead) > 0;
+  }
+  bool wait_for_rain(const Area& a, milliseconds timeout = kStartTimeout) {
+    return e2e::wait_until([&] { return heads_in(a); }, timeout);
+  }
+  std::string log() const {
+    std::ifstream in(box_.root() / "program.log");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  static std::filesystem::path artifact(const std::string& name) {
+    const auto dir = std::filesystem::current_path() / "e2e-screenshots";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+  }
+  // The parent of a window, from xwininfo; 0 when it cannot be told.
+  unsigned long parent_of(unsigned long w) {
+    std::string out;
+    e2e::run({"xwininfo", "-children", "-id", std::to_string(w)}, x_.env(), milliseconds(5000), &out);
+    const auto at = out.find("Parent window id: ");
+    return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 18, nullptr, 0);
+  }
+  // On Xorg with the dummy driver: two 1280 x 800 monitors side by side; false with `why`.
+  bool set_up_two_monitors(std::string& why) {
+    auto xrandr = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), "xrandr");
+      return e2e::run(args, x_.env(), milliseconds(10000));
+    };
+    xrandr({"--newmode", "1280x800", "100", "1280", "1281", "1282", "1283", "800", "801", "802", "803"});
+    if (xrandr({"--addmode", "DUMMY0", "1280x800"}) != 0 || xrandr({"--addmode", "DUMMY1", "1280x800"}) != 0 ||
+        xrandr({"--output", "DUMMY0", "--mode", "1280x800", "--pos", "0x0", "--primary", "--output", "DUMMY1",
+                "--mode", "1280x800", "--pos", "1280x0"}) != 0) {
+      why = "xrandr could not set up two monitors";
+      return false;
+    }
+    std::string monitors;
+    e2e::run({"xrandr", "--listmonitors"}, x_.env(), milliseconds(10000), &monitors);
+    if (monitors.find("Monitors: 2") == std::string::npos) {
+      why = "not two monitors: " + monitors;
+      return false;
+    }
+    return true;
+  }
+  unsigned long root_window() {
+    std::string out;
+    e2e::run({"xwininfo", "-root"}, x_.env(), milliseconds(5000), &out);
+    const auto at = out.find("Window id: ");
+    return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 11, nullptr, 0);
+  }
+
+  e2e::XServer x_;
+  e2e::Sandbox box_;
+};
+
+// ---- a small test host with several windows ----
+
+TEST_F(HackSession, SeveralHacksDrawEachInItsOwnHostWindowOnly) {
+  require({"Xvfb", "xdotool", "xwininfo"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  x_.paint_root(kRoot);
+  const Area areas[] = {{40, 40, 480, 320}, {600, 60, 400, 300}, {100, 450, 560, 300}};
+  std::vector<unsigned long> hosts;
+  for (const Area& a : areas) hosts.push_back(x_.create_window(a.x, a.y, a.width, a.height, 0xFFFFFF, true));
+  // Hex and decimal ids, and the host's variable as XScreenSaver sets it.
+  e2e::Child hacks[3];
+  launch(hacks[0], {"--window-id", hex_id(hosts[0])});
+  launch(hacks[1], {"-window-id", std::to_string(hosts[1])});
+  launch(hacks[2], {"--root"}, {"XSCREENSAVER_WINDOW=" + hex_id(hosts[2])});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(wait_for_rain(areas[i])) << "hack " << i << "\n" << log();
+
+  const e2e::Pixels shot = x_.screenshot(0, 0, kWidth, kHeight);
+  x_.save_png(shot, artifact("hack-host-windows.png"));
+  // Outside the hosts the root shows untouched; inside, the white of the host is covered.
+  long outside = 0, outside_root = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      bool inside = false;
+      for (const Area& a : areas) inside = inside || (x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height);
+      if (inside) {
+        EXPECT_NE(shot.at(x, y), 0xFFFFFFu) << "host left uncovered at " << x << "," << y;
+        if (shot.at(x, y) == 0xFFFFFFu) return;
+      } else {
+        ++outside;
+        outside_root += shot.at(x, y) == kRoot;
+      }
+    }
+  EXPECT_EQ(outside_root, outside) << "a hack drew outside its host";
+  // Each hack's window is a child of its host and has the host's size: no top-level window.
+  const auto windows = x_.find_windows("Veltrane_qz48");
+  ASSERT_EQ(windows.size(), 3u);
+  for (unsigned long w : windows) {
+    const unsigned long parent = parent_of(w);
+    const auto it = std::find(hosts.begin(), hosts.end(), parent);
+    ASSERT_NE(it, hosts.end()) << "window " << hex_id(w) << " has parent " << hex_id(parent);
+    const Area& a = areas[it - hosts.begin()];
+    const auto g = x_.geometry(w);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->x, a.x);
+    EXPECT_EQ(g->y, a.y);
+    EXPECT_EQ(g->width, a.width);
+    EXPECT_EQ(g->height, a.height);
+  }
+
+  // Input belongs to the host: moves, keys and clicks end none of them.
+  std::this_thread::sleep_for(milliseconds(800));  // beyond the saver's grace period
+  for (const char* to : {"100 100", "700 200", "300 600", "5 5"}) {
+    std::string xy = to;
+    ASSERT_EQ(xdotool({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}), 0);
+  }
+  ASSERT_EQ(xdotool({"mousemove", "200", "200", "click", "1"}), 0);
+  ASSERT_EQ(xdotool({"key", "x", "Escape", "Return"}), 0);
+  std::this_thread::sleep_for(kStaysFor);
+  for (auto& h : hacks) ASSERT_TRUE(h.running()) << log();
+  // Nor is the pointer hidden over the rain: that is the host's to decide.
+  ASSERT_EQ(xdotool({"mousemove", "300", "200"}), 0);
+  if (x_.cursor_visible_pixels() >= 0) {
+    EXPECT_TRUE(e2e::wait_until([&] { return x_.cursor_visible_pixels() > 0; }, milliseconds(3000)));
+  }
+
+  // SIGTERM ends one, the others go on.
+  ::kill(hacks[0].pid(), SIGTERM);
+  const auto status = hacks[0].wait_exit(kEndWithin);
+  ASSERT_TRUE(status) << "SIGTERM did not end the hack";
+  EXPECT_EQ(*status, 0) << log();
+  EXPECT_TRUE(hacks[1].running());
+  EXPECT_TRUE(hacks[2].running());
+  EXPECT_TRUE(wait_for_rain(areas[1], milliseconds(5000)));
+
+  // A destroyed host ends its hack.
+  x_.destroy_window(hosts[1]);
+  const auto gone = hacks[1].wait_exit(kEndWithin);
+  ASSERT_TRUE(gone) << "the hack outlived its host";
+  EXPECT_EQ(*gone, 0) << log();
+  EXPECT_TRUE(hacks[2].running());
+}
+
+TEST_F(HackSession, FollowsItsHostWindowsResize) {
+  require({"Xvfb", "xdotool"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  x_.paint_root(kRoot);
+  const unsigned long host = x_.create_window(0, 0, 300, 200, 0xFFFFFF, true);
+  e2e::Child hack;
+  launch(hack, {"--window-id", std::to_string(host)}, {"XSCREENSAVER_WINDOW="});
+  ASSERT_TRUE(wait_for_rain({0, 0, 300, 200})) << log();
+  ASSERT_EQ(xdotool({"windowsize", std::to_string(host), "1000", "700"}), 0);
+  // The rain's window grows with the host and the rain reaches into the new part.
+  const auto windows = x_.find_windows("Veltrane_qz48");
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        const auto g = x_.geometry(windows[0]);
+        return g && g->width == 1000 && g->height == 700;
+      },
+      milliseconds(5000)));
+  EXPECT_TRUE(wait_for_rain({300, 200, 700, 500})) << "no rain in the grown part of the host";
+  const e2e::Pixels grown = x_.screenshot(0, 0, 1000, 700);
+  EXPECT_EQ(count_of(grown, 0xFFFFFFu), 0) << "part of the grown host left uncovered";
+  // And with a smaller host, none beyond it.
+  ASSERT_EQ(xdotool({"windowsize", std::to_string(host), "400", "300"}), 0);
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        const auto g = x_.geometry(windows[0]);
+        return g && g->width == 400 && g->height == 300;
+      },
+      milliseconds(5000)));
+  EXPECT_TRUE(hack.running());
+}
+
+// ---- the end signals ----
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  bool ends;
+};
+
+class EndSignals : public HackSession, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(EndSignals, EndOnlyWhatAHostEndsWith) {
+  const SignalCase& c = GetParam();
+  require({"Xvfb"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  const Area a{100, 100, 640, 400};
+  const unsigned long host = x_.create_window(a.x, a.y, a.width, a.height, 0xFFFFFF, true);
+  e2e::Child hack;
+  launch(hack, {"--root"}, {"XSCREENSAVER_WINDOW=" + std::to_string(host)});
+  ASSERT_TRUE(wait_for_rain(a)) << log();
+  ::kill(hack.pid(), c.signal);
+  if (c.ends) {
+    const auto status = hack.wait_exit(kEndWithin);
+    ASSERT_TRUE(status) << "still running after the signal";
+    EXPECT_EQ(*status, 0) << log();
+    EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty()) << "its window was left behind";
+    return;
+  }
+  std::this_thread::sleep_for(kStaysFor);
+  ASSERT_TRUE(hack.running()) << log();
+  EXPECT_TRUE(wait_for_rain(a, milliseconds(5000)));
+}
+
+const SignalCase kSignals[] = {
+    {"Term", SIGTERM, true},
+    {"Int", SIGINT, true},
+    {"Hup", SIGHUP, true},
+    {"Usr1", SIGUSR1, false},
+};
+INSTANTIATE_TEST_SUITE_P(Hack, EndSignals, ::testing::ValuesIn(kSignals),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(HackSession, StopAndContinuePauseTheRain) {
+  require({"Xvfb"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  const Area a{0, 0, 800, 600};
+  const unsigned long host = x_.create_window(a.x, a.y, a.width, a.height, 0x000000, true);
+  e2e::Child hack;
+  launch(hack, {"--window-id", hex_id(host), "--set", "lines_cnt=200", "--set", "lines_speed_low=10"});
+  ASSERT_TRUE(wait_for_rain(a)) << log();
+  ::kill(hack.pid(), SIGSTOP);
+  std::this_thread::sleep_for(milliseconds(300));  // what was under way reaches the screen
+  const e2e::Pixels stopped = x_.screenshot(a.x, a.y, a.width, a.height);
+  std::this_thread::sleep_for(milliseconds(700));
+  EXPECT_EQ(x_.screenshot(a.x, a.y, a.width, a.height).rgb, stopped.rgb) << "the rain moved while stopped";
+  ::kill(hack.pid(), SIGCONT);
+  EXPECT_TRUE(e2e::wait_until([&] { return x_.screenshot(a.x, a.y, a.width, a.height).rgb != stopped.rgb; },
+                              milliseconds(5000)))
+      << "the rain did not go on after SIGCONT";
+  EXPECT_TRUE(hack.running());
+}
+
+// ---- the root window, and an ordinary window ----
+
+TEST_F(HackSession, OnTheRootWindowItDrawsOnTheRootItself) {
+  require({"Xvfb", "xdotool"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  x_.paint_root(kRoot);
+  e2e::Child hack;
+  launch(hack, {"-root"}, {"XSCREENSAVER_WINDOW="});
+  ASSERT_TRUE(wait_for_rain({0, 0, kWidth, kHeight})) << log();
+  EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kRoot) == 0; },
+                              milliseconds(5000)))
+      << "the rain does not fill the screen";
+  // No window of its own shows: other windows stay above the rain.
+  for (unsigned long w : x_.find_windows("Veltrane_qz48")) {
+    const auto g = x_.geometry(w);
+    EXPECT_FALSE(g && g->viewable) << "window " << hex_id(w) << " is mapped";
+  }
+  const unsigned long other = x_.create_window(100, 100, 400, 300, 0xFFFFFF, true);
+  ASSERT_NE(other, 0u);
+  std::this_thread::sleep_for(milliseconds(1000));
+  const e2e::Pixels covered = x_.screenshot(100, 100, 400, 300);
+  EXPECT_EQ(count_of(covered, 0xFFFFFFu), static_cast<long>(covered.rgb.size())) << "the rain drew over a window";
+  // What the other window uncovers is drawn again.
+  x_.destroy_window(other);
+  EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(100, 100, 400, 300), kRoot) == 0; },
+                              milliseconds(5000)))
+      << "the uncovered part of the root was not drawn again";
+  // At the end the root shows its own background again.
+  ::kill(hack.pid(), SIGTERM);
+  const auto status = hack.wait_exit(kEndWithin);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << log();
+  const e2e::Pixels after = x_.screenshot(0, 0, kWidth, kHeight);
+  EXPECT_EQ(count_of(after, kRoot), static_cast<long>(after.rgb.size())) << "rain left on the root";
+}
+
+TEST_F(HackSession, InAWindowOfItsOwnUntilItIsClosed) {
+  require({"Xvfb", "openbox", "xdotool"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  ASSERT_TRUE(x_.start_openbox());
+  e2e::Child program;
+  launch(program, {"--window"}, {"XSCREENSAVER_WINDOW="});
+  // Qt's hidden 1 x 1 leader window has the same name.
+  std::vector<unsigned long> found;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        found.clear();
+        for (unsigned long w : x_.find_windows("veltrane")) {
+          const auto g = x_.geometry(w);
+          if (g && g->viewable && g->width > 1) found.push_back(w);
+        }
+        return found.size() == 1;
+      },
+      kStartTimeout))
+      << log();
+  const auto g = x_.geometry(found[0]);
+  ASSERT_TRUE(wait_for_rain({g->x, g->y, g->width, g->height})) << log();
+  // Closed through the window manager (WM_DELETE_WINDOW).
+  ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(found[0])}), 0);
+  ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
+  const auto status = program.wait_exit(kEndWithin);
+  ASSERT_TRUE(status) << "closing the window did not end the program";
+  EXPECT_EQ(*status, 0) << log();
+}
+
+// ---- the preview with a hex id ----
+
+TEST_F(HackSession, PreviewTakesAHostIdInHex) {
+  require({"Xvfb"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  x_.paint_root(kRoot);
+  const Area a{200, 150, 320, 240};
+  const unsigned long host = x_.create_window(a.x, a.y, a.width, a.height, 0xFFFFFF, false);
+  e2e::Child preview;
+  launch(preview, {"/p", hex_id(host)}, {"XSCREENSAVER_WINDOW="});
+  ASSERT_TRUE(wait_for_rain(a)) << log();
+  EXPECT_EQ(count_of(x_.screenshot(a.x + a.width, 0, kWidth - a.x - a.width, kHeight), kRoot),
+            static_cast<long>(kWidth - a.x - a.width) * kHeight)
+      << "the preview is not inside its host";
+  std::this_thread::sleep_for(milliseconds(800));  // the preview ends only after its grace period
+  x_.destroy_window(host);
+  const auto status = preview.wait_exit(kEndWithin);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << log();
+}
+
+// ---- the command line without a display ----
+
+TEST_F(HackSession, HelpVersionAndBadCommandLinesNeedNoDisplay) {
+  require({});
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // expected in standard output
+    const char* err;  // expected in the one line of standard error
+  } cases[] = {
+      {{"--help"}, 0, "--window-id ID", nullptr},
+      {{"-h"}, 0, "--set NAME=VALUE", nullptr},
+      {{"--version"}, 0, "veltrane ", nullptr},
+      {{"--bogus"}, 2, nullptr, "--bogus"},
+      {{"--window-id", "nonsense"}, 2, nullptr, "nonsense"},
+      {{"--window-id"}, 2, nullptr, "--window-id"},
+      {{"--set", "lines_nope=1"}, 2, nullptr, "lines_nope"},
+      {{"--root", "/S"}, 2, nullptr, "/S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const auto out = box_.root() / "out.txt", err = box_.root() / "err.txt";
+    std::string line = e2e::program().string();
+    for (const auto& a : c.args) line += " '" + a + "'";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + box_.config().string() +
+                                "' " + line + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), c.status);
+    std::ifstream o(out), e(err);
+    const std::string out_text((std::istreambuf_iterator<char>(o)), {}), err_text((std::istreambuf_iterator<char>(e)), {});
+    if (c.out) {
+      EXPECT_NE(out_text.find(c.out), std::string::npos) << out_text;
+    }
+    if (c.err) {
+      EXPECT_TRUE(out_text.empty()) << out_text;
+      EXPECT_NE(err_text.find(c.err), std::string::npos) << err_text;
+      EXPECT_NE(err_text.find("--help"), std::string::npos) << err_text;
+      EXPECT_EQ(std::count(err_text.begin(), err_text.end(), '\n'), 1) << err_text;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(box_.config() / "veltrane")) << "nothing is written";
+}
+
+// ---- the XScreenSaver daemon ----
+
+// XScreenSaver refuses to run as root: as root, the daemon, its commands and the hack run as
+// `nobody` with a home of their own; otherwise as the user running the test.
+class XScreenSaverHost : public HackSession {
+ protected:
+  void SetUp() override {
+    home_ = box_.root() / "xss-home";
+    std::filesystem::create_directories(home_ / "config");
+    std::filesystem::create_directories(home_ / "runtime");
+    std::filesystem::create_directories(home_ / "bin");
+    std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+  }
+  // The program is copied into the home, so the user can run it wherever the build lives.
+  void prepare(const std::string& programs_line) {
+    const auto program = home_ / "bin" / "veltrane";
+    std::filesystem::copy_file(e2e::program(), program, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(home_ / ".xscreensaver") << "mode:\t\tone\nselected:\t0\ntimeout:\t1:00:00\nlock:\t\tFalse\n"
+                                              "fade:\t\tFalse\nunfade:\t\tFalse\nsplash:\t\tFalse\n"
+                                              "programs:\t"
+                                           << program.string() << " " << programs_line << " \\n\n";
+    if (::geteuid() == 0) {
+      const passwd* nobody = ::getpwnam("nobody");
+      ASSERT_NE(nobody, nullptr);
+      uid_ = nobody->pw_uid;
+      gid_ = nobody->pw_gid;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(home_))
+        ASSERT_EQ(::chown(entry.path().c_str(), uid_, gid_), 0);
+      ASSERT_EQ(::chown(home_.c_str(), uid_, gid_), 0);
+      ASSERT_EQ(::chown(box_.root().c_str(), 0, 0), 0);
+      std::filesystem::permissions(box_.root(), std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_exec);
+    }
+  }
+  std::vector<std::string> as_user(std::vector<std::string> argv) const {
+    if (::geteuid() != 0) return argv;
+    std::vector<std::string> p{"setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+                               "--clear-groups"};
+    p.insert(p.end(), argv.begin(), argv.end());
+    return p;
+  }
+  std::vector<std::string> user_env() const {
+    return {"DISPLAY=" + x_.display(), "HOME=" + home_.string(), "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+            "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(), "ASAN_OPTIONS=detect_leaks=0"};
+  }
+  bool start_daemon() {
+    return daemon_.spawn(as_user({"xscreensaver", "-no-splash", "-verbose"}), user_env(), box_.root() / "xss.log");
+  }
+  int command(const std::string& what) {
+    return e2e::run(as_user({"xscreensaver-command", what}), user_env(), milliseconds(10000));
+  }
+  std::string daemon_log() const {
+    std::ifstream in(box_.root() / "xss.log");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  // The hack's window, inside the daemon's.
+  bool wait_for_hack(bool running, milliseconds timeout) {
+    return e2e::wait_until([&] { return x_.find_windows("Veltrane_qz48").empty() != running; }, timeout);
+  }
+  // Activates until the daemon has started the hack (it ignores a request during its start-up).
+  bool activate() {
+    return e2e::wait_until(
+        [&] {
+          command("-activate");
+          return wait_for_hack(true, milliseconds(3000));
+        },
+        kStartTimeout);
+  }
+
+  std::filesystem::path home_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  e2e::Child daemon_;
+};
+
+TEST_F(XScreenSaverHost, RunsTheHackInItsWindowAndEndsItOnUnblank) {
+  require({"Xvfb", "xscreensaver", "xscreensaver-command", "xdotool", "xwininfo", "setpriv"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  x_.paint_root(kRoot);
+  prepare("--root");
+  ASSERT_TRUE(start_daemon());
+  ASSERT_TRUE(activate()) << daemon_log();
+  const Area screen{0, 0, kWidth, kHeight};
+  ASSERT_TRUE(wait_for_rain(screen)) << daemon_log();
+  std::this_thread::sleep_for(milliseconds(1500));
+  x_.screenshot_with_import(artifact("xscreensaver-daemon.png"));
+  const auto windows = x_.find_windows("Veltrane_qz48");
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_NE(parent_of(windows[0]), root_window()) << "the hack mapped a top-level window";
+  // The daemon hides the pointer over its window; the hack's window inside keeps it hidden.
+  if (x_.cursor_visible_pixels() >= 0) {
+    EXPECT_TRUE(e2e::wait_until([&] { return x_.cursor_visible_pixels() == 0; }, milliseconds(3000)));
+  }
+  const auto g = x_.geometry(windows[0]);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, kWidth);
+  EXPECT_EQ(g->height, kHeight);
+
+  // Unblank by the pointer: a few small steps, as a hand moves it.
+  for (int i = 0; i < 20; ++i) {
+    xdotool({"mousemove_relative", "--", "5", "5"});
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  EXPECT_TRUE(wait_for_hack(false, milliseconds(15000))) << daemon_log();
+  EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kHead) == 0; },
+                              milliseconds(5000)));
+
+  // A second activation runs it again; the daemon's own command ends it.
+  ASSERT_TRUE(activate()) << daemon_log();
+  EXPECT_TRUE(wait_for_rain(screen)) << daemon_log();
+  ASSERT_EQ(command("-deactivate"), 0);
+  EXPECT_TRUE(wait_for_hack(false, milliseconds(15000))) << daemon_log();
+  // The daemon says "crashed" or "exited abnormally" of a hack that ended on its own.
+  const std::string text = daemon_log();
+  EXPECT_NE(text.find("veltrane"), std::string::npos) << text;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("veltrane") == std::string::npos) continue;
+    EXPECT_EQ(line.find("crash"), std::string::npos) << line;
+    EXPECT_EQ(line.find("abnormal"), std::string::npos) << line;
+    EXPECT_EQ(line.find("exited"), std::string::npos) << line;
+  }
+}
+
+TEST_F(XScreenSaverHost, RunsOneHackPerMonitor) {
+  require({"xrandr", "xscreensaver", "xscreensaver-command", "setpriv"});
+  std::string why;
+  if (!x_.start_xorg_dummy(box_.root(), why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(set_up_two_monitors(why)) << why;
+  prepare("--root");
+  ASSERT_TRUE(start_daemon());
+  ASSERT_TRUE(activate()) << daemon_log();
+  EXPECT_TRUE(wait_for_rain({0, 0, 1280, 800})) << daemon_log();
+  EXPECT_TRUE(wait_for_rain({1280, 0, 1280, 800})) << "no rain on the second monitor\n" << daemon_log();
+  x_.save_png(x_.screenshot(0, 0, 2560, 800), artifact("xscreensaver-two-monitors.png"));
+  EXPECT_TRUE(e2e::wait_until([&] { return x_.find_windows("Veltrane_qz48").size() == 2; }, milliseconds(10000)))
+      << daemon_log();
+  for (unsigned long w : x_.find_windows("Veltrane_qz48")) {
+    const auto g = x_.geometry(w);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, 1280);
+    EXPECT_EQ(g->height, 800);
+  }
+  ASSERT_EQ(command("-deactivate"), 0);
+  EXPECT_TRUE(wait_for_hack(false, milliseconds(15000))) << daemon_log();
+}
+
+// ---- xsecurelock's saver_multiplex on two monitors ----
+
+TEST_F(HackSession, SaverMultiplexRunsOneHackPerMonitor) {
+  const char* multiplex = "/usr/libexec/xsecurelock/saver_multiplex";
+  require({"xrandr"});
+  if (!std::filesystem::exists(multiplex)) GTEST_SKIP() << "xsecurelock is not installed";
+  std::string why;
+  if (!x_.start_xorg_dummy(box_.root(), why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(set_up_two_monitors(why)) << why;
+  const unsigned long saver = x_.create_window(0, 0, 2560, 800, 0x000000, true);
+  e2e::Child host;
+  ASSERT_TRUE(host.spawn({multiplex},
+                         env({"XSCREENSAVER_WINDOW=" + std::to_string(saver),
+                              "XSECURELOCK_SAVER=" + e2e::program().string()}),
+                         box_.root() / "program.log"));
+  EXPECT_TRUE(wait_for_rain({0, 0, 1280, 800})) << log();
+  EXPECT_TRUE(wait_for_rain({1280, 0, 1280, 800})) << "no rain on the second monitor\n" << log();
+  x_.save_png(x_.screenshot(0, 0, 2560, 800), artifact("saver-multiplex-two-monitors.png"));
+  // One hack per monitor, and the same ones a while later: no respawning.
+  auto windows = x_.find_windows("Veltrane_qz48");
+  std::sort(windows.begin(), windows.end());
+  ASSERT_EQ(windows.size(), 2u) << log();
+  std::this_thread::sleep_for(milliseconds(3000));
+  auto later = x_.find_windows("Veltrane_qz48");
+  std::sort(later.begin(), later.end());
+  EXPECT_EQ(later, windows);
+  EXPECT_TRUE(host.running()) << log();
+  for (unsigned long w : windows) {
+    const auto g = x_.geometry(w);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, 1280);
+    EXPECT_EQ(g->height, 800);
+  }
+}
+
+}  // namespace
