@@ -72,17 +72,25 @@ bool clip_rect(int& x, int& y, int& w, int& h, int width, int height) {
 
 Surface::Surface(int width, int height, std::uint32_t fill) { resize(width, height, fill); }
 
+void Surface::use_memory(PixelMemorySource source) {
+  PixelBuffer next = PixelBuffer::make(width_, height_, std::move(source));
+  if (pixels_.size() > 0) std::memcpy(next.data(), pixels_.data(), pixels_.size() * sizeof(std::uint32_t));
+  pixels_ = std::move(next);
+}
+
 void Surface::resize(int width, int height, std::uint32_t fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width != width_ || height != height_) {
-    std::vector<std::uint32_t> next(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+    PixelBuffer next = pixels_.remake(width, height);
     const int cw = std::min(width, width_), chh = std::min(height, height_);
-    for (int y = 0; y < chh; ++y) {
-      std::memcpy(&next[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)],
-                  &pixels_[index(0, y)], static_cast<std::size_t>(cw) * sizeof(std::uint32_t));
+    for (int y = 0; y < height; ++y) {
+      std::uint32_t* row = next.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+      const int kept = y < chh ? cw : 0;
+      if (kept > 0) std::memcpy(row, &pixels_.data()[index(0, y)], static_cast<std::size_t>(kept) * sizeof(std::uint32_t));
+      std::fill(row + kept, row + width, fill);
     }
-    pixels_ = std::move(next);
+    pixels_ = std::move(next);  // the old memory goes only now: the rows above came out of it
     width_ = width;
     height_ = height;
   }
@@ -91,14 +99,14 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
 
 void Surface::set_pixel(int x, int y, std::uint32_t rgb) {
   if (!contains(x, y)) return;
-  pixels_[index(x, y)] = rgb;
+  pixels_.data()[index(x, y)] = rgb;
   mark(Rect{x, y, 1, 1});
 }
 
 void Surface::fill_rect(int x, int y, int w, int h, std::uint32_t rgb) {
   if (!clip_rect(x, y, w, h, width_, height_)) return;
   for (int row = y; row < y + h; ++row) {
-    std::uint32_t* p = &pixels_[index(x, row)];
+    std::uint32_t* p = &pixels_.data()[index(x, row)];
     std::fill(p, p + w, rgb);
   }
   mark(Rect{x, y, w, h});
@@ -118,13 +126,13 @@ void Surface::copy_from(int x, int y, int w, int h, const Surface& src, int sx, 
     // Overlapping self-copy: go through a temporary block.
     std::vector<std::uint32_t> tmp(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int r = 0; r < h; ++r)
-      std::memcpy(&tmp[static_cast<std::size_t>(r) * static_cast<std::size_t>(w)], &pixels_[index(sx, sy + r)],
+      std::memcpy(&tmp[static_cast<std::size_t>(r) * static_cast<std::size_t>(w)], &pixels_.data()[index(sx, sy + r)],
                   static_cast<std::size_t>(w) * sizeof(std::uint32_t));
     for (int r = 0; r < h; ++r)
-      std::memcpy(&pixels_[index(dx, dy + r)], &tmp[static_cast<std::size_t>(r) * static_cast<std::size_t>(w)],
+      std::memcpy(&pixels_.data()[index(dx, dy + r)], &tmp[static_cast<std::size_t>(r) * static_cast<std::size_t>(w)],
                   static_cast<std::size_t>(w) * sizeof(std::uint32_t));
   } else {
-    for (int r = 0; r < h; ++r) copy_row(&pixels_[index(dx, dy + r)], &src.pixels_[src.index(sx, sy + r)], w);
+    for (int r = 0; r < h; ++r) copy_row(&pixels_.data()[index(dx, dy + r)], &src.pixels_.data()[src.index(sx, sy + r)], w);
   }
   mark(Rect{dx, dy, w, h});
 }

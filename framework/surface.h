@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/pixel_buffer.h"
+
 namespace fw {
 
 struct Rect {
@@ -32,10 +34,15 @@ class Surface {
   int height() const { return height_; }
   bool empty() const { return width_ == 0 || height_ == 0; }
 
+  // From now on the pixels live in memory from `source` (at once, keeping them, and after
+  // every resize); an empty source gives them back to the surface itself.
+  void use_memory(PixelMemorySource source);
+  PixelMemory* memory() const { return pixels_.memory(); }  // nullptr: the surface's own
+
   // Resizes, keeping the overlapping pixels; new pixels get `fill`. Damages everything.
   void resize(int width, int height, std::uint32_t fill = 0);
 
-  std::uint32_t pixel(int x, int y) const { return pixels_[index(x, y)]; }
+  std::uint32_t pixel(int x, int y) const { return pixels_.data()[index(x, y)]; }
   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   void set_pixel(int x, int y, std::uint32_t rgb);  // ignored outside
 
@@ -46,7 +53,7 @@ class Surface {
   const std::uint32_t* data() const { return pixels_.data(); }
   // Whoever writes pixels through this pointer calls damage_all() (or marks the damage) afterwards.
   std::uint32_t* data() { return pixels_.data(); }
-  const std::vector<std::uint32_t>& pixels() const { return pixels_; }
+  std::vector<std::uint32_t> pixels() const { return {pixels_.data(), pixels_.data() + pixels_.size()}; }
 
   // Damage since the last take: the rectangles painted, clipped to the surface and merged where
   // two of them form a rectangle; a rectangle inside a recent one adds nothing. Every changed
@@ -73,7 +80,7 @@ class Surface {
 
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  PixelBuffer pixels_;
   std::vector<Rect> damage_;
   bool damaged_all_ = false;
   std::uint64_t stamp_ = fresh_stamp();

@@ -15,7 +15,10 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <sys/prctl.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -74,6 +77,8 @@ QtBackend& qt_backend() {
 
 QtBackend::QtBackend() {
   if (const char* log = std::getenv("VELTRANE_QT_PASS_LOG")) pass_log_ = log;
+  if (const char* file = std::getenv("VELTRANE_QT_SNAPSHOT")) snapshot_file_ = file;
+  if (const char* after = std::getenv("VELTRANE_QT_SNAPSHOT_AFTER")) snapshot_after_ = std::strtoull(after, nullptr, 10);
 }
 
 void QtBackend::start(int argc, char** argv) {
@@ -87,13 +92,20 @@ void QtBackend::start(int argc, char** argv) {
     std::fprintf(stderr, "veltrane: cannot open the X display \"%s\"\n", display ? display : "");
     std::exit(1);
   }
+  // The run loop's Sleep(10) paces the rain: wake on time, not up to the default 50 us later.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   argc_ = argc;
   argv_.assign(argv, argv + argc);
   argv_.push_back(nullptr);
   app_ = new QApplication(argc_, argv_.data());  // kept to the end: windows live as long as the process
   QApplication::setQuitOnLastWindowClosed(false);
   set_program_icon();
+  pointer_ = std::make_unique<PointerTracker>([this] { return tick_count(); });
+  app_->installEventFilter(pointer_.get());
   x_.open();
+  // Window ids are X windows only on xcb; elsewhere Qt paints every window.
+  if (x_.is_open() && std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb")
+    presenter_ = std::make_unique<x11::Presenter>(x_);
   // A broken connection makes Qt (or Xlib) call exit(1) from inside an event pass: the
   // end-of-process hooks below then end the process at once.
   x11::end_process_on_connection_loss();
@@ -114,10 +126,7 @@ bool QtBackend::connection_lost() {
 void QtBackend::shut_down() {
   if (shutting_down_) return;
   if (connection_lost()) end_after_connection_loss();
-  if (!pass_log_.empty() && passes_ > 0) {
-    std::ofstream out(pass_log_);
-    out << "passes " << passes_ << "\nmilliseconds " << (tick_count() - first_pass_tick_) << "\n";
-  }
+  write_pass_log();
   if (app_) {
     for (auto& [id, r] : windows_)
       if (r->alive && r->widget) hide_widget(*r);
@@ -139,19 +148,56 @@ std::uint32_t QtBackend::tick_count() {
 
 void QtBackend::count_pass(std::uint32_t ms) {
   // The run loop sleeps 10 ms once in every pass; nothing else sleeps that long here.
-  if (pass_log_.empty() || ms != 10) return;
+  if ((pass_log_.empty() && snapshot_file_.empty()) || ms != 10) return;
   if (passes_++ == 0) first_pass_tick_ = tick_count();
+  // Once a second as well, so a measurement can take the rate over any stretch of the run.
+  if (passes_ % 100 == 0) write_pass_log();
+  if (!snapshot_file_.empty() && passes_ == snapshot_after_) take_snapshot();
+}
+
+void QtBackend::write_pass_log() {
+  if (pass_log_.empty() || passes_ == 0) return;
+  const std::string part = pass_log_ + ".part";
+  {
+    std::ofstream out(part);
+    out << "passes " << passes_ << "\nmilliseconds " << (tick_count() - first_pass_tick_) << "\n";
+  }
+  std::rename(part.c_str(), pass_log_.c_str());
+}
+
+void QtBackend::take_snapshot() {
+  // Everything drawn is on screen once the server has answered; then the first rain window's
+  // pixels go to the file (width, height, then 0x00RRGGBB words) and the process stops
+  // itself, so a test can compare the screen with them at leisure.
+  present();
+  if (presenter_) presenter_->wait_idle();
+  x_.sync();
+  for (auto& [id, r] : windows_) {
+    if (!r->alive || !r->direct || !r->widget->isVisible()) continue;
+    std::ofstream out(snapshot_file_ + ".part", std::ios::binary);
+    const std::int32_t size[2] = {r->surface->width(), r->surface->height()};
+    out.write(reinterpret_cast<const char*>(size), sizeof size);
+    out.write(reinterpret_cast<const char*>(r->surface->data()),
+              static_cast<std::streamsize>(r->surface->width()) * r->surface->height() * 4);
+    out.close();
+    std::rename((snapshot_file_ + ".part").c_str(), snapshot_file_.c_str());
+    break;
+  }
+  ::raise(SIGSTOP);
 }
 
 void QtBackend::sleep(std::uint32_t ms) {
   count_pass(ms);
+  // What the frame drew goes out before the sleep, so the server reads it meanwhile.
+  if (app_ && !shutting_down_) present();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (presenter_) presenter_->wait_idle();
   if (end_signal_received()) exit_process(0);
 }
 
 bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
   if (!app_) return false;
-  const QPoint p = QCursor::pos();
+  const QPoint p = pointer_->position([] { return QCursor::pos(); });
   x = p.x();
   y = p.y();
   return true;

@@ -3,6 +3,7 @@
 // INI file store. Window ids are X window ids, ours and other programs' alike.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -12,7 +13,9 @@
 #include "platform/backend.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/instance_lock.h"
+#include "platform/qt/pointer_tracker.h"
 #include "platform/qt/x11_display.h"
+#include "platform/qt/x11_presenter.h"
 
 class QApplication;
 class QDialog;
@@ -44,6 +47,7 @@ class QtBackend : public Backend {
     bool grabbed = false;  // holds the keyboard and pointer grab
     bool painting = false;     // between begin_paint and end_paint
     bool drawn_over = false;   // the program draws on the whole window: its controls are pixels now
+    bool direct = false;       // presented by the X11 presenter, not painted through Qt
     IRect normal_rect;  // screen pixels (parent-relative for a child) before maximising
     std::string title;
     std::unique_ptr<fw::Surface> surface;  // kept after destruction: a device context may still point here
@@ -147,6 +151,7 @@ class QtBackend : public Backend {
   void present_on_root(WindowRecord& r);
   void pump_native();  // one pass over pending native events, then the damage
   void present();
+  void present_directly(WindowRecord& r);  // when the presenter can show the window
   void update_grabs();
   void apply_cursor();
   void keep_dialogs_above();
@@ -162,13 +167,18 @@ class QtBackend : public Backend {
   int argc_ = 0;
   std::vector<char*> argv_;
   QApplication* app_ = nullptr;
+  std::unique_ptr<PointerTracker> pointer_;
   x11::Connection x_;
+  std::unique_ptr<x11::Presenter> presenter_;  // on xcb only
+  std::vector<fw::Rect> damage_;  // reused by every present: a pass allocates nothing for it
   bool shutting_down_ = false;
 
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   WindowId next_control_id_ = 0xE0000000u;  // above every X resource id: never a window's id
   std::map<WindowId, int> program_scroll_pos_;  // a scroll bar's position is the program's to set
   std::deque<Message> queue_;
+  static constexpr int kEventsEveryUs = 1000;
+  std::chrono::steady_clock::time_point last_events_{};
 
   int cursor_count_ = 0;
   CursorShape cursor_shape_ = CursorShape::arrow;
@@ -180,10 +190,17 @@ class QtBackend : public Backend {
   std::string overrides_key_;
   std::map<std::string, std::string> overrides_;
 
-  // Measurement only: VELTRANE_QT_PASS_LOG names a file that gets the pass count at exit.
+  // Measurement only: VELTRANE_QT_PASS_LOG names a file that gets the pass count and the
+  // milliseconds since the first pass, every 100 passes and at exit.
   std::string pass_log_;
   std::uint64_t passes_ = 0;
   std::uint32_t first_pass_tick_ = 0;
+  // Tests only: after VELTRANE_QT_SNAPSHOT_AFTER passes, the rain window's pixels go to the
+  // file VELTRANE_QT_SNAPSHOT and the process stops itself (SIGSTOP).
+  std::string snapshot_file_;
+  std::uint64_t snapshot_after_ = 0;
+  void take_snapshot();
+  void write_pass_log();
 };
 
 QtBackend& qt_backend();

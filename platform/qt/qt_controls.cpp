@@ -197,6 +197,7 @@ void QtBackend::flatten_controls(WindowRecord& window) {
     }
     r->widget->hide();
   }
+  present_directly(window);
 }
 
 void QtBackend::begin_paint(WindowId id) {

@@ -5,6 +5,7 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <chrono>
 
 #include "framework/win_types.h"
 #include "platform/qt/end_signals.h"
@@ -106,6 +107,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
     r->widget->setGeometry(to_qrect(rect));
   }
   widget->watch_native_window();
+  if (t.controls.empty()) present_directly(*raw);
   if (cursor_count_ < 0 && !r->foreign_parent) r->widget->setCursor(Qt::BlankCursor);
   const WindowId id = r->id;
   windows_[id] = std::move(r);
@@ -145,8 +147,14 @@ void QtBackend::present_on_root(WindowRecord& r) {
   // What others uncover of the root the server fills with its background: draw it again.
   if (!x_.take_exposures(r.parent).empty()) r.surface->damage_all();
   if (!r.surface->has_damage()) return;
-  const std::vector<fw::Rect> damage = r.surface->take_damage();
+  std::vector<fw::Rect>& damage = damage_;
+  r.surface->take_damage(damage);
   const QPoint at = r.widget->geometry().topLeft();
+  if (r.direct) {
+    for (const fw::Rect& d : damage) presenter_->put(r.parent, *r.surface, d, at.x(), at.y());
+    presenter_->flush();
+    return;
+  }
   for (const fw::Rect& d : damage)
     x_.put_pixels(r.parent, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, at.x(),
                   at.y());
@@ -372,28 +380,64 @@ void QtBackend::keep_dialogs_above() {
   }
 }
 
+void QtBackend::present_directly(WindowRecord& r) {
+  // Only a window that is all Surface, on its own or in another program's window.
+  // On the bare root the rain is drawn on the root itself.
+  const WindowId target = r.on_root ? r.parent : r.id;
+  if (!presenter_ || r.direct || r.control || (r.child && !r.foreign_parent) || !presenter_->can_present(target))
+    return;
+  r.direct = true;
+  r.surface->use_memory(presenter_->memory_for(target));
+  if (r.on_root) return;
+  WindowRecord* raw = &r;
+  static_cast<SurfaceWidget*>(r.widget)->present_directly([this, raw](const QRect& q) {
+    presenter_->put(raw->id, *raw->surface, fw::Rect{q.x(), q.y(), q.width(), q.height()});
+  });
+}
+
 void QtBackend::present() {
+  bool put = false;
   for (auto& [id, r] : windows_) {
     if (r->alive && r->widget && r->on_root) {
       if (r->root_shown) present_on_root(*r);
       continue;
     }
     if (!r->alive || !r->widget || !r->surface->has_damage()) continue;
-    const std::vector<fw::Rect> damage = r->surface->take_damage();
+    std::vector<fw::Rect>& damage = damage_;
+    r->surface->take_damage(damage);
     if (!r->widget->isVisible()) continue;
+    if (r->direct) {
+      // Until the window is exposed nothing shows; its exposure puts the whole of it then.
+      if (!r->widget->windowHandle() || !r->widget->windowHandle()->isExposed()) continue;
+      for (const fw::Rect& d : damage) presenter_->put(id, *r->surface, d);
+      put = true;
+      continue;
+    }
     QRegion region;
     const auto* shown = dynamic_cast<SurfaceWidget*>(r->widget);
     const int edge = shown ? shown->edge() : 0;
     for (const fw::Rect& d : damage) region += QRect(d.x + edge, d.y + edge, d.w, d.h);
     r->widget->update(region);
   }
+  if (put) presenter_->flush();
 }
 
 void QtBackend::pump_native() {
   if (!app_ || shutting_down_) return;
   if (end_signal_received()) exit_process(0);
   present();
+  // The program drains the queue in bursts (a thousand peeks after a re-layout): Qt's
+  // events, and the restacking checks with their round trips, are handled at most once in
+  // kEventsEveryUs, so a burst costs what one pass does.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_events_ < std::chrono::microseconds(kEventsEveryUs)) {
+    if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
+    return;
+  }
+  last_events_ = now;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Exposed parts went out during the events: the program draws on the segments next.
+  if (presenter_) presenter_->wait_idle();
   if (shutting_down_) return;
   keep_dialogs_above();
   // A grab fails while the window is still being mapped: try again until it holds.

@@ -59,7 +59,19 @@ void SurfaceWidget::watch_native_window() {
   if (QWindow* w = windowHandle()) w->installEventFilter(this);
 }
 
+void SurfaceWidget::present_directly(std::function<void(const QRect&)> put) {
+  put_ = std::move(put);
+  // Qt neither paints this window nor keeps a backing store for it.
+  setAttribute(Qt::WA_PaintOnScreen);
+}
+
+QPaintEngine* SurfaceWidget::paintEngine() const { return put_ ? nullptr : QWidget::paintEngine(); }
+
 void SurfaceWidget::paintEvent(QPaintEvent* event) {
+  if (put_) {
+    for (const QRect& exposed : event->region()) put_(exposed);
+    return;
+  }
   QPainter painter(this);
   if (edge_) {
     // Sunken: dark above and to the left, light below and to the right.

@@ -22,11 +22,16 @@ class SurfaceWidget : public QWidget {
   // Watches the native window for exposure; call once it exists.
   void watch_native_window();
 
+  // From now on the window's pixels are put on screen by `put` (exposed rectangles included),
+  // not painted through Qt.
+  void present_directly(std::function<void(const QRect&)> put);
+
   // A one-pixel sunken edge around the Surface (a control's static edge).
   void set_sunken_edge(bool on) { edge_ = on ? 1 : 0; }
   int edge() const { return edge_; }
 
  protected:
+  QPaintEngine* paintEngine() const override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
@@ -47,6 +52,7 @@ class SurfaceWidget : public QWidget {
   int click_control_ = 0;
   fw::Surface* surface_;
   Sink sink_;
+  std::function<void(const QRect&)> put_;
 };
 
 }  // namespace platform::qt

@@ -1,32 +1,26 @@
 #!/usr/bin/env bash
-# Measures the desktop program at the defaults on its own 1920x1080 Xvfb: run-loop passes
-# per second (counted by the Qt backend when VELTRANE_QT_PASS_LOG names a file) and the CPU
-# time of the program and of the X server over 10 seconds.
-# Usage: tests/e2e/measure_passes.sh [path/to/veltrane]
+# Measures the desktop program on its own Xvfb after the start-up ramp (from about 13 s
+# on, over 10 s): the CPU time of the program and of the X server, run-loop passes per
+# second (counted by the Qt backend when VELTRANE_QT_PASS_LOG names a file), resident
+# memory, and the time from start to the first glyph on screen.
+# Usage: tests/e2e/measure_passes.sh [path/to/veltrane] [--size WxH] [--runs N] [NAME=VALUE]...
 set -euo pipefail
-program=${1:-build/default/veltrane}
-work=$(mktemp -d)
-trap 'kill "$xpid" 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/runtime" && chmod 700 "$work/runtime"
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '\n' <"$work/display")" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-export VELTRANE_QT_PASS_LOG="$work/passes"
-xdotool mousemove 500 500
-"$program" /S &
-vpid=$!
-sleep 2  # past the start-up
-cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-c0=$(cpu "$vpid") x0=$(cpu "$xpid") p0=$(date +%s%N)
-sleep 10
-c1=$(cpu "$vpid") x1=$(cpu "$xpid") p1=$(date +%s%N)
-xdotool key x
-wait "$vpid" || true
-hz=$(getconf CLK_TCK)
-awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v hz="$hz" -v ns="$((p1 - p0))" 'BEGIN {
-  printf "over %.2f s: program CPU %.2f s, X server CPU %.2f s\n", ns / 1e9, c / hz, x / hz }'
-read -r _ passes <"$work/passes"
-ms=$(awk '/milliseconds/ {print $2}' "$work/passes")
-awk -v p="$passes" -v ms="$ms" 'BEGIN { printf "%d passes in %.2f s: %.1f passes per second\n", p, ms / 1000, p * 1000 / ms }'
+here=$(cd "$(dirname "$0")" && pwd)
+VELTRANE=$(realpath "${1:-build/default/veltrane}")
+[[ $# -gt 0 ]] && shift
+size=1920x1080 runs=1 settings=()
+while (($# > 0)); do
+  case $1 in
+    --size) size=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    *) settings+=("$1"); shift ;;
+  esac
+done
+FIRST_GLYPH=${FIRST_GLYPH:-$(dirname "$VELTRANE")/tests/e2e/first_glyph}
+source "$here/measure_lib.sh"
+echo "veltrane at $size ${settings[*]:-(defaults)}: after ${MEASURE_RAMP_S} s, over ${MEASURE_WINDOW_S} s"
+echo "run  program_cpu_s  xserver_cpu_s  passes_per_s  rss_mb  first_glyph_ms  hide_ms"
+for run in $(seq "$runs"); do
+  read -r c x p r g h < <(measure_run veltrane "$size" "${settings[@]}")
+  printf "%3d  %13s  %13s  %12s  %6s  %14s  %7s\n" "$run" "$c" "$x" "$p" "$r" "$g" "$h"
+done

@@ -23,6 +23,7 @@
 #include "platform/qt/input_translation.h"
 #include "platform/qt/instance_lock.h"
 #include "platform/qt/x_resources.h"
+#include "platform/qt/pointer_tracker.h"
 
 namespace {
 
@@ -337,6 +338,33 @@ TEST(XResources, XftDpiIsReadFromTheResourceTextAsXrdbWritesIt) {
       {"Xft.dpi", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::qt::xft_dpi(c.text), c.dpi) << c.text;
+}
+
+// The pointer position comes from events; the server is asked again only when the last
+// known one is older than the refresh time.
+TEST(LastPointer, IsFreshForTheRefreshTimeAfterAnEventAcrossTheTickWrap) {
+  platform::qt::LastPointer last;
+  EXPECT_FALSE(last.fresh(1000)) << "known before any event";
+  const std::uint32_t k = platform::qt::LastPointer::kRefreshMs;
+  struct Step {
+    std::uint32_t seen, asked;
+    bool fresh;
+  };
+  const Step steps[] = {
+      {1000, 1000, true},
+      {1000, 1000 + k, true},
+      {1000, 1000 + k + 1, false},
+      {0xFFFFFFF0u, 0x50u, true},  // 96 ms later, across the wrap
+      {0xFFFFFFF0u, 0xFFFFFFF0u + k + 1, false},
+  };
+  for (const Step& s : steps) {
+    last.seen(QPoint(7, 9), s.seen);
+    const auto at = last.fresh(s.asked);
+    EXPECT_EQ(at.has_value(), s.fresh) << s.seen << " -> " << s.asked;
+    if (at) {
+      EXPECT_EQ(*at, QPoint(7, 9));
+    }
+  }
 }
 
 }  // namespace

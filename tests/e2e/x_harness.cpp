@@ -219,13 +219,14 @@ bool XServer::connect() {
   return true;
 }
 
-bool XServer::start_xvfb(int width, int height) {
+bool XServer::start_xvfb(int width, int height, const std::vector<std::string>& extra_args) {
   int fds[2];
   if (::pipe(fds) != 0) return false;
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const bool ok = server_.spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                                 "tcp", "-noreset"},
-                                env(), {}, fds[1]);
+  std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                "tcp", "-noreset"};
+  argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+  const bool ok = server_.spawn(argv, env(), {}, fds[1]);
   ::close(fds[1]);
   if (!ok) {
     ::close(fds[0]);

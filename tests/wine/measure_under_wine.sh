@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the cross-built screen saver under Wine in Xvfb (not a test: it prints figures):
-# the .scr's size, the time from start to the first frame on screen, and the CPU it uses over
-# 10 s of rain at the default settings.
+# the .scr's size, the time from start to the first frame on screen, the CPU it uses over
+# 10 s of rain at the default settings, and the time from a pointer move to its hidden window.
 #
 #   measure_under_wine.sh BUILD_DIR [64]  (a Linux build that made tests/wine/windows/veltrane.scr,
 #                                          or with 64 tests/wine/windows64/veltrane.scr, run by wine64)
@@ -51,5 +51,11 @@ sleep 10
 p1=$(ticks "$pid") x1=$(ticks "$xvfb") t1=$(date +%s%N)
 wall=$(((t1 - t0) / 1000000))
 echo "CPU over ${wall} ms: saver $(((p1 - p0) * 100000 / hz / wall))% of one core, Xvfb $(((x1 - x0) * 100000 / hz / wall))%"
+# Pointer move to hidden window: from the move until no viewable window has the saver's title.
 "$XDOTOOL" mousemove 600 500
+m0=$(date +%s%N)
+for ((i = 0; i < 4000; i++)); do
+  "$XDOTOOL" search --onlyvisible --name '^Veltrane_qz48$' >/dev/null 2>&1 || break
+done
+echo "pointer move to hidden window: $((($(date +%s%N) - m0) / 1000000)) ms"
 wait || true

@@ -1,0 +1,230 @@
+// MIT-SHM and plain-image presenting of surfaces on our own Xlib connection.
+#include "platform/qt/x11_presenter.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::x11 {
+
+namespace {
+Display* dpy(Connection& c) { return static_cast<Display*>(c.native()); }
+
+bool forced_plain() {
+  const char* v = std::getenv("VELTRANE_X11_NO_SHM");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+// Whether every pixel of r (inside s) has one colour, which it then holds.
+bool uniform(const fw::Surface& s, const fw::Rect& r, std::uint32_t& colour) {
+  const std::uint32_t* rows = s.data();
+  colour = rows[static_cast<std::size_t>(r.y) * static_cast<std::size_t>(s.width()) + static_cast<std::size_t>(r.x)];
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    const std::uint32_t* p = rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width());
+    for (int x = r.x; x < r.x + r.w; ++x)
+      if (p[x] != colour) return false;
+  }
+  return true;
+}
+
+int bits_per_pixel(Display* d, int depth) {
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(d, &count);
+  int bpp = 0;
+  for (int i = 0; i < count; ++i)
+    if (formats[i].depth == depth) bpp = formats[i].bits_per_pixel;
+  if (formats) XFree(formats);
+  return bpp;
+}
+}  // namespace
+
+// A segment both we and the server have attached, holding one surface's pixels.
+struct Presenter::Segment final : fw::PixelMemory {
+  Presenter* owner = nullptr;
+  XShmSegmentInfo info{};
+  XImage* image = nullptr;
+
+  std::uint32_t* pixels() override { return reinterpret_cast<std::uint32_t*>(info.shmaddr); }
+
+  ~Segment() override {
+    Display* d = dpy(owner->connection_);
+    // The server may still be reading the segment for an earlier put.
+    owner->wait_idle();
+    if (info.shmaddr) {
+      XShmDetach(d, &info);
+      XFlush(d);
+      shmdt(info.shmaddr);
+    }
+    if (image) {
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
+  }
+};
+
+Presenter::Presenter(Connection& connection) : connection_(connection) {
+  Display* d = dpy(connection_);
+  if (!d) return;
+  int major = 0, minor = 0, opcode = 0, event = 0, error = 0;
+  Bool pixmaps = False;
+  // Asked by name first: Xlib's own lookup complains on stderr when the extension is missing.
+  if (!forced_plain() && XQueryExtension(d, "MIT-SHM", &opcode, &event, &error) &&
+      XShmQueryVersion(d, &major, &minor, &pixmaps)) {
+    shm_ = true;
+    completion_type_ = XShmGetEventBase(d) + ShmCompletion;
+  }
+}
+
+Presenter::~Presenter() {
+  if (gc_) XFreeGC(dpy(connection_), static_cast<GC>(gc_));
+}
+
+Presenter::Path Presenter::path() const {
+  if (!connection_.is_open()) return Path::none;
+  return shm_ ? Path::shared_memory : Path::plain;
+}
+
+bool Presenter::can_present(WindowXid w) {
+  Display* d = dpy(connection_);
+  if (!d || w == 0) return false;
+  connection_.errors_since_last_call();  // forget the errors of earlier requests
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || connection_.errors_since_last_call() || !a.visual) return false;
+  const Visual* v = a.visual;
+  const bool host_lsb = std::endian::native == std::endian::little;
+  // Depth 24 only: on a 32-bit visual the zero top byte would be a transparent alpha.
+  return v->c_class == TrueColor && a.depth == 24 && v->red_mask == 0xFF0000 &&
+         v->green_mask == 0x00FF00 && v->blue_mask == 0x0000FF && bits_per_pixel(d, a.depth) == 32 &&
+         (ImageByteOrder(d) == LSBFirst) == host_lsb;
+}
+
+fw::PixelMemorySource Presenter::memory_for(WindowXid w) {
+  Display* d = dpy(connection_);
+  if (!shm_ || !d) return {};
+  connection_.errors_since_last_call();
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || connection_.errors_since_last_call()) return {};
+  Visual* visual = a.visual;
+  const int depth = a.depth;
+  return [this, visual, depth](int width, int height) -> std::unique_ptr<fw::PixelMemory> {
+    Display* display = dpy(connection_);
+    auto s = std::make_unique<Segment>();
+    s->owner = this;
+    s->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &s->info,
+                               static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!s->image || s->image->bytes_per_line != width * 4) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(s->image->bytes_per_line) * static_cast<std::size_t>(height);
+    s->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (s->info.shmid < 0) return nullptr;
+    void* at = shmat(s->info.shmid, nullptr, 0);
+    if (at == reinterpret_cast<void*>(-1)) {
+      shmctl(s->info.shmid, IPC_RMID, nullptr);
+      return nullptr;
+    }
+    s->info.shmaddr = s->image->data = static_cast<char*>(at);
+    s->info.readOnly = True;
+    connection_.errors_since_last_call();
+    // A server on another machine cannot attach: the error says so.
+    const bool attached = XShmAttach(display, &s->info) && !connection_.errors_since_last_call();
+    // Marked for removal now: the kernel frees it once both sides have let go, even after a crash.
+    shmctl(s->info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+      shmdt(at);
+      s->info.shmaddr = nullptr;
+      return nullptr;
+    }
+    return s;
+  };
+}
+
+void* Presenter::gc_for(WindowXid w, int depth) {
+  Display* d = dpy(connection_);
+  if (gc_ && gc_depth_ == depth) return gc_;
+  if (gc_) XFreeGC(d, static_cast<GC>(gc_));
+  XGCValues values{};
+  values.graphics_exposures = False;  // a put from a segment needs no exposure events
+  gc_ = XCreateGC(d, w, GCGraphicsExposures, &values);
+  gc_depth_ = depth;
+  return gc_;
+}
+
+void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r, int dx, int dy) {
+  Display* d = dpy(connection_);
+  if (!d || w == 0 || !fw::clip_rect(r.x, r.y, r.w, r.h, s.width(), s.height())) return;
+  // A large rectangle of one colour (a whole window cleared) is filled by the server: it
+  // need not read megabytes of pixels, nor fault in a fresh segment's pages to do it.
+  std::uint32_t colour = 0;
+  if (static_cast<long long>(r.w) * r.h >= kFillFrom && uniform(s, r, colour)) {
+    GC gc = static_cast<GC>(gc_for(w, 24));
+    XSetForeground(d, gc, colour);
+    XFillRectangle(d, w, gc, r.x + dx, r.y + dy, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    return;
+  }
+  if (auto* segment = dynamic_cast<Segment*>(s.memory())) {
+    if (held_) send(*held_, false);
+    held_ = Held{w, segment, r, dx, dy};
+    return;
+  }
+  GC gc = static_cast<GC>(gc_for(w, 24));
+  // The plain path: an image header over the surface's own pixels; Xlib copies them into the request.
+  XImage image{};
+  image.width = s.width();
+  image.height = s.height();
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(s.data()));
+  image.byte_order = ImageByteOrder(d);
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = BitmapBitOrder(d);
+  image.bitmap_pad = 32;
+  image.depth = 24;
+  image.bytes_per_line = s.width() * 4;
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xFF0000;
+  image.green_mask = 0x00FF00;
+  image.blue_mask = 0x0000FF;
+  if (!XInitImage(&image)) return;
+  XPutImage(d, w, gc, &image, r.x, r.y, r.x + dx, r.y + dy, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+}
+
+void Presenter::send(const Held& put, bool completion) {
+  Display* d = dpy(connection_);
+  GC gc = static_cast<GC>(gc_for(put.window, put.segment->image->depth));
+  const fw::Rect& r = put.rect;
+  XShmPutImage(d, put.window, gc, put.segment->image, r.x, r.y, r.x + put.dx, r.y + put.dy, static_cast<unsigned>(r.w),
+               static_cast<unsigned>(r.h), completion ? True : False);
+  if (completion) ++pending_;
+}
+
+void Presenter::flush() {
+  Display* d = dpy(connection_);
+  if (!d) return;
+  if (held_) {
+    send(*held_, true);
+    held_.reset();
+  }
+  XFlush(d);
+}
+
+void Presenter::wait_idle() {
+  Display* d = dpy(connection_);
+  if (!d) return;
+  if (held_) flush();
+  if (pending_ == 0) return;
+  XEvent e;
+  while (pending_ > 0 && XCheckTypedEvent(d, completion_type_, &e)) --pending_;
+  if (pending_ == 0) return;
+  // Not all read yet (or a put failed, a window gone, and never completes): once the round
+  // trip is back, the server has handled every put before it.
+  XSync(d, False);
+  while (XCheckTypedEvent(d, completion_type_, &e)) {
+  }
+  pending_ = 0;
+}
+
+}  // namespace platform::x11
