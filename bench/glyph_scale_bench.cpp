@@ -37,7 +37,9 @@ void open_rain(int w, int h, int factor, bool heavy) {
 
 // Cells painted in the last frame, as the occupancy map marked them.
 long marked_cells() {
-  return static_cast<long>(std::count(std::begin(occupancy_map), std::end(occupancy_map), std::uint8_t{1}));
+  long n = 0;
+  for (std::size_t i = 0; i < OccupancyMap::kSize; ++i) n += occupancy_map.test(i) ? 1 : 0;
+  return n;
 }
 
 // range: factor, heavy (0 defaults, 1 400 columns of 200 cells).

@@ -53,6 +53,7 @@ class Surface {
   const std::uint32_t* data() const { return pixels_.data(); }
   // Whoever writes pixels through this pointer calls damage_all() (or marks the damage) afterwards.
   std::uint32_t* data() { return pixels_.data(); }
+  // A copy: the pixels may live in a backend's memory.
   std::vector<std::uint32_t> pixels() const { return {pixels_.data(), pixels_.data() + pixels_.size()}; }
 
   // Damage since the last take: the rectangles painted, clipped to the surface and merged where

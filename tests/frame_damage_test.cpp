@@ -92,9 +92,10 @@ class FrameDamage : public ProgramTest {
         window().take_damage(damage);
         for (const fw::Rect& r : damage) area += static_cast<long long>(r.w) * r.h;
         hashes.push_back(hash_of(window()));
-        if (!check || window().pixels().size() != before.size()) continue;
+        const std::vector<std::uint32_t> after = window().pixels();
+        if (!check || after.size() != before.size()) continue;
         for (std::size_t i = 0; i < before.size(); ++i) {
-          if (before[i] == window().pixels()[i]) continue;
+          if (before[i] == after[i]) continue;
           const int x = static_cast<int>(i % static_cast<std::size_t>(w)), y = static_cast<int>(i / static_cast<std::size_t>(w));
           EXPECT_TRUE(covered(damage, x, y)) << seg.name << " frame " << f << ": pixel " << x << "," << y
                                              << " changed outside the damage";
