@@ -167,10 +167,19 @@ TEST_F(HackDescription, CheckBoxesArgueOnlyAgainstTheDefault) {
 }
 
 TEST_F(HackDescription, GridListOffersTheThreeStylesWithTheDefaultUnargued) {
-  EXPECT_EQ(xpath("count(//select/option)"), "3");
-  EXPECT_EQ(xpath("string(//select/option[1]/@arg-set)"), "--set lines_grid=0");
-  EXPECT_EQ(xpath("count(//select/option[2]/@arg-set)"), "0") << "standard (1) is the default";
-  EXPECT_EQ(xpath("string(//select/option[3]/@arg-set)"), "--set lines_grid=2");
+  EXPECT_EQ(xpath("count(//select[@id='grid']/option)"), "3");
+  EXPECT_EQ(xpath("string(//select[@id='grid']/option[1]/@arg-set)"), "--set lines_grid=0");
+  EXPECT_EQ(xpath("count(//select[@id='grid']/option[2]/@arg-set)"), "0") << "standard (1) is the default";
+  EXPECT_EQ(xpath("string(//select[@id='grid']/option[3]/@arg-set)"), "--set lines_grid=2");
+}
+
+// Automatic (0) is the default and adds nothing; then each whole factor 1 to 4 in order.
+TEST_F(HackDescription, SizeListOffersAutomaticAndTheFourFactors) {
+  EXPECT_EQ(xpath("count(//select[@id='size']/option)"), "5");
+  EXPECT_EQ(xpath("count(//select[@id='size']/option[1]/@arg-set)"), "0") << "automatic is the default";
+  for (int k = 1; k <= 4; ++k)
+    EXPECT_EQ(xpath("string(//select[@id='size']/option[" + std::to_string(k + 1) + "]/@arg-set)"),
+              "--set lines_scale=" + std::to_string(k));
 }
 
 // Every argument of every control is one `--set NAME=VALUE` with a stored setting's name.
