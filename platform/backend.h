@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "framework/surface.h"
+#include "platform/surface.h"
 
 namespace res {
 struct DialogTemplate;
@@ -113,7 +113,7 @@ class Backend {
   virtual void set_title(WindowId w, const std::string& title) = 0;
   virtual void minimize(WindowId w) = 0;
   virtual void destroy_window(WindowId w) = 0;
-  virtual fw::Surface* window_surface(WindowId w) = 0;  // the window's persistent content
+  virtual platform::Surface* window_surface(WindowId w) = 0;  // the window's persistent content
   virtual WindowId find_top_level(const std::string& title) = 0;
   virtual void bring_to_top(WindowId w) = 0;
 

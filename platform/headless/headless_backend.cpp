@@ -3,16 +3,10 @@
 
 #include <algorithm>
 
+#include "platform/win32_codes.h"
 #include "res/resources.h"
 
 namespace platform {
-
-namespace {
-constexpr int kShowHide = 0, kShowMinimized = 2, kShowMaximized = 3;
-constexpr std::uint32_t kNoSize = 0x0001, kNoMove = 0x0002, kShowWindowFlag = 0x0040;
-constexpr std::uint32_t kStyleChild = 0x40000000u, kStyleVisible = 0x10000000u, kStyleCenter = 0x0800u;
-constexpr int kShowNA = 8;
-}  // namespace
 
 HeadlessBackend& headless() {
   // Never destroyed: global window objects may still call in while the process ends.
@@ -171,7 +165,7 @@ void HeadlessBackend::place(Window& w, IRect rect) {
 
 WindowId HeadlessBackend::create_window(const WindowRequest& request) {
   if (!request.dialog) return 0;
-  const bool child = (request.dialog->style & kStyleChild) != 0;
+  const bool child = (request.dialog->style & WS_CHILD) != 0;
   Window* parent = request.parent ? window(request.parent) : nullptr;
   if (request.parent && (!parent || !parent->alive)) return 0;
   if (child && !parent) return 0;
@@ -180,12 +174,12 @@ WindowId HeadlessBackend::create_window(const WindowRequest& request) {
   w->template_id = request.dialog->id;
   w->parent = request.parent;
   w->top_level = !child;
-  w->visible = (request.dialog->style & kStyleVisible) != 0;
+  w->visible = (request.dialog->style & WS_VISIBLE) != 0;
   // Dialog units at the 8-point font's base units (6 x 13 pixels per 4 x 8 units).
   const IRect origin = parent ? parent->rect : IRect{};
   int x = request.dialog->x * 6 / 4, y = request.dialog->y * 13 / 8;
   const int cx = request.dialog->w * 6 / 4, cy = request.dialog->h * 13 / 8;
-  if (!parent && (request.dialog->style & kStyleCenter)) {
+  if (!parent && (request.dialog->style & DS_CENTER)) {
     const IRect screen = monitors_.front();
     x = screen.left + (screen.width() - cx) / 2;
     y = screen.top + (screen.height() - cy) / 2;
@@ -218,14 +212,14 @@ bool HeadlessBackend::is_visible(WindowId w) {
 void HeadlessBackend::show_window(WindowId id, int show_command) {
   Window* w = window(id);
   if (!w || !w->alive) return;
-  if (show_command == kShowHide) {
+  if (show_command == SW_HIDE) {
     w->visible = false;
     return;
   }
   w->visible = true;
-  if (show_command == kShowNA) return;  // shown in its current state
-  w->minimized = show_command == kShowMinimized;
-  if (show_command == kShowMaximized) {
+  if (show_command == SW_SHOWNA) return;  // shown in its current state
+  w->minimized = show_command == SW_SHOWMINIMIZED;
+  if (show_command == SW_SHOWMAXIMIZED) {
     w->maximized = true;
     Window* parent = w->parent ? window(w->parent) : nullptr;
     place(*w, parent ? parent->rect : monitors_.front());
@@ -238,16 +232,16 @@ void HeadlessBackend::set_window_pos(WindowId id, int x, int y, int width, int h
   Window* parent = w->parent ? window(w->parent) : nullptr;
   const IRect origin = parent ? parent->rect : IRect{};
   IRect r = w->rect;
-  if (!(flags & kNoMove)) {
+  if (!(flags & SWP_NOMOVE)) {
     r = IRect{origin.left + x, origin.top + y, origin.left + x + r.width(), origin.top + y + r.height()};
   }
-  if (!(flags & kNoSize)) {
+  if (!(flags & SWP_NOSIZE)) {
     r.right = r.left + width;
     r.bottom = r.top + height;
   }
   w->maximized = false;
   place(*w, r);
-  if (flags & kShowWindowFlag) w->visible = true;
+  if (flags & SWP_SHOWWINDOW) w->visible = true;
 }
 
 std::optional<IRect> HeadlessBackend::window_rect(WindowId id) {
@@ -274,7 +268,7 @@ void HeadlessBackend::destroy_window(WindowId id) {
     if (child->parent == id && child->alive) destroy_window(child_id);
 }
 
-fw::Surface* HeadlessBackend::window_surface(WindowId id) {
+platform::Surface* HeadlessBackend::window_surface(WindowId id) {
   Window* w = window(id);
   return w && w->alive ? &w->surface : nullptr;
 }

@@ -34,7 +34,7 @@ class HeadlessBackend : public Backend {
     bool alive = true;
     std::string title;
     IRect rect;  // screen pixels
-    fw::Surface surface;  // the drawing area: the rectangle less the border on each side
+    platform::Surface surface;  // the drawing area: the rectangle less the border on each side
     int raised = 0;  // times brought to the top
     bool enabled = true;
     int border = 0;  // pixels of frame on each side (a control's static edge)
@@ -139,7 +139,7 @@ class HeadlessBackend : public Backend {
   void set_title(WindowId w, const std::string& title) override;
   void minimize(WindowId w) override;
   void destroy_window(WindowId w) override;
-  fw::Surface* window_surface(WindowId w) override;
+  platform::Surface* window_surface(WindowId w) override;
   WindowId find_top_level(const std::string& title) override;
   void bring_to_top(WindowId w) override;
   bool peek_message(Message& out) override;

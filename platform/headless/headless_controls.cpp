@@ -4,36 +4,26 @@
 #include <cctype>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/win32_codes.h"
 
 namespace platform {
 
 namespace {
 using Kind = res::ControlKind;
 
-constexpr std::uint32_t kVisible = 0x10000000u, kDisabled = 0x08000000u;
-constexpr std::uint32_t kEsReadOnly = 0x0800u, kEsNumber = 0x2000u, kSsNotify = 0x0100u;
-constexpr std::uint32_t kWmCommand = 0x0111, kWmHScroll = 0x0114, kWmKeyDown = 0x0100, kWmKeyUp = 0x0101,
-                        kWmChar = 0x0102;
-constexpr unsigned kBnClicked = 0, kCbnSelChange = 1, kEnChange = 0x0300;
-constexpr unsigned kSbLineLeft = 0, kSbLineRight = 1, kSbPageLeft = 2, kSbPageRight = 3, kSbThumbPosition = 4,
-                   kSbThumbTrack = 5, kSbLeft = 6, kSbRight = 7, kSbEndScroll = 8;
-constexpr int kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25,
-              kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 constexpr int kDigitWidth = 6, kEditMargins = 4;
-
-std::uintptr_t make_wparam(unsigned lo, unsigned hi) { return (lo & 0xFFFFu) | ((hi & 0xFFFFu) << 16); }
 
 bool is_button(Kind k) { return k == Kind::pushbutton || k == Kind::defpushbutton || k == Kind::autocheckbox; }
 
 // The scroll code a key gives on a focused scroll bar; -1 for keys it does not take.
 int scroll_code_for_key(int vk) {
   switch (vk) {
-    case kVkLeft: case kVkUp: return kSbLineLeft;
-    case kVkRight: case kVkDown: return kSbLineRight;
-    case kVkPrior: return kSbPageLeft;
-    case kVkNext: return kSbPageRight;
-    case kVkHome: return kSbLeft;
-    case kVkEnd: return kSbRight;
+    case VK_LEFT: case VK_UP: return SB_LINELEFT;
+    case VK_RIGHT: case VK_DOWN: return SB_LINERIGHT;
+    case VK_PRIOR: return SB_PAGELEFT;
+    case VK_NEXT: return SB_PAGERIGHT;
+    case VK_HOME: return SB_LEFT;
+    case VK_END: return SB_RIGHT;
     default: return -1;
   }
 }
@@ -46,8 +36,8 @@ void HeadlessBackend::create_controls(Window& dialog, const res::DialogTemplate&
     w->template_id = 0;
     w->parent = dialog.id;
     w->top_level = false;
-    w->visible = (t.style & kVisible) != 0;
-    w->enabled = (t.style & kDisabled) == 0;
+    w->visible = (t.style & WS_VISIBLE) != 0;
+    w->enabled = (t.style & WS_DISABLED) == 0;
     w->title = t.text ? t.text : "";
     w->border = t.ex_style != 0 ? 1 : 0;  // the static edge of the swatches
     Window::Control control;
@@ -211,7 +201,7 @@ HeadlessBackend::Window* HeadlessBackend::usable_control(WindowId id) {
 }
 
 void HeadlessBackend::notify(const Window& control, unsigned code) {
-  post_message(Message{control.parent, kWmCommand, make_wparam(static_cast<unsigned>(control.control->id), code),
+  post_message(Message{control.parent, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(control.control->id), code),
                        static_cast<std::intptr_t>(control.id)});
 }
 
@@ -219,10 +209,10 @@ bool HeadlessBackend::user_click(WindowId id) {
   Window* w = usable_control(id);
   if (!w) return false;
   Window::Control& c = *w->control;
-  if (c.kind == Kind::picture && !(c.style & kSsNotify)) return false;
+  if (c.kind == Kind::picture && !(c.style & SS_NOTIFY)) return false;
   if (!is_button(c.kind) && c.kind != Kind::picture) return false;
   if (c.kind == Kind::autocheckbox) c.check = c.check ? 0 : 1;
-  notify(*w, kBnClicked);
+  notify(*w, BN_CLICKED);
   return true;
 }
 
@@ -231,7 +221,7 @@ bool HeadlessBackend::user_select(WindowId id, int index) {
   if (!w || w->control->kind != Kind::combobox) return false;
   if (index < 0 || index >= static_cast<int>(w->control->items.size())) return false;
   w->control->selection = index;
-  notify(*w, kCbnSelChange);
+  notify(*w, CBN_SELCHANGE);
   return true;
 }
 
@@ -241,23 +231,23 @@ int HeadlessBackend::edit_capacity(const Window& edit) {
 
 bool HeadlessBackend::type_char(Window& edit, char ch) {
   const Window::Control& c = *edit.control;
-  if (c.style & kEsReadOnly) return false;
+  if (c.style & ES_READONLY) return false;
   if (ch == '\b') {
     if (edit.title.empty()) return false;
     edit.title.pop_back();
   } else {
-    if ((c.style & kEsNumber) && !std::isdigit(static_cast<unsigned char>(ch))) return false;
+    if ((c.style & ES_NUMBER) && !std::isdigit(static_cast<unsigned char>(ch))) return false;
     // Without automatic scrolling the text grows only as far as the box is wide.
     if (static_cast<int>(edit.title.size()) >= edit_capacity(edit)) return false;
     edit.title.push_back(ch);
   }
-  notify(edit, kEnChange);
+  notify(edit, EN_CHANGE);
   return true;
 }
 
 bool HeadlessBackend::user_type(WindowId id, const std::string& chars) {
   Window* w = usable_control(id);
-  if (!w || w->control->kind != Kind::edittext || (w->control->style & kEsReadOnly)) return false;
+  if (!w || w->control->kind != Kind::edittext || (w->control->style & ES_READONLY)) return false;
   for (char ch : chars) type_char(*w, ch);
   return true;
 }
@@ -265,16 +255,16 @@ bool HeadlessBackend::user_type(WindowId id, const std::string& chars) {
 bool HeadlessBackend::post_scroll(WindowId id, unsigned code, int thumb) {
   Window* w = window(id);
   if (!w || !w->alive || !w->control || w->control->kind != Kind::scrollbar) return false;
-  post_message(Message{w->parent, kWmHScroll, make_wparam(code, static_cast<unsigned>(thumb)),
+  post_message(Message{w->parent, WM_HSCROLL, MAKEWPARAM(code, static_cast<unsigned>(thumb)),
                        static_cast<std::intptr_t>(id)});
   return true;
 }
 
 bool HeadlessBackend::user_scroll(WindowId id, unsigned code) {
   Window* w = usable_control(id);
-  if (!w || w->control->kind != Kind::scrollbar || code > kSbPageRight) return false;
+  if (!w || w->control->kind != Kind::scrollbar || code > SB_PAGERIGHT) return false;
   post_scroll(id, code);
-  post_scroll(id, kSbEndScroll);
+  post_scroll(id, SB_ENDSCROLL);
   return true;
 }
 
@@ -284,16 +274,16 @@ bool HeadlessBackend::user_drag(WindowId id, const std::vector<int>& positions) 
   const Window::Control& c = *w->control;
   // The thumb cannot be dragged outside the track.
   auto on_track = [&c](int p) { return std::clamp(p, c.range_min, c.range_max); };
-  for (int p : positions) post_scroll(id, kSbThumbTrack, on_track(p));
-  post_scroll(id, kSbThumbPosition, on_track(positions.back()));
-  post_scroll(id, kSbEndScroll);
+  for (int p : positions) post_scroll(id, SB_THUMBTRACK, on_track(p));
+  post_scroll(id, SB_THUMBPOSITION, on_track(positions.back()));
+  post_scroll(id, SB_ENDSCROLL);
   return true;
 }
 
 void HeadlessBackend::press_key(int virtual_key) {
   const WindowId target = focus();
-  post_message(Message{target, kWmKeyDown, static_cast<std::uintptr_t>(virtual_key), 0});
-  post_message(Message{target, kWmKeyUp, static_cast<std::uintptr_t>(virtual_key), 0});
+  post_message(Message{target, WM_KEYDOWN, static_cast<std::uintptr_t>(virtual_key), 0});
+  post_message(Message{target, WM_KEYUP, static_cast<std::uintptr_t>(virtual_key), 0});
 }
 
 void HeadlessBackend::control_input(WindowId id, const Message& m) {
@@ -305,29 +295,29 @@ void HeadlessBackend::control_input(WindowId id, const Message& m) {
     case Kind::scrollbar: {
       const int code = scroll_code_for_key(vk);
       if (code < 0) return;
-      if (m.message == kWmKeyDown) post_scroll(id, static_cast<unsigned>(code), 0);
-      else if (m.message == kWmKeyUp) post_scroll(id, kSbEndScroll);
+      if (m.message == WM_KEYDOWN) post_scroll(id, static_cast<unsigned>(code), 0);
+      else if (m.message == WM_KEYUP) post_scroll(id, SB_ENDSCROLL);
       return;
     }
     case Kind::combobox: {
-      if (m.message != kWmKeyDown || c.items.empty()) return;
+      if (m.message != WM_KEYDOWN || c.items.empty()) return;
       const int last = static_cast<int>(c.items.size()) - 1;
       int next = c.selection;
-      if (vk == kVkUp || vk == kVkLeft) next = std::max(c.selection - 1, 0);
-      else if (vk == kVkDown || vk == kVkRight) next = std::min(c.selection + 1, last);
-      else if (vk == kVkHome) next = 0;
-      else if (vk == kVkEnd) next = last;
+      if (vk == VK_UP || vk == VK_LEFT) next = std::max(c.selection - 1, 0);
+      else if (vk == VK_DOWN || vk == VK_RIGHT) next = std::min(c.selection + 1, last);
+      else if (vk == VK_HOME) next = 0;
+      else if (vk == VK_END) next = last;
       if (next == c.selection) return;
       c.selection = next;
-      notify(*w, kCbnSelChange);
+      notify(*w, CBN_SELCHANGE);
       return;
     }
     case Kind::edittext:
-      if (m.message == kWmChar) type_char(*w, static_cast<char>(m.wparam));
+      if (m.message == WM_CHAR) type_char(*w, static_cast<char>(m.wparam));
       return;
     default:
       // A button or check box is clicked when the space bar is released on it.
-      if (is_button(c.kind) && m.message == kWmKeyUp && vk == kVkSpace) user_click(id);
+      if (is_button(c.kind) && m.message == WM_KEYUP && vk == VK_SPACE) user_click(id);
       return;
   }
 }

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/win_types.h"
+#include "platform/win32_codes.h"
 #include "res/resources.h"
 
 namespace platform::qt {

@@ -6,20 +6,17 @@
 #include <array>
 #include <utility>
 
-#include "framework/win_types.h"
+#include "platform/win32_codes.h"
 
 namespace platform::qt {
 
 namespace {
-constexpr std::uint32_t kSysKeyUp = 0x0105;
-constexpr std::uint32_t kRButtonUp = 0x0205, kMButtonUp = 0x0208;
-constexpr int kVkMenu = 0x12, kVkF10 = 0x79, kNoKey = 0xFF;
-constexpr std::uintptr_t kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8, kMkMButton = 0x10;
+constexpr int kNoKey = 0xFF;  // no virtual key
 
 constexpr std::array<std::pair<int, int>, 33> kNamedKeys{{
     {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},     {Qt::Key_Backtab, 0x09},  {Qt::Key_Return, 0x0D},
-    {Qt::Key_Enter, 0x0D},     {Qt::Key_Shift, 0x10},   {Qt::Key_Control, 0x11},  {Qt::Key_Alt, kVkMenu},
-    {Qt::Key_AltGr, kVkMenu},  {Qt::Key_Pause, 0x13},   {Qt::Key_CapsLock, 0x14}, {Qt::Key_Escape, 0x1B},
+    {Qt::Key_Enter, 0x0D},     {Qt::Key_Shift, 0x10},   {Qt::Key_Control, 0x11},  {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_AltGr, VK_MENU},  {Qt::Key_Pause, 0x13},   {Qt::Key_CapsLock, 0x14}, {Qt::Key_Escape, 0x1B},
     {Qt::Key_Space, 0x20},     {Qt::Key_PageUp, 0x21},  {Qt::Key_PageDown, 0x22}, {Qt::Key_End, 0x23},
     {Qt::Key_Home, 0x24},      {Qt::Key_Left, 0x25},    {Qt::Key_Up, 0x26},       {Qt::Key_Right, 0x27},
     {Qt::Key_Down, 0x28},      {Qt::Key_Print, 0x2C},   {Qt::Key_Insert, 0x2D},   {Qt::Key_Delete, 0x2E},
@@ -31,23 +28,23 @@ constexpr std::array<std::pair<int, int>, 33> kNamedKeys{{
 
 int virtual_key(int qt_key) {
   if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) || (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9)) return qt_key;
-  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return 0x70 + (qt_key - Qt::Key_F1);
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return VK_F1 + (qt_key - Qt::Key_F1);
   for (const auto& [key, vk] : kNamedKeys)
     if (key == qt_key) return vk;
   return kNoKey;
 }
 
 std::uint32_t key_message(int vk, bool pressed, bool alt_held) {
-  const bool system = alt_held || vk == kVkMenu || vk == kVkF10;
-  if (system) return pressed ? WM_SYSKEYDOWN : kSysKeyUp;
+  const bool system = alt_held || vk == VK_MENU || vk == VK_F10;
+  if (system) return pressed ? WM_SYSKEYDOWN : WM_SYSKEYUP;
   return pressed ? WM_KEYDOWN : WM_KEYUP;
 }
 
 std::uint32_t button_message(Button button, bool pressed) {
   switch (button) {
     case Button::left: return pressed ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case Button::right: return pressed ? WM_RBUTTONDOWN : kRButtonUp;
-    case Button::middle: return pressed ? WM_MBUTTONDOWN : kMButtonUp;
+    case Button::right: return pressed ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case Button::middle: return pressed ? WM_MBUTTONDOWN : WM_MBUTTONUP;
     case Button::other: return 0;
   }
   return 0;
@@ -55,20 +52,18 @@ std::uint32_t button_message(Button button, bool pressed) {
 
 std::uintptr_t pointer_wparam(const PointerState& s) {
   std::uintptr_t flags = 0;
-  if (s.left) flags |= kMkLButton;
-  if (s.right) flags |= kMkRButton;
-  if (s.middle) flags |= kMkMButton;
-  if (s.shift) flags |= kMkShift;
-  if (s.control) flags |= kMkControl;
+  if (s.left) flags |= MK_LBUTTON;
+  if (s.right) flags |= MK_RBUTTON;
+  if (s.middle) flags |= MK_MBUTTON;
+  if (s.shift) flags |= MK_SHIFT;
+  if (s.control) flags |= MK_CONTROL;
   return flags;
 }
 
 std::intptr_t pointer_lparam(const PointerState& s) {
   // Each coordinate keeps its low 16 bits, so a position left of or above the window
   // reads back negative through a signed 16-bit cast, as on Win32.
-  const auto x = static_cast<std::uint32_t>(s.x) & 0xFFFFu;
-  const auto y = static_cast<std::uint32_t>(s.y) & 0xFFFFu;
-  return static_cast<std::intptr_t>(x | (y << 16));
+  return MAKELPARAM(static_cast<unsigned>(s.x), static_cast<unsigned>(s.y));
 }
 
 Message key_event(WindowId window, int qt_key, bool pressed, bool alt_held) {

@@ -50,7 +50,7 @@ class QtBackend : public Backend {
     bool direct = false;       // presented by the X11 presenter, not painted through Qt
     IRect normal_rect;  // screen pixels (parent-relative for a child) before maximising
     std::string title;
-    std::unique_ptr<fw::Surface> surface;  // kept after destruction: a device context may still point here
+    std::unique_ptr<platform::Surface> surface;  // kept after destruction: a device context may still point here
     QWidget* widget = nullptr;  // a SurfaceWidget, or a Qt control for a dialog's control
     QWindow* foreign_host = nullptr;
     const res::ControlTemplate* control = nullptr;  // set for the controls of a dialog
@@ -88,7 +88,7 @@ class QtBackend : public Backend {
   void set_title(WindowId w, const std::string& title) override;
   void minimize(WindowId w) override;
   void destroy_window(WindowId w) override;
-  fw::Surface* window_surface(WindowId w) override;
+  platform::Surface* window_surface(WindowId w) override;
   WindowId find_top_level(const std::string& title) override;
   void bring_to_top(WindowId w) override;
 
@@ -170,7 +170,7 @@ class QtBackend : public Backend {
   std::unique_ptr<PointerTracker> pointer_;
   x11::Connection x_;
   std::unique_ptr<x11::Presenter> presenter_;  // on xcb only
-  std::vector<fw::Rect> damage_;  // reused by every present: a pass allocates nothing for it
+  std::vector<platform::Rect> damage_;  // reused by every present: a pass allocates nothing for it
   bool shutting_down_ = false;
 
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;

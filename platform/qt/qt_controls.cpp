@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "framework/win_types.h"
+#include "platform/win32_codes.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_scroll_keys.h"
 #include "platform/qt/surface_widget.h"
@@ -80,7 +80,7 @@ void QtBackend::create_controls(WindowRecord& dialog) {
     r->control = &c;
     const DialogUnits& du = dialog.units;
     const IRect rect{du.x(c.x), du.y(c.y), du.x(c.x) + du.x(c.w), du.y(c.y) + du.y(c.h)};
-    r->surface = std::make_unique<fw::Surface>(rect.width(), rect.height(), 0);
+    r->surface = std::make_unique<platform::Surface>(rect.width(), rect.height(), 0);
     r->normal_rect = rect;
     r->title = c.text ? c.text : "";
     WindowRecord* raw = r.get();

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "framework/win_types.h"
+#include "platform/win32_codes.h"
 #include "platform/qt/end_signals.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/surface_widget.h"
@@ -87,7 +87,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
     const int top = screen.top + (screen.height() - rect.height()) / 2;
     rect = IRect{left, top, left + rect.width(), top + rect.height()};
   }
-  r->surface = std::make_unique<fw::Surface>(std::max(rect.width(), 0), std::max(rect.height(), 0), 0);
+  r->surface = std::make_unique<platform::Surface>(std::max(rect.width(), 0), std::max(rect.height(), 0), 0);
   WindowRecord* raw = r.get();
   auto* widget = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
                                    parent_widget, flags);
@@ -147,15 +147,15 @@ void QtBackend::present_on_root(WindowRecord& r) {
   // What others uncover of the root the server fills with its background: draw it again.
   if (!x_.take_exposures(r.parent).empty()) r.surface->damage_all();
   if (!r.surface->has_damage()) return;
-  std::vector<fw::Rect>& damage = damage_;
+  std::vector<platform::Rect>& damage = damage_;
   r.surface->take_damage(damage);
   const QPoint at = r.widget->geometry().topLeft();
   if (r.direct) {
-    for (const fw::Rect& d : damage) presenter_->put(r.parent, *r.surface, d, at.x(), at.y());
+    for (const platform::Rect& d : damage) presenter_->put(r.parent, *r.surface, d, at.x(), at.y());
     presenter_->flush();
     return;
   }
-  for (const fw::Rect& d : damage)
+  for (const platform::Rect& d : damage)
     x_.put_pixels(r.parent, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, at.x(),
                   at.y());
 }
@@ -316,7 +316,7 @@ void QtBackend::destroy_window(WindowId id) {
   update_grabs();
 }
 
-fw::Surface* QtBackend::window_surface(WindowId id) {
+platform::Surface* QtBackend::window_surface(WindowId id) {
   WindowRecord* r = record(id);
   if (!r || !r->alive) return nullptr;
   // Drawing through the window's own device context, outside painting, covers its child
@@ -391,7 +391,7 @@ void QtBackend::present_directly(WindowRecord& r) {
   if (r.on_root) return;
   WindowRecord* raw = &r;
   static_cast<SurfaceWidget*>(r.widget)->present_directly([this, raw](const QRect& q) {
-    presenter_->put(raw->id, *raw->surface, fw::Rect{q.x(), q.y(), q.width(), q.height()});
+    presenter_->put(raw->id, *raw->surface, platform::Rect{q.x(), q.y(), q.width(), q.height()});
   });
 }
 
@@ -403,20 +403,20 @@ void QtBackend::present() {
       continue;
     }
     if (!r->alive || !r->widget || !r->surface->has_damage()) continue;
-    std::vector<fw::Rect>& damage = damage_;
+    std::vector<platform::Rect>& damage = damage_;
     r->surface->take_damage(damage);
     if (!r->widget->isVisible()) continue;
     if (r->direct) {
       // Until the window is exposed nothing shows; its exposure puts the whole of it then.
       if (!r->widget->windowHandle() || !r->widget->windowHandle()->isExposed()) continue;
-      for (const fw::Rect& d : damage) presenter_->put(id, *r->surface, d);
+      for (const platform::Rect& d : damage) presenter_->put(id, *r->surface, d);
       put = true;
       continue;
     }
     QRegion region;
     const auto* shown = dynamic_cast<SurfaceWidget*>(r->widget);
     const int edge = shown ? shown->edge() : 0;
-    for (const fw::Rect& d : damage) region += QRect(d.x + edge, d.y + edge, d.w, d.h);
+    for (const platform::Rect& d : damage) region += QRect(d.x + edge, d.y + edge, d.w, d.h);
     r->widget->update(region);
   }
   if (put) presenter_->flush();

@@ -8,7 +8,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QWindow>
 
-#include "framework/win_types.h"
+#include "platform/win32_codes.h"
 #include "platform/qt/input_translation.h"
 
 namespace platform::qt {
@@ -37,7 +37,7 @@ Button button_of(Qt::MouseButton b) {
 }
 }  // namespace
 
-SurfaceWidget::SurfaceWidget(WindowId* id, fw::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags,
+SurfaceWidget::SurfaceWidget(WindowId* id, platform::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags,
                              bool native)
     : QWidget(parent, flags), id_(id), surface_(surface), sink_(std::move(sink)) {
   // Every pixel comes from the Surface: no background erase, no double clearing.

@@ -4,7 +4,7 @@
 #include <QtWidgets/QWidget>
 #include <functional>
 
-#include "framework/surface.h"
+#include "platform/surface.h"
 #include "platform/backend.h"
 
 namespace platform::qt {
@@ -13,7 +13,7 @@ class SurfaceWidget : public QWidget {
  public:
   using Sink = std::function<void(const Message&)>;
 
-  SurfaceWidget(WindowId* id, fw::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags,
+  SurfaceWidget(WindowId* id, platform::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags,
                 bool native = true);
 
   // A picture control: a click reports itself to the dialog as BN_CLICKED.
@@ -50,7 +50,7 @@ class SurfaceWidget : public QWidget {
   int edge_ = 0;
   WindowId click_dialog_ = 0;
   int click_control_ = 0;
-  fw::Surface* surface_;
+  platform::Surface* surface_;
   Sink sink_;
   std::function<void(const QRect&)> put_;
 };

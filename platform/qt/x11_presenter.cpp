@@ -22,7 +22,7 @@ bool forced_plain() {
 }
 
 // Whether every pixel of r (inside s) has one colour, which it then holds.
-bool uniform(const fw::Surface& s, const fw::Rect& r, std::uint32_t& colour) {
+bool uniform(const platform::Surface& s, const platform::Rect& r, std::uint32_t& colour) {
   const std::uint32_t* rows = s.data();
   colour = rows[static_cast<std::size_t>(r.y) * static_cast<std::size_t>(s.width()) + static_cast<std::size_t>(r.x)];
   for (int y = r.y; y < r.y + r.h; ++y) {
@@ -45,7 +45,7 @@ int bits_per_pixel(Display* d, int depth) {
 }  // namespace
 
 // A segment both we and the server have attached, holding one surface's pixels.
-struct Presenter::Segment final : fw::PixelMemory {
+struct Presenter::Segment final : platform::PixelMemory {
   Presenter* owner = nullptr;
   XShmSegmentInfo info{};
   XImage* image = nullptr;
@@ -104,7 +104,7 @@ bool Presenter::can_present(WindowXid w) {
          (ImageByteOrder(d) == LSBFirst) == host_lsb;
 }
 
-fw::PixelMemorySource Presenter::memory_for(WindowXid w) {
+platform::PixelMemorySource Presenter::memory_for(WindowXid w) {
   Display* d = dpy(connection_);
   if (!shm_ || !d) return {};
   connection_.errors_since_last_call();
@@ -112,7 +112,7 @@ fw::PixelMemorySource Presenter::memory_for(WindowXid w) {
   if (!XGetWindowAttributes(d, w, &a) || connection_.errors_since_last_call()) return {};
   Visual* visual = a.visual;
   const int depth = a.depth;
-  return [this, visual, depth](int width, int height) -> std::unique_ptr<fw::PixelMemory> {
+  return [this, visual, depth](int width, int height) -> std::unique_ptr<platform::PixelMemory> {
     Display* display = dpy(connection_);
     auto s = std::make_unique<Segment>();
     s->owner = this;
@@ -154,9 +154,9 @@ void* Presenter::gc_for(WindowXid w, int depth) {
   return gc_;
 }
 
-void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r, int dx, int dy) {
+void Presenter::put(WindowXid w, const platform::Surface& s, platform::Rect r, int dx, int dy) {
   Display* d = dpy(connection_);
-  if (!d || w == 0 || !fw::clip_rect(r.x, r.y, r.w, r.h, s.width(), s.height())) return;
+  if (!d || w == 0 || !platform::clip_rect(r.x, r.y, r.w, r.h, s.width(), s.height())) return;
   // A large rectangle of one colour (a whole window cleared) is filled by the server: it
   // need not read megabytes of pixels, nor fault in a fresh segment's pages to do it.
   std::uint32_t colour = 0;
@@ -195,7 +195,7 @@ void Presenter::put(WindowXid w, const fw::Surface& s, fw::Rect r, int dx, int d
 void Presenter::send(const Held& put, bool completion) {
   Display* d = dpy(connection_);
   GC gc = static_cast<GC>(gc_for(put.window, put.segment->image->depth));
-  const fw::Rect& r = put.rect;
+  const platform::Rect& r = put.rect;
   XShmPutImage(d, put.window, gc, put.segment->image, r.x, r.y, r.x + put.dx, r.y + put.dy, static_cast<unsigned>(r.w),
                static_cast<unsigned>(r.h), completion ? True : False);
   if (completion) ++pending_;

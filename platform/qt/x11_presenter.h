@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "framework/surface.h"
+#include "platform/surface.h"
 #include "platform/qt/x11_display.h"
 
 namespace platform::x11 {
@@ -27,11 +27,11 @@ class Presenter {
   bool can_present(WindowXid w);
   // The memory for a surface shown in w: a segment the server has attached, or nothing
   // (the surface keeps its own and goes out with XPutImage).
-  fw::PixelMemorySource memory_for(WindowXid w);
+  platform::PixelMemorySource memory_for(WindowXid w);
 
   // Puts the rectangle r of the surface at the same place in the window, or shifted by
   // (dx, dy) (a surface drawn on a larger window, such as the root); clipped to the surface.
-  void put(WindowXid w, const fw::Surface& s, fw::Rect r, int dx = 0, int dy = 0);
+  void put(WindowXid w, const platform::Surface& s, platform::Rect r, int dx = 0, int dy = 0);
   // Sends what was put. Call wait_idle() before the surfaces are drawn on again.
   void flush();
   // Returns once the server has read every segment it was given (at once when it has).
@@ -45,7 +45,7 @@ class Presenter {
   struct Held {  // the latest segment put, sent with its completion event by flush()
     WindowXid window = 0;
     Segment* segment = nullptr;
-    fw::Rect rect;
+    platform::Rect rect;
     int dx = 0, dy = 0;
   };
   void* gc_for(WindowXid w, int depth);

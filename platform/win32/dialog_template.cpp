@@ -4,11 +4,10 @@
 
 #include <string_view>
 
+#include "platform/win32_codes.h"
+
 namespace platform::win32 {
 namespace {
-
-constexpr std::uint32_t kSysModal = 0x0002u;  // DS_SYSMODAL
-constexpr std::uint32_t kSetFont = 0x0040u;   // DS_SETFONT
 
 class Words {
  public:
@@ -49,12 +48,12 @@ std::uint16_t control_class(res::ControlKind kind) {
 }
 
 std::uint32_t dialog_ex_style(const res::DialogTemplate& dialog) {
-  return (dialog.style & kSysModal) ? kExTopmost : 0u;
+  return (dialog.style & DS_SYSMODAL) ? WS_EX_TOPMOST : 0u;
 }
 
 std::vector<std::uint16_t> build_dialog_template(const res::DialogTemplate& dialog) {
   Words out;
-  const bool font = (dialog.style & kSetFont) != 0;
+  const bool font = (dialog.style & DS_SETFONT) != 0;
   out.dword(dialog.style);
   out.dword(dialog_ex_style(dialog));
   out.word(static_cast<std::uint16_t>(dialog.controls.size()));

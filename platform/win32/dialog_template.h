@@ -17,8 +17,6 @@ inline constexpr std::uint16_t kStaticClass = 0x0082;
 inline constexpr std::uint16_t kScrollBarClass = 0x0084;
 inline constexpr std::uint16_t kComboBoxClass = 0x0085;
 
-inline constexpr std::uint32_t kExTopmost = 0x00000008u;  // WS_EX_TOPMOST
-
 // The native class of each kind of control. The table's styles are complete window styles
 // (kind bits included) and are used as they are.
 std::uint16_t control_class(res::ControlKind kind);

@@ -44,7 +44,7 @@ class Win32Backend : public Backend {
   void set_title(WindowId w, const std::string& title) override;
   void minimize(WindowId w) override;
   void destroy_window(WindowId w) override;
-  fw::Surface* window_surface(WindowId w) override;
+  platform::Surface* window_surface(WindowId w) override;
   WindowId find_top_level(const std::string& title) override;
   void bring_to_top(WindowId w) override;
 
@@ -98,7 +98,7 @@ class Win32Backend : public Backend {
     WindowRole role = WindowRole::rain;
     bool shows_surface = true;  // the rain windows and picture controls; a dialog's controls paint it
     bool alive = true;
-    fw::Surface surface;  // the content, kept at the client area's size
+    platform::Surface surface;  // the content, kept at the client area's size
     std::intptr_t control_procedure = 0;  // a picture control's own procedure
     const res::DialogTemplate* layout = nullptr;  // the template the window was made from
     std::uintptr_t font = 0;  // the dialog font made for a later DPI, owned here

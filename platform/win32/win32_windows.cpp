@@ -22,8 +22,8 @@ INT_PTR CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 // Copies one rectangle of a surface (0x00RRGGBB, the layout of a 32-bit DIB) to the device.
-void blit(HDC dc, const fw::Surface& s, int x, int y, int w, int h) {
-  if (!fw::clip_rect(x, y, w, h, s.width(), s.height())) return;
+void blit(HDC dc, const platform::Surface& s, int x, int y, int w, int h) {
+  if (!platform::clip_rect(x, y, w, h, s.width(), s.height())) return;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = s.width();
@@ -102,7 +102,7 @@ void Win32Backend::set_title(WindowId w, const std::string& title) {
 void Win32Backend::minimize(WindowId w) { CloseWindow(native(w)); }
 void Win32Backend::destroy_window(WindowId w) { DestroyWindow(native(w)); }
 
-fw::Surface* Win32Backend::window_surface(WindowId w) {
+platform::Surface* Win32Backend::window_surface(WindowId w) {
   Window* rec = find(w);
   if (!rec && w && IsWindow(native(w))) {
     // Any other control of one of our dialogs: a surface nobody sees, as a context needs one.
@@ -125,11 +125,11 @@ void Win32Backend::bring_to_top(WindowId w) { BringWindowToTop(native(w)); }
 void Win32Backend::present_damage() {
   for (auto& [id, w] : windows_) {
     if (!w->alive || !w->surface.has_damage()) continue;
-    const std::vector<fw::Rect> damage = w->surface.take_damage();
+    const std::vector<platform::Rect> damage = w->surface.take_damage();
     if (!w->shows_surface) continue;
     const HWND hwnd = native(id);
     if (HDC dc = GetDC(hwnd)) {
-      for (const fw::Rect& r : damage) blit(dc, w->surface, r.x, r.y, r.w, r.h);
+      for (const platform::Rect& r : damage) blit(dc, w->surface, r.x, r.y, r.w, r.h);
       ReleaseDC(hwnd, dc);
     }
   }

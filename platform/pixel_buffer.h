@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace fw {
+namespace platform {
 
 // Memory for width * height pixels, row after row, that a backend made.
 class PixelMemory {
@@ -47,4 +47,4 @@ class PixelBuffer {
   PixelMemorySource source_;
 };
 
-}  // namespace fw
+}  // namespace platform

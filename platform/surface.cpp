@@ -1,10 +1,10 @@
 // Clipped pixel operations, coalesced damage rectangles and write stamps for Surface.
-#include "framework/surface.h"
+#include "platform/surface.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace fw {
+namespace platform {
 
 namespace {
 
@@ -187,4 +187,4 @@ void Surface::take_damage(std::vector<Rect>& out) {
   damaged_all_ = false;
 }
 
-}  // namespace fw
+}  // namespace platform

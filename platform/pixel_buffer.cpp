@@ -1,9 +1,9 @@
 // Pixel storage of a surface, in its own vector or in memory from a backend.
-#include "framework/pixel_buffer.h"
+#include "platform/pixel_buffer.h"
 
 #include <utility>
 
-namespace fw {
+namespace platform {
 
 PixelBuffer::PixelBuffer(const PixelBuffer& other)
     : size_(other.size_), own_(other.data_, other.data_ + other.size_) {
@@ -43,4 +43,4 @@ PixelBuffer PixelBuffer::make(int width, int height, PixelMemorySource source) {
   return b;
 }
 
-}  // namespace fw
+}  // namespace platform
