@@ -9,9 +9,12 @@
 #include "glyphs/strip_preparation.h"
 #include "glyphs/strip_scaling.h"
 #include "rain/rain_state.h"
+#include "res/resources.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_dialog.h"
 
+// 0. The program's resources, registered with the framework before anything can ask for them.
+const fw::ResourceRegistration resource_registration{res::program_resources()};
 // 1. The settings record, whose length defaults come from the limits.
 SaverSettings saver_settings = default_settings();
 int cell_width = 0;

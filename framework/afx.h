@@ -11,6 +11,7 @@
 #include "framework/dialog_api.h"
 #include "framework/message_map.h"
 #include "framework/registry.h"
+#include "framework/resources.h"
 #include "framework/surface.h"
 #include "framework/win_types.h"
 #include "framework/winapi.h"

@@ -1,6 +1,7 @@
 // Bitmaps, and the decoder for bitmaps as stored in resources.
 #include "framework/cbitmap.h"
 
+#include "framework/resources.h"
 #include "platform/backend.h"
 
 namespace fw {
@@ -73,7 +74,7 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* /*reference*/, int width, int height) 
 }
 
 BOOL CBitmap::LoadBitmap(UINT resource_id) {
-  auto bytes = platform::backend().find_bitmap(static_cast<int>(resource_id));
+  auto bytes = fw::find_bitmap(static_cast<int>(resource_id));
   fw::Surface decoded;
   if (bytes.empty() || !fw::decode_bitmap(bytes, decoded)) return FALSE;
   surface_ = std::move(decoded);

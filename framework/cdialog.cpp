@@ -4,25 +4,25 @@
 
 #include "framework/cwnd.h"
 #include "framework/dialog_api.h"
+#include "framework/resources.h"
 #include "framework/window_map.h"
 #include "platform/backend.h"
-#include "res/resources.h"
 
 namespace {
 
 platform::Backend& be() { return platform::backend(); }
 
-bool is_push_button(const res::ControlTemplate* c) {
-  return c && (c->kind == res::ControlKind::pushbutton || c->kind == res::ControlKind::defpushbutton);
+bool is_push_button(const fw::ControlTemplate* c) {
+  return c && (c->kind == fw::ControlKind::pushbutton || c->kind == fw::ControlKind::defpushbutton);
 }
 
 }  // namespace
 
 BOOL CDialog::OnInitDialog() {
   if (!created_from_) return TRUE;
-  for (const res::DialogInitEntry& entry : created_from_->init_entries) {
+  for (const fw::DialogInitEntry& entry : created_from_->init_entries) {
     // The initialisation data keeps the older add-string code; the control takes today's.
-    const UINT message = entry.message == res::kInitAddString ? CB_ADDSTRING : entry.message;
+    const UINT message = entry.message == fw::kInitAddString ? CB_ADDSTRING : entry.message;
     SendMessageA(::GetDlgItem(m_hWnd, entry.control_id), message, 0, reinterpret_cast<LPARAM>(entry.text));
   }
   return TRUE;
@@ -67,7 +67,7 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CDialog::move_focus(bool backwards) {
   if (!created_from_) return;
   std::vector<HWND> stops;
-  for (const res::ControlTemplate& c : created_from_->controls) {
+  for (const fw::ControlTemplate& c : created_from_->controls) {
     if (!(c.style & WS_TABSTOP) || !(c.style & WS_VISIBLE) || c.id == -1) continue;
     const HWND h = ::GetDlgItem(m_hWnd, c.id);
     if (h && ::IsWindowEnabled(h)) stops.push_back(h);
@@ -99,13 +99,13 @@ bool CDialog::handle_dialog_key(const MSG& msg) {
     }
     case VK_RETURN: {
       // The focused push button, else the default one.
-      const res::ControlTemplate* focused = fw::control_template(::GetFocus());
+      const fw::ControlTemplate* focused = fw::control_template(::GetFocus());
       int id = IDOK;
       if (is_push_button(focused) && ::GetParent(::GetFocus()) == m_hWnd) {
         id = focused->id;
       } else if (created_from_) {
-        for (const res::ControlTemplate& c : created_from_->controls)
-          if (c.kind == res::ControlKind::defpushbutton) id = c.id;
+        for (const fw::ControlTemplate& c : created_from_->controls)
+          if (c.kind == fw::ControlKind::defpushbutton) id = c.id;
       }
       click_button(id);
       return true;

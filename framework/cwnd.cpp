@@ -4,9 +4,9 @@
 #include <map>
 
 #include "framework/dialog_api.h"
+#include "framework/resources.h"
 #include "framework/window_map.h"
 #include "platform/backend.h"
-#include "res/resources.h"
 
 namespace fw {
 
@@ -119,7 +119,7 @@ int CWnd::ReleaseDC(CDC* /*dc*/) { return 1; }
 LRESULT CWnd::WindowProc(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
 
 BOOL CDialog::Create(UINT template_id, CWnd* parent) {
-  const res::DialogTemplate* dialog = res::find_dialog(static_cast<int>(template_id));
+  const fw::DialogTemplate* dialog = fw::find_dialog(static_cast<int>(template_id));
   if (!dialog) return FALSE;
   if (m_hWnd) DestroyWindow();
   platform::WindowRequest request;

@@ -6,11 +6,8 @@
 #include <string>
 
 #include "framework/cdc.h"
+#include "framework/resources.h"
 #include "framework/win_types.h"
-
-namespace res {
-struct DialogTemplate;
-}
 
 class CWnd {
  public:
@@ -42,7 +39,7 @@ class CWnd {
   LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
   // The template this window was made from, if any.
-  virtual const res::DialogTemplate* dialog_template() const { return nullptr; }
+  virtual const fw::DialogTemplate* dialog_template() const { return nullptr; }
 
   // Controls and their texts.
   CWnd* GetDlgItem(int id) const;
@@ -98,7 +95,7 @@ class CDialog : public CWnd {
 
   // Routes IDOK and IDCANCEL to OnOK and OnCancel, and the close box to OnCancel.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  const res::DialogTemplate* dialog_template() const override { return created_from_; }
+  const fw::DialogTemplate* dialog_template() const override { return created_from_; }
 
   UINT template_id() const { return template_id_; }
 
@@ -109,7 +106,7 @@ class CDialog : public CWnd {
 
   UINT template_id_ = 0;
   CWnd* parent_ = nullptr;
-  const res::DialogTemplate* created_from_ = nullptr;
+  const fw::DialogTemplate* created_from_ = nullptr;
 };
 
 // Painting of a window between begin and end; draws on the window's content.

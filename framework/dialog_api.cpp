@@ -8,9 +8,9 @@
 #include <string>
 
 #include "framework/cwnd.h"
+#include "framework/resources.h"
 #include "framework/window_map.h"
 #include "platform/backend.h"
-#include "res/resources.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ int as_int(WPARAM w) { return static_cast<int>(static_cast<std::intptr_t>(w)); }
 
 namespace fw {
 
-const res::ControlTemplate* control_template(HWND control) {
+const fw::ControlTemplate* control_template(HWND control) {
   if (!alive(control)) return nullptr;
   const CWnd* owner = window_from_handle(be().parent_window(control));
-  const res::DialogTemplate* dialog = owner ? owner->dialog_template() : nullptr;
-  return dialog ? res::find_control(*dialog, be().control_id(control)) : nullptr;
+  const fw::DialogTemplate* dialog = owner ? owner->dialog_template() : nullptr;
+  return dialog ? fw::find_control(*dialog, be().control_id(control)) : nullptr;
 }
 
 }  // namespace fw
@@ -102,8 +102,8 @@ BOOL SetWindowTextA(HWND hwnd, const char* text) {
   if (!alive(hwnd)) return FALSE;
   be().set_title(hwnd, text ? text : "");
   // An edit control reports every change of its text, a program-made one included, at once.
-  const res::ControlTemplate* control = fw::control_template(hwnd);
-  if (control && control->kind == res::ControlKind::edittext)
+  const fw::ControlTemplate* control = fw::control_template(hwnd);
+  if (control && control->kind == fw::ControlKind::edittext)
     SendMessageA(be().parent_window(hwnd), WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(control->id), EN_CHANGE),
                  static_cast<LPARAM>(hwnd));
   return TRUE;

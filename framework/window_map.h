@@ -3,16 +3,14 @@
 
 #include <map>
 
+#include "framework/resources.h"
 #include "framework/win_types.h"
 
 class CWnd;
-namespace res {
-struct ControlTemplate;
-}
 
 namespace fw {
 std::map<HWND, CWnd*>& window_map();
 CWnd* window_from_handle(HWND hwnd);
 // The template entry a control window was made from; nullptr for other windows.
-const res::ControlTemplate* control_template(HWND control);
+const ControlTemplate* control_template(HWND control);
 }  // namespace fw

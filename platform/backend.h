@@ -10,10 +10,7 @@
 #include <string>
 
 #include "platform/surface.h"
-
-namespace res {
-struct DialogTemplate;
-}
+#include "platform/templates.h"
 
 namespace platform {
 
@@ -69,7 +66,7 @@ struct ColorChoice {
 };
 
 struct WindowRequest {
-  const res::DialogTemplate* dialog = nullptr;  // the template the window is made from
+  const DialogTemplate* dialog = nullptr;      // the template the window is made from
   WindowId parent = 0;                         // 0: a top-level window
 };
 
@@ -178,9 +175,6 @@ class Backend {
   virtual void control_input(WindowId /*control*/, const Message& /*m*/) {}
   // The modal colour chooser: true with the chosen colour when the user confirmed one.
   virtual bool choose_color(ColorChoice& /*choice*/, std::uint32_t& /*chosen*/) { return false; }
-
-  // Bitmap resources as stored (an info header, palette and pixels); empty when absent.
-  virtual std::span<const std::uint8_t> find_bitmap(int id);
 };
 
 // Provided by the backend linked into the executable.

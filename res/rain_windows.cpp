@@ -5,16 +5,19 @@
 namespace res {
 namespace {
 
+using fw::ControlKind;
+using fw::ControlTemplate;
+
 constexpr ControlTemplate kPreviewControls[] = {
     {-1, ControlKind::ltext, "The Orvellan Screensaver", 11, 7, 139, 16, WS_CHILD | WS_VISIBLE | WS_GROUP, 0},
 };
 
 }  // namespace
 
-const DialogTemplate kSaverWindowTemplate{
+const fw::DialogTemplate kSaverWindowTemplate{
     kSaverWindow, WS_POPUP | DS_SYSMODAL | DS_SETFONT, 0, 0, 188, 94, "", 8, "MS Sans Serif", {}, {}};
 
-const DialogTemplate kPreviewWindowTemplate{kPreviewWindow,
+const fw::DialogTemplate kPreviewWindowTemplate{kPreviewWindow,
                                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_SETFONT,
                                             0,
                                             0,

@@ -4,6 +4,6 @@
 #include "res/resources.h"
 
 namespace res {
-extern const DialogTemplate kSaverWindowTemplate;
-extern const DialogTemplate kPreviewWindowTemplate;
+extern const fw::DialogTemplate kSaverWindowTemplate;
+extern const fw::DialogTemplate kPreviewWindowTemplate;
 }  // namespace res

@@ -1,4 +1,4 @@
-// Resource lookup by id.
+// The program's resource table.
 #include "res/resources.h"
 
 #include "res/glyph_sheets.h"
@@ -7,28 +7,18 @@
 
 namespace res {
 
-const DialogTemplate* find_dialog(int id) {
-  switch (id) {
-    case kSaverWindow: return &kSaverWindowTemplate;
-    case kPreviewWindow: return &kPreviewWindowTemplate;
-    case kSettingsDialog: return &kSettingsDialogTemplate;
-    default: return nullptr;
-  }
-}
+namespace {
+std::span<const std::uint8_t> small_sheet_bytes() { return small_sheet(); }
+std::span<const std::uint8_t> large_sheet_bytes() { return large_sheet(); }
 
-const ControlTemplate* find_control(const DialogTemplate& dialog, int id) {
-  if (id == -1) return nullptr;
-  for (const ControlTemplate& c : dialog.controls)
-    if (c.id == id) return &c;
-  return nullptr;
-}
+constexpr const fw::DialogTemplate* kDialogs[] = {&kSaverWindowTemplate, &kPreviewWindowTemplate,
+                                                  &kSettingsDialogTemplate};
+constexpr fw::BitmapResource kBitmaps[] = {{kSmallSheet, small_sheet_bytes}, {kLargeSheet, large_sheet_bytes}};
+}  // namespace
 
-std::span<const std::uint8_t> bitmap_resource(int id) {
-  switch (id) {
-    case kSmallSheet: return small_sheet();
-    case kLargeSheet: return large_sheet();
-    default: return {};
-  }
+const fw::ResourceTable& program_resources() {
+  static const fw::ResourceTable table{kDialogs, kBitmaps};
+  return table;
 }
 
 }  // namespace res

@@ -6,6 +6,11 @@
 namespace res {
 namespace {
 
+using fw::ControlKind;
+using fw::ControlTemplate;
+using fw::DialogInitEntry;
+using fw::kInitAddString;
+
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kLabel = kChild | SS_LEFT | WS_GROUP;
 constexpr std::uint32_t kDisplay = kChild | ES_LEFT | ES_READONLY;  // a read-only number display
@@ -70,7 +75,7 @@ constexpr DialogInitEntry kInit[] = {
 
 }  // namespace
 
-const DialogTemplate kSettingsDialogTemplate{
+const fw::DialogTemplate kSettingsDialogTemplate{
     kSettingsDialog,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_SYSMODAL,
     0,

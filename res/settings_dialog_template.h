@@ -4,5 +4,5 @@
 #include "res/resources.h"
 
 namespace res {
-extern const DialogTemplate kSettingsDialogTemplate;
+extern const fw::DialogTemplate kSettingsDialogTemplate;
 }  // namespace res

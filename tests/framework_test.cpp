@@ -202,6 +202,51 @@ TEST(BitmapDecoding, RejectsDamagedData) {
   EXPECT_FALSE(fw::decode_bitmap({}, s));
 }
 
+// A table of its own: a window template without controls, a dialog with two, one bitmap.
+const std::vector<std::uint8_t>& table_bitmap() {
+  static const auto bytes = one_bit_bitmap(10, 3, {"#.........", "..........", "........##"});
+  return bytes;
+}
+std::span<const std::uint8_t> table_bitmap_bytes() { return table_bitmap(); }
+constexpr fw::ControlTemplate kTableControls[] = {
+    {-1, fw::ControlKind::ltext, "label", 0, 0, 10, 8, WS_CHILD, 0},
+    {7, fw::ControlKind::pushbutton, "OK", 0, 10, 10, 8, WS_CHILD | WS_TABSTOP, 0},
+};
+constexpr fw::DialogTemplate kTableWindow{40, WS_POPUP, 0, 0, 10, 10, "", 8, "", {}, {}};
+constexpr fw::DialogTemplate kTableDialog{41, WS_POPUP, 0, 0, 20, 20, "d", 8, "", kTableControls, {}};
+constexpr const fw::DialogTemplate* kTableDialogs[] = {&kTableWindow, &kTableDialog};
+constexpr fw::BitmapResource kTableBitmaps[] = {{50, table_bitmap_bytes}};
+
+TEST(Resources, LookupsFindWhatTheRegisteredTableHoldsAndNothingElse) {
+  const fw::ResourceTable* before = fw::registered_resources();
+  const fw::ResourceTable table{kTableDialogs, kTableBitmaps};
+  fw::register_resources(table);
+  EXPECT_EQ(fw::find_dialog(40), &kTableWindow);
+  EXPECT_EQ(fw::find_dialog(41), &kTableDialog);
+  EXPECT_EQ(fw::find_dialog(42), nullptr);
+  EXPECT_EQ(fw::find_bitmap(50).data(), table_bitmap().data());
+  EXPECT_EQ(fw::find_bitmap(50).size(), table_bitmap().size());
+  EXPECT_TRUE(fw::find_bitmap(51).empty());
+  EXPECT_EQ(fw::find_control(kTableDialog, 7), &kTableControls[1]);
+  EXPECT_EQ(fw::find_control(kTableDialog, -1), nullptr) << "static texts share the id -1";
+  EXPECT_EQ(fw::find_control(kTableWindow, 7), nullptr);
+  // A template is a dialog when the user can tab to one of its controls.
+  EXPECT_FALSE(platform::is_dialog(kTableWindow));
+  EXPECT_TRUE(platform::is_dialog(kTableDialog));
+  // LoadBitmap reads the registered table.
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.LoadBitmap(50));
+  EXPECT_EQ(bitmap.surface().width(), 10);
+  EXPECT_EQ(bitmap.surface().pixel(0, 0), 0x102030u);
+  EXPECT_EQ(bitmap.surface().pixel(1, 0), 0u);
+  EXPECT_FALSE(CBitmap().LoadBitmap(51));
+  const fw::ResourceTable empty{};
+  fw::register_resources(empty);
+  EXPECT_EQ(fw::find_dialog(40), nullptr);
+  EXPECT_TRUE(fw::find_bitmap(50).empty());
+  if (before) fw::register_resources(*before);
+}
+
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override {

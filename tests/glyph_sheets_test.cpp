@@ -10,6 +10,7 @@
 #include "framework/afx.h"
 #include "platform/headless/headless_backend.h"
 #include "res/glyph_sheets.h"
+#include "res/resources.h"
 
 namespace {
 
@@ -140,7 +141,9 @@ TEST(GlyphSheets, SmallFigureLooksLikeTheStickFigure) {
   }
 }
 
-TEST(GlyphSheets, LoadedThroughTheBackendTheyReadBackPixelForPixel) {
+TEST(GlyphSheets, LoadedThroughTheFrameworkTheyReadBackPixelForPixel) {
+  // As the program does at start.
+  fw::register_resources(res::program_resources());
   for (const SheetCase& s : kSheets) {
     SCOPED_TRACE(s.name);
     platform::headless().reset();

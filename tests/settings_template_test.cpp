@@ -9,10 +9,10 @@
 
 namespace {
 
-using K = res::ControlKind;
+using K = fw::ControlKind;
 
 TEST(SettingsTemplate, TheDialogItself) {
-  const res::DialogTemplate* d = res::find_dialog(res::kSettingsDialog);
+  const fw::DialogTemplate* d = res::program_resources().dialog(res::kSettingsDialog);
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(d->caption, "Orvellan - settings");
   EXPECT_EQ(d->font_points, 8);
@@ -69,11 +69,11 @@ TEST(SettingsTemplate, ThirtyFiveControlsInTabOrder) {
       {3, K::pushbutton, "Revert", 68, 201, 42, 14, true, true},
       {2, K::defpushbutton, "Exit", 122, 201, 42, 14, true, true},
   };
-  const res::DialogTemplate* d = res::find_dialog(res::kSettingsDialog);
+  const fw::DialogTemplate* d = res::program_resources().dialog(res::kSettingsDialog);
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->controls.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
-    const res::ControlTemplate& c = d->controls[i];
+    const fw::ControlTemplate& c = d->controls[i];
     const Expected& e = expected[i];
     SCOPED_TRACE(testing::Message() << "#" << i << " id " << e.id);
     EXPECT_EQ(c.id, e.id);
@@ -87,9 +87,9 @@ TEST(SettingsTemplate, ThirtyFiveControlsInTabOrder) {
 }
 
 TEST(SettingsTemplate, StylesThatShapeBehaviour) {
-  const res::DialogTemplate* d = res::find_dialog(res::kSettingsDialog);
+  const fw::DialogTemplate* d = res::program_resources().dialog(res::kSettingsDialog);
   ASSERT_NE(d, nullptr);
-  auto style = [d](int id) { return res::find_control(*d, id)->style; };
+  auto style = [d](int id) { return fw::find_control(*d, id)->style; };
   // Number displays are read-only and borderless; the exit-time box takes digits and no scrolling.
   for (int id : {1009, 1017, 1010, 1012, 1013}) {
     EXPECT_TRUE(style(id) & ES_READONLY) << id;
@@ -106,12 +106,12 @@ TEST(SettingsTemplate, StylesThatShapeBehaviour) {
   for (int id : {1003, 1004}) EXPECT_TRUE(style(id) & BS_LEFTTEXT) << id;
   for (int id : {1021, 1022}) {
     EXPECT_EQ(style(id) & (SS_BITMAP | SS_NOTIFY), SS_BITMAP | SS_NOTIFY) << id;
-    EXPECT_EQ(res::find_control(*d, id)->ex_style, WS_EX_STATICEDGE) << id;
+    EXPECT_EQ(fw::find_control(*d, id)->ex_style, WS_EX_STATICEDGE) << id;
   }
 }
 
 TEST(SettingsTemplate, TheGridListIsFilledInModeOrder) {
-  const res::DialogTemplate* d = res::find_dialog(res::kSettingsDialog);
+  const fw::DialogTemplate* d = res::program_resources().dialog(res::kSettingsDialog);
   ASSERT_NE(d, nullptr);
   const char* modes[] = {"no grid", "standard", "sharp"};
   ASSERT_GE(d->init_entries.size(), 3u);
@@ -129,7 +129,7 @@ TEST(SettingsTemplate, TheGridListIsFilledInModeOrder) {
 namespace {
 
 TEST(SettingsTemplate, TheSizeListIsFilledInScaleOrderAfterTheGridList) {
-  const res::DialogTemplate* d = res::find_dialog(res::kSettingsDialog);
+  const fw::DialogTemplate* d = res::program_resources().dialog(res::kSettingsDialog);
   ASSERT_NE(d, nullptr);
   const char* sizes[] = {"Automatic", "1\u00D7", "2\u00D7", "3\u00D7", "4\u00D7"};
   ASSERT_EQ(d->init_entries.size(), 8u);
@@ -138,10 +138,10 @@ TEST(SettingsTemplate, TheSizeListIsFilledInScaleOrderAfterTheGridList) {
     EXPECT_EQ(d->init_entries[3 + i].message, 0x0403u);
     EXPECT_STREQ(d->init_entries[3 + i].text, sizes[i]) << "index " << i << " is lines_scale " << i;
   }
-  EXPECT_EQ(res::find_control(*d, 1026)->style & (CBS_DROPDOWNLIST | CBS_SORT), CBS_DROPDOWNLIST);
+  EXPECT_EQ(fw::find_control(*d, 1026)->style & (CBS_DROPDOWNLIST | CBS_SORT), CBS_DROPDOWNLIST);
   // It sits in the band between "first always bold" and the grid row, clear of every shown control.
-  const res::ControlTemplate* size = res::find_control(*d, 1026);
-  for (const res::ControlTemplate& c : d->controls) {
+  const fw::ControlTemplate* size = fw::find_control(*d, 1026);
+  for (const fw::ControlTemplate& c : d->controls) {
     if (&c == size || !(c.style & WS_VISIBLE)) continue;
     const int closed_height = 12;  // a drop-down list's template height counts its open list
     const int c_height = c.kind == K::combobox ? closed_height : c.h;

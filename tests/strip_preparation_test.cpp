@@ -14,6 +14,7 @@
 #include "glyphs/colour_ramp.h"
 #include "glyphs/strip_preparation.h"
 #include "glyphs/strip_rendering.h"
+#include "res/resources.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_fixture.h"
 
@@ -84,6 +85,27 @@ class HookWindow : public CDialog {
     return 0;
   }
   void post() { PostMessageA(GetSafeHwnd(), kHookMessage, 0, 0); }
+};
+
+// The program's resources with one bitmap taken out, registered while it lives.
+class WithoutBitmap {
+ public:
+  explicit WithoutBitmap(int id) : previous_(fw::registered_resources()) {
+    for (const fw::BitmapResource& b : res::program_resources().bitmaps)
+      if (b.id != id) bitmaps_.push_back(b);
+    table_ = fw::ResourceTable{res::program_resources().dialogs, bitmaps_};
+    fw::register_resources(table_);
+  }
+  ~WithoutBitmap() {
+    if (previous_) fw::register_resources(*previous_);
+  }
+  WithoutBitmap(const WithoutBitmap&) = delete;
+  WithoutBitmap& operator=(const WithoutBitmap&) = delete;
+
+ private:
+  const fw::ResourceTable* previous_;
+  std::vector<fw::BitmapResource> bitmaps_;
+  fw::ResourceTable table_;
 };
 
 class StripTest : public ProgramTest {
@@ -478,7 +500,7 @@ TEST_F(StripTest, AMissingSheetEndsTheProgramWithStatusZero) {
     SCOPED_TRACE(testing::Message() << "font " << c.font << ", sheet " << c.missing << " missing");
     reset_program_state();
     make_strip_contexts();
-    backend().set_missing_bitmap(c.missing, true);
+    const WithoutBitmap hidden(c.missing);
     saver_settings.lines_font = c.font;
     int status = -1;
     try {

@@ -46,18 +46,18 @@ class TemplateReader {
   std::size_t at_ = 0;
 };
 
-std::uint16_t expected_class(res::ControlKind kind) {
+std::uint16_t expected_class(fw::ControlKind kind) {
   switch (kind) {
-    case res::ControlKind::edittext: return 0x0081;
-    case res::ControlKind::scrollbar: return 0x0084;
-    case res::ControlKind::combobox: return 0x0085;
-    case res::ControlKind::ltext:
-    case res::ControlKind::picture: return 0x0082;
+    case fw::ControlKind::edittext: return 0x0081;
+    case fw::ControlKind::scrollbar: return 0x0084;
+    case fw::ControlKind::combobox: return 0x0085;
+    case fw::ControlKind::ltext:
+    case fw::ControlKind::picture: return 0x0082;
     default: return 0x0080;
   }
 }
 
-void expect_template_matches(const res::DialogTemplate& dialog) {
+void expect_template_matches(const fw::DialogTemplate& dialog) {
   SCOPED_TRACE("template " + std::to_string(dialog.id));
   const auto words = build_dialog_template(dialog);
   TemplateReader r(words);
@@ -75,7 +75,7 @@ void expect_template_matches(const res::DialogTemplate& dialog) {
   ASSERT_TRUE(dialog.style & DS_SETFONT);
   EXPECT_EQ(r.word(), 8);
   EXPECT_EQ(r.text(), "MS Sans Serif");
-  for (const res::ControlTemplate& c : dialog.controls) {
+  for (const fw::ControlTemplate& c : dialog.controls) {
     SCOPED_TRACE("control " + std::to_string(c.id) + " " + (c.text ? c.text : ""));
     r.align();
     EXPECT_EQ(r.at() % 2, 0u) << "items start on a DWORD boundary";
@@ -96,7 +96,7 @@ void expect_template_matches(const res::DialogTemplate& dialog) {
 
 TEST(DialogTemplateLayout, EveryProgramTemplateReadsBackAsItsTable) {
   for (const int id : {res::kSaverWindow, res::kPreviewWindow, res::kSettingsDialog}) {
-    const res::DialogTemplate* dialog = res::find_dialog(id);
+    const fw::DialogTemplate* dialog = res::program_resources().dialog(id);
     ASSERT_NE(dialog, nullptr) << id;
     expect_template_matches(*dialog);
   }
@@ -104,14 +104,14 @@ TEST(DialogTemplateLayout, EveryProgramTemplateReadsBackAsItsTable) {
 
 TEST(DialogTemplateLayout, PadsBeforeItemsWhateverTheTextLengths) {
   // Texts of odd and even lengths put each item at every possible word offset.
-  static constexpr res::ControlTemplate controls[] = {
-      {7, res::ControlKind::pushbutton, "ab", 1, 2, 3, 4, WS_CHILD | WS_VISIBLE, 0},
-      {-1, res::ControlKind::ltext, "abc", -5, 6, 7, 8, WS_CHILD, 0x200},
-      {9, res::ControlKind::scrollbar, "", 0, 0, 10, 10, WS_CHILD, 0},
-      {10, res::ControlKind::picture, "x", 0, 0, 10, 10, WS_CHILD, 0},
+  static constexpr fw::ControlTemplate controls[] = {
+      {7, fw::ControlKind::pushbutton, "ab", 1, 2, 3, 4, WS_CHILD | WS_VISIBLE, 0},
+      {-1, fw::ControlKind::ltext, "abc", -5, 6, 7, 8, WS_CHILD, 0x200},
+      {9, fw::ControlKind::scrollbar, "", 0, 0, 10, 10, WS_CHILD, 0},
+      {10, fw::ControlKind::picture, "x", 0, 0, 10, 10, WS_CHILD, 0},
   };
   for (const char* caption : {"", "a", "ab", "abc"}) {
-    const res::DialogTemplate dialog{500, WS_POPUP | DS_SETFONT, 3, 4, 50, 60, caption, 8, "MS Sans Serif",
+    const fw::DialogTemplate dialog{500, WS_POPUP | DS_SETFONT, 3, 4, 50, 60, caption, 8, "MS Sans Serif",
                                      controls, {}};
     SCOPED_TRACE(caption);
     expect_template_matches(dialog);
@@ -154,7 +154,7 @@ TEST(DialogScaling, FontHeightAndBaseUnitsAtADpi) {
 
 TEST(DialogScaling, TheSettingsDialogTwiceAsLargeAt192Dpi) {
   using platform::win32::to_pixels;
-  const res::DialogTemplate* dialog = res::find_dialog(res::kSettingsDialog);
+  const fw::DialogTemplate* dialog = res::program_resources().dialog(res::kSettingsDialog);
   ASSERT_NE(dialog, nullptr);
   // The client area, 177 x 222 units: 265.5 x 360.75 pixels at 6 x 13, 531 x 638.25 at 12 x 23.
   const platform::win32::PixelRect at96 = to_pixels(0, 0, dialog->w, dialog->h, {6, 13});
@@ -164,7 +164,7 @@ TEST(DialogScaling, TheSettingsDialogTwiceAsLargeAt192Dpi) {
   EXPECT_EQ(at192.w, 531);
   EXPECT_EQ(at192.h, 638);
   // Each value on its own, not the far edge: the Exit button at (122, 201), 42 x 14 units.
-  const res::ControlTemplate* exit_button = res::find_control(*dialog, 2);
+  const fw::ControlTemplate* exit_button = fw::find_control(*dialog, 2);
   ASSERT_NE(exit_button, nullptr);
   const platform::win32::PixelRect exit_rect =
       to_pixels(exit_button->x, exit_button->y, exit_button->w, exit_button->h, {12, 23});

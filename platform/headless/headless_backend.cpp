@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/win32_codes.h"
-#include "res/resources.h"
 
 namespace platform {
 
@@ -37,7 +36,6 @@ void HeadlessBackend::reset() {
   peek_calls_ = 0;
   for (auto& [handle, lock] : locks_) lock.owned = 0;
   held_elsewhere_.clear();
-  missing_bitmaps_.clear();
   memory_store_.clear();
   memory_store_.set_read_only(false);
   store_ = &memory_store_;
@@ -76,17 +74,6 @@ void HeadlessBackend::run_due() {
       }
     }
   }
-}
-
-void HeadlessBackend::set_missing_bitmap(int id, bool missing) {
-  auto it = std::find(missing_bitmaps_.begin(), missing_bitmaps_.end(), id);
-  if (missing && it == missing_bitmaps_.end()) missing_bitmaps_.push_back(id);
-  if (!missing && it != missing_bitmaps_.end()) missing_bitmaps_.erase(it);
-}
-
-std::span<const std::uint8_t> HeadlessBackend::find_bitmap(int id) {
-  if (std::find(missing_bitmaps_.begin(), missing_bitmaps_.end(), id) != missing_bitmaps_.end()) return {};
-  return Backend::find_bitmap(id);
 }
 
 void HeadlessBackend::hold_lock_elsewhere(const std::string& name, bool held) { held_elsewhere_[name] = held; }

@@ -12,7 +12,6 @@
 
 #include "platform/backend.h"
 #include "platform/store/memory_store.h"
-#include "res/resources.h"
 
 namespace platform {
 
@@ -41,7 +40,7 @@ class HeadlessBackend : public Backend {
     // Set for the controls of a dialog window.
     struct Control {
       int id = 0;
-      res::ControlKind kind = res::ControlKind::ltext;
+      ControlKind kind = ControlKind::ltext;
       std::uint32_t style = 0;
       std::uint32_t ex_style = 0;
       int range_min = 0, range_max = 0, position = 0;  // scroll bars
@@ -71,7 +70,6 @@ class HeadlessBackend : public Backend {
   void set_cursor_pos(std::int32_t x, std::int32_t y) { cursor_x_ = x; cursor_y_ = y; }
   void set_cursor_readable(bool ok) { cursor_readable_ = ok; }
   void set_shift(bool down) { shift_ = down; }
-  void set_missing_bitmap(int id, bool missing);
   void hold_lock_elsewhere(const std::string& name, bool held);  // another process owns it
   void use_store(Store* store) { store_ = store ? store : &memory_store_; }
   MemoryStore& memory_store() { return memory_store_; }
@@ -150,7 +148,6 @@ class HeadlessBackend : public Backend {
   bool release_named_lock(Handle lock) override;
   void close_named_lock(Handle lock) override;
   Store& store() override { return *store_; }
-  std::span<const std::uint8_t> find_bitmap(int id) override;
   WindowId dialog_item(WindowId dialog, int control_id) override;
   int control_id(WindowId control) override;
   WindowId parent_window(WindowId w) override;
@@ -186,8 +183,8 @@ class HeadlessBackend : public Backend {
   };
   void run_due();
   void place(Window& w, IRect rect);
-  void create_controls(Window& dialog, const res::DialogTemplate& dialog_template);
-  Window::Control* control_of(WindowId id, res::ControlKind kind);
+  void create_controls(Window& dialog, const DialogTemplate& dialog_template);
+  Window::Control* control_of(WindowId id, ControlKind kind);
   Window* usable_control(WindowId id);  // alive, shown and enabled
   void notify(const Window& control, unsigned code);
   bool type_char(Window& edit, char c);
@@ -213,7 +210,6 @@ class HeadlessBackend : public Backend {
   std::map<Handle, Lock> locks_;
   std::map<std::string, bool> held_elsewhere_;
   Handle next_lock_ = 1;
-  std::vector<int> missing_bitmaps_;
   MemoryStore memory_store_;
   Store* store_ = &memory_store_;
   WindowId next_control_ = 0x100000;  // controls count apart, so window ids stay as they were

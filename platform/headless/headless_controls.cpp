@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-using Kind = res::ControlKind;
+using Kind = ControlKind;
 
 constexpr int kDigitWidth = 6, kEditMargins = 4;
 
@@ -29,8 +29,8 @@ int scroll_code_for_key(int vk) {
 }
 }  // namespace
 
-void HeadlessBackend::create_controls(Window& dialog, const res::DialogTemplate& dialog_template) {
-  for (const res::ControlTemplate& t : dialog_template.controls) {
+void HeadlessBackend::create_controls(Window& dialog, const DialogTemplate& dialog_template) {
+  for (const ControlTemplate& t : dialog_template.controls) {
     auto w = std::make_unique<Window>();
     w->id = next_control_++;
     w->template_id = 0;
@@ -99,7 +99,7 @@ void HeadlessBackend::set_foreground(WindowId id) {
   bring_to_top(id);
 }
 
-HeadlessBackend::Window::Control* HeadlessBackend::control_of(WindowId id, res::ControlKind kind) {
+HeadlessBackend::Window::Control* HeadlessBackend::control_of(WindowId id, ControlKind kind) {
   Window* w = window(id);
   if (!w || !w->alive || !w->control || w->control->kind != kind) return nullptr;
   return &*w->control;

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/win32_codes.h"
-#include "res/resources.h"
 
 namespace platform::qt {
 
@@ -23,26 +22,26 @@ int mul_div(int value, int numerator, int denominator) {
 }
 
 // Pixels of a control that its text cannot use: the check mark, a button's frame, a list's arrow.
-int chrome(res::ControlKind kind, const QFont& font, int height) {
+int chrome(ControlKind kind, const QFont& font, int height) {
   QStyle* style = QApplication::style();
   if (!style) return 0;
   constexpr int kWide = 1000;
   const QRect whole(0, 0, kWide, std::max(height, 1));
   switch (kind) {
-    case res::ControlKind::autocheckbox: {
+    case ControlKind::autocheckbox: {
       QStyleOptionButton option;
       option.rect = whole;
       option.fontMetrics = QFontMetrics(font);
       return kWide - style->subElementRect(QStyle::SE_CheckBoxContents, &option).width();
     }
-    case res::ControlKind::pushbutton:
-    case res::ControlKind::defpushbutton: {
+    case ControlKind::pushbutton:
+    case ControlKind::defpushbutton: {
       QStyleOptionButton option;
       option.rect = whole;
       option.fontMetrics = QFontMetrics(font);
       return kWide - style->subElementRect(QStyle::SE_PushButtonContents, &option).width();
     }
-    case res::ControlKind::combobox: {
+    case ControlKind::combobox: {
       QStyleOptionComboBox option;
       option.rect = whole;
       option.fontMetrics = QFontMetrics(font);
@@ -74,21 +73,21 @@ DialogUnits dialog_units(const QFont& font) {
   return units;
 }
 
-DialogUnits fit_texts(const res::DialogTemplate& dialog, const QFont& font, DialogUnits units) {
+DialogUnits fit_texts(const DialogTemplate& dialog, const QFont& font, DialogUnits units) {
   const QFontMetrics metrics(font);
   const int widest = units.base_x * 4;  // however long a text, the dialog stays on a screen
-  auto widen_for = [&](const res::ControlTemplate& c, const char* text) {
+  auto widen_for = [&](const ControlTemplate& c, const char* text) {
     if (!text || !*text || c.w <= 0 || !(c.style & WS_VISIBLE)) return;
-    const int height = c.kind == res::ControlKind::combobox ? units.y(13) : units.y(c.h);
+    const int height = c.kind == ControlKind::combobox ? units.y(13) : units.y(c.h);
     const int needed = metrics.horizontalAdvance(QString::fromUtf8(text)) + chrome(c.kind, font, height);
     while (units.x(c.w) < needed && units.base_x < widest) ++units.base_x;
   };
-  for (const res::ControlTemplate& c : dialog.controls) {
-    if (c.kind == res::ControlKind::edittext || c.kind == res::ControlKind::scrollbar ||
-        c.kind == res::ControlKind::picture)
+  for (const ControlTemplate& c : dialog.controls) {
+    if (c.kind == ControlKind::edittext || c.kind == ControlKind::scrollbar ||
+        c.kind == ControlKind::picture)
       continue;
     widen_for(c, c.text);
-    for (const res::DialogInitEntry& entry : dialog.init_entries)
+    for (const DialogInitEntry& entry : dialog.init_entries)
       if (entry.control_id == c.id) widen_for(c, entry.text);
   }
   return units;

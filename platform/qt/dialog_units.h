@@ -5,9 +5,7 @@
 
 #include <QtGui/QFont>
 
-namespace res {
-struct DialogTemplate;
-}
+#include "platform/templates.h"
 
 namespace platform::qt {
 
@@ -27,6 +25,6 @@ DialogUnits dialog_units(const QFont& font);
 // The units widened where a text of the template (a label, a check box's or button's text,
 // a list entry) would not fit its control in this font and style: letter widths differ from
 // font to font, and Windows' face is not there to match its dialogs' proportions.
-DialogUnits fit_texts(const res::DialogTemplate& dialog, const QFont& font, DialogUnits units);
+DialogUnits fit_texts(const DialogTemplate& dialog, const QFont& font, DialogUnits units);
 
 }  // namespace platform::qt

@@ -35,6 +35,7 @@ class QtBackend : public Backend {
   struct WindowRecord {
     WindowId id = 0;
     int template_id = 0;
+    const DialogTemplate* made_from = nullptr;  // the template of a window made from one
     std::uint32_t style = 0;
     WindowId parent = 0;
     bool child = false;
@@ -53,7 +54,7 @@ class QtBackend : public Backend {
     std::unique_ptr<platform::Surface> surface;  // kept after destruction: a device context may still point here
     QWidget* widget = nullptr;  // a SurfaceWidget, or a Qt control for a dialog's control
     QWindow* foreign_host = nullptr;
-    const res::ControlTemplate* control = nullptr;  // set for the controls of a dialog
+    const ControlTemplate* control = nullptr;  // set for the controls of a dialog
     DialogUnits units;         // of the window's font, for its template's rectangles
     bool fixed_frame = false;  // a captioned window without a sizing frame: the user cannot resize it
   };

@@ -19,12 +19,11 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_scroll_keys.h"
 #include "platform/qt/surface_widget.h"
-#include "res/resources.h"
 
 namespace platform::qt {
 
 namespace {
-using Kind = res::ControlKind;
+using Kind = ControlKind;
 
 // An edit box without automatic scrolling takes only as many digits as it shows.
 constexpr int kEditMargins = 4;
@@ -64,14 +63,14 @@ void QtBackend::post_scroll(const WindowRecord& bar, unsigned code, int position
 }
 
 void QtBackend::create_controls(WindowRecord& dialog) {
-  const res::DialogTemplate* t = res::find_dialog(dialog.template_id);
+  const DialogTemplate* t = dialog.made_from;
   if (!t) return;
   dialog.widget->setFocusPolicy(Qt::NoFocus);  // Tab goes round the controls only, as on Win32
   // Win32 dialogs are drawn in the face colour; the Surface is the dialog's background.
   const std::uint32_t face = to_pixel(dialog.widget->palette().color(QPalette::Window));
   dialog.surface->fill_rect(0, 0, dialog.surface->width(), dialog.surface->height(), face);
 
-  for (const res::ControlTemplate& c : t->controls) {
+  for (const ControlTemplate& c : t->controls) {
     auto r = std::make_unique<WindowRecord>();
     r->id = next_control_id_++;
     r->child = true;

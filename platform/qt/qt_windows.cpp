@@ -11,7 +11,6 @@
 #include "platform/qt/end_signals.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/surface_widget.h"
-#include "res/resources.h"
 
 namespace platform::qt {
 
@@ -37,9 +36,10 @@ bool QtBackend::foreign_child_gone(const WindowRecord& r) {
 
 WindowId QtBackend::create_window(const WindowRequest& request) {
   if (!app_ || shutting_down_ || !request.dialog) return 0;
-  const res::DialogTemplate& t = *request.dialog;
+  const DialogTemplate& t = *request.dialog;
   auto r = std::make_unique<WindowRecord>();
   r->template_id = t.id;
+  r->made_from = &t;
   r->style = t.style;
   r->child = (t.style & WS_CHILD) != 0;
   r->parent = request.parent;
@@ -265,7 +265,7 @@ void QtBackend::set_window_pos(WindowId id, int x, int y, int width, int height,
   if (!(flags & SWP_NOMOVE)) now = IRect{x, y, x + now.width(), y + now.height()};
   if (!(flags & SWP_NOSIZE)) {
     // A drop-down list's height counts its open list; the closed box keeps its own.
-    if (r->control && r->control->kind == res::ControlKind::combobox) height = now.height();
+    if (r->control && r->control->kind == ControlKind::combobox) height = now.height();
     now = IRect{now.left, now.top, now.left + width, now.top + height};
   }
   r->maximized = false;

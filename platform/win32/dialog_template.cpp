@@ -33,25 +33,25 @@ class Words {
 
 }  // namespace
 
-std::uint16_t control_class(res::ControlKind kind) {
+std::uint16_t control_class(ControlKind kind) {
   switch (kind) {
-    case res::ControlKind::edittext: return kEditClass;
-    case res::ControlKind::scrollbar: return kScrollBarClass;
-    case res::ControlKind::combobox: return kComboBoxClass;
-    case res::ControlKind::autocheckbox:
-    case res::ControlKind::pushbutton:
-    case res::ControlKind::defpushbutton: return kButtonClass;
-    case res::ControlKind::ltext:
-    case res::ControlKind::picture: return kStaticClass;
+    case ControlKind::edittext: return kEditClass;
+    case ControlKind::scrollbar: return kScrollBarClass;
+    case ControlKind::combobox: return kComboBoxClass;
+    case ControlKind::autocheckbox:
+    case ControlKind::pushbutton:
+    case ControlKind::defpushbutton: return kButtonClass;
+    case ControlKind::ltext:
+    case ControlKind::picture: return kStaticClass;
   }
   return kStaticClass;
 }
 
-std::uint32_t dialog_ex_style(const res::DialogTemplate& dialog) {
+std::uint32_t dialog_ex_style(const DialogTemplate& dialog) {
   return (dialog.style & DS_SYSMODAL) ? WS_EX_TOPMOST : 0u;
 }
 
-std::vector<std::uint16_t> build_dialog_template(const res::DialogTemplate& dialog) {
+std::vector<std::uint16_t> build_dialog_template(const DialogTemplate& dialog) {
   Words out;
   const bool font = (dialog.style & DS_SETFONT) != 0;
   out.dword(dialog.style);
@@ -68,7 +68,7 @@ std::vector<std::uint16_t> build_dialog_template(const res::DialogTemplate& dial
     out.word(static_cast<std::uint16_t>(dialog.font_points));
     out.text(dialog.font_face ? dialog.font_face : "MS Sans Serif");
   }
-  for (const res::ControlTemplate& control : dialog.controls) {
+  for (const ControlTemplate& control : dialog.controls) {
     out.align_dword();
     out.dword(control.style);
     out.dword(control.ex_style);

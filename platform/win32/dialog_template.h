@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "res/resources.h"
+#include "platform/templates.h"
+
 
 namespace platform::win32 {
 
@@ -19,13 +20,13 @@ inline constexpr std::uint16_t kComboBoxClass = 0x0085;
 
 // The native class of each kind of control. The table's styles are complete window styles
 // (kind bits included) and are used as they are.
-std::uint16_t control_class(res::ControlKind kind);
+std::uint16_t control_class(ControlKind kind);
 
 // The extended style of the dialog window: a system-modal dialog stays above other windows.
-std::uint32_t dialog_ex_style(const res::DialogTemplate& dialog);
+std::uint32_t dialog_ex_style(const DialogTemplate& dialog);
 
 // The whole template as 16-bit words; the first word is DWORD-aligned when the vector's
 // storage is, and every item starts on a DWORD boundary relative to it.
-std::vector<std::uint16_t> build_dialog_template(const res::DialogTemplate& dialog);
+std::vector<std::uint16_t> build_dialog_template(const DialogTemplate& dialog);
 
 }  // namespace platform::win32

@@ -10,7 +10,6 @@
 #include "platform/backend.h"
 #include "platform/win32/message_routing.h"
 #include "platform/win32/registry_store.h"
-#include "res/resources.h"
 
 namespace platform::win32 {
 
@@ -100,7 +99,7 @@ class Win32Backend : public Backend {
     bool alive = true;
     platform::Surface surface;  // the content, kept at the client area's size
     std::intptr_t control_procedure = 0;  // a picture control's own procedure
-    const res::DialogTemplate* layout = nullptr;  // the template the window was made from
+    const DialogTemplate* layout = nullptr;  // the template the window was made from
     std::uintptr_t font = 0;  // the dialog font made for a later DPI, owned here
   };
 
@@ -115,8 +114,8 @@ class Win32Backend : public Backend {
   };
 
   Window* find(WindowId w);
-  Window& adopt(WindowId w, int template_id);
-  void adopt_pictures(WindowId dialog, const res::DialogTemplate& dialog_template);
+  Window& adopt(WindowId w, const DialogTemplate* made_from);
+  void adopt_pictures(WindowId dialog, const DialogTemplate& dialog_template);
   void resize_surface(Window& w);
   void present_damage();
   void paint(Window& w);

@@ -129,12 +129,12 @@ bool Win32Backend::choose_color(ColorChoice& choice, std::uint32_t& chosen) {
 
 // ---- picture controls ----
 
-void Win32Backend::adopt_pictures(WindowId dialog, const res::DialogTemplate& dialog_template) {
-  for (const res::ControlTemplate& c : dialog_template.controls) {
-    if (c.kind != res::ControlKind::picture) continue;
+void Win32Backend::adopt_pictures(WindowId dialog, const DialogTemplate& dialog_template) {
+  for (const ControlTemplate& c : dialog_template.controls) {
+    if (c.kind != ControlKind::picture) continue;
     const HWND control = GetDlgItem(native(dialog), c.id);
     if (!control) continue;
-    Window& w = adopt(id_of(control), 0);
+    Window& w = adopt(id_of(control), nullptr);
     w.role = WindowRole::dialog;
     w.shows_surface = true;
     w.control_procedure = SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(picture_proc));

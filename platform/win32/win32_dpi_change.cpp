@@ -48,7 +48,7 @@ BaseUnits measure(HFONT font) {
 bool Win32Backend::dpi_changed(Window& w, unsigned dpi, const RECT& suggested) {
   // The rain covers its monitors pixel for pixel whatever their DPI: nothing to change.
   if (w.role != WindowRole::dialog || !w.layout || dpi == 0) return true;
-  const res::DialogTemplate& t = *w.layout;
+  const DialogTemplate& t = *w.layout;
   const HWND hwnd = native(w.id);
 
   LOGFONTA face{};
@@ -66,7 +66,7 @@ bool Win32Backend::dpi_changed(Window& w, unsigned dpi, const RECT& suggested) {
   for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
     if (GetDlgCtrlID(c) == kNoId) unnamed.push_back(c);
   std::size_t next_unnamed = 0;
-  for (const res::ControlTemplate& c : t.controls) {
+  for (const ControlTemplate& c : t.controls) {
     HWND control = nullptr;
     if (c.id == -1) control = next_unnamed < unnamed.size() ? unnamed[next_unnamed++] : nullptr;
     else control = GetDlgItem(hwnd, c.id);
@@ -74,7 +74,7 @@ bool Win32Backend::dpi_changed(Window& w, unsigned dpi, const RECT& suggested) {
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     const PixelRect r = to_pixels(c.x, c.y, c.w, c.h, units);
     // The colour swatches keep the size the program gave them: the glyph in its pixel size.
-    const UINT keep = c.kind == res::ControlKind::picture ? SWP_NOSIZE : 0u;
+    const UINT keep = c.kind == ControlKind::picture ? SWP_NOSIZE : 0u;
     SetWindowPos(control, nullptr, r.x, r.y, r.w, r.h, SWP_NOZORDER | SWP_NOACTIVATE | keep);
   }
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

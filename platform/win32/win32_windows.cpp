@@ -43,13 +43,14 @@ Win32Backend::Window* Win32Backend::find(WindowId w) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-Win32Backend::Window& Win32Backend::adopt(WindowId w, int template_id) {
+Win32Backend::Window& Win32Backend::adopt(WindowId w, const DialogTemplate* made_from) {
   auto& slot = windows_[w];
   if (slot) retired_.push_back(std::move(slot));  // a handle value the system has reused
   slot = std::make_unique<Window>();
   slot->id = w;
-  slot->template_id = template_id;
-  slot->role = template_id == res::kSettingsDialog ? WindowRole::dialog : WindowRole::rain;
+  slot->template_id = made_from ? made_from->id : 0;
+  slot->layout = made_from;
+  slot->role = made_from && is_dialog(*made_from) ? WindowRole::dialog : WindowRole::rain;
   slot->shows_surface = slot->role == WindowRole::rain;
   resize_surface(*slot);
   return *slot;
@@ -72,10 +73,9 @@ WindowId Win32Backend::create_window(const WindowRequest& request) {
   std::vector<DWORD> aligned((words.size() + 1) / 2, 0);
   std::copy(words.begin(), words.end(), reinterpret_cast<std::uint16_t*>(aligned.data()));
   const HWND hwnd = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(aligned.data()),
-                                               parent, dialog_proc, static_cast<LPARAM>(request.dialog->id));
+                                               parent, dialog_proc, reinterpret_cast<LPARAM>(request.dialog));
   if (!hwnd) return 0;
-  if (!find(id_of(hwnd))) adopt(id_of(hwnd), request.dialog->id);
-  find(id_of(hwnd))->layout = request.dialog;
+  if (!find(id_of(hwnd))) adopt(id_of(hwnd), request.dialog);
   adopt_pictures(id_of(hwnd), *request.dialog);
   return id_of(hwnd);
 }
@@ -108,7 +108,7 @@ platform::Surface* Win32Backend::window_surface(WindowId w) {
     // Any other control of one of our dialogs: a surface nobody sees, as a context needs one.
     Window* owner = find(id_of(GetParent(native(w))));
     if (!owner) return nullptr;
-    rec = &adopt(w, 0);
+    rec = &adopt(w, nullptr);
     rec->role = owner->role;
     rec->shows_surface = false;
   }
@@ -193,7 +193,7 @@ bool Win32Backend::take_reposted(const Message& m) {
 std::intptr_t Win32Backend::window_procedure(WindowId w, std::uint32_t message, std::uintptr_t wparam,
                                              std::intptr_t lparam) {
   if (message == WM_INITDIALOG) {
-    if (!find(w)) adopt(w, static_cast<int>(lparam));
+    if (!find(w)) adopt(w, reinterpret_cast<const DialogTemplate*>(lparam));
     return TRUE;  // the system sets the focus
   }
   Window* rec = find(w);

@@ -21,7 +21,7 @@
 
 #include "framework/win_types.h"
 #include "platform/qt/qt_backend.h"
-#include "res/resources.h"
+#include "res/settings_dialog_template.h"
 #include "x_harness.h"
 
 // The Qt application lives to the end of the process, as in the program, and keeps what the
@@ -78,10 +78,10 @@ class DialogLayout : public ::testing::TestWithParam<int> {
   // The settings dialog as the program opens it: lists filled, displays set, shown.
   QWidget* open_dialog() {
     auto& b = qt_backend();
-    const res::DialogTemplate* t = res::find_dialog(res::kSettingsDialog);
+    const platform::DialogTemplate* t = &res::kSettingsDialogTemplate;
     dialog_ = b.create_window(platform::WindowRequest{t, 0});
     if (!dialog_) return nullptr;
-    for (const res::DialogInitEntry& e : t->init_entries) b.add_list_item(b.dialog_item(dialog_, e.control_id), e.text);
+    for (const platform::DialogInitEntry& e : t->init_entries) b.add_list_item(b.dialog_item(dialog_, e.control_id), e.text);
     for (const auto& [id, text] : kDisplays) b.set_title(b.dialog_item(dialog_, id), text);
     b.show_window(dialog_, SW_SHOWNORMAL);
     QWidget* w = QWidget::find(static_cast<WId>(dialog_));

@@ -11,6 +11,7 @@
 #include "glyphs/strip_preparation.h"
 #include "rain/random_choice.h"
 #include "rain/rain_state.h"
+#include "res/resources.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_dialog.h"
 
@@ -24,6 +25,7 @@ void reset_program_state() {
   sheet_bitmap.DeleteObject();
 
   platform::headless().reset();
+  fw::register_resources(res::program_resources());
   reg_reset_handles();
   instance_mutex.reopen();
 
