@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/credit.h"
+#include "rain/credit.h"
 #include "app/saver_app.h"
 #include "app/shell.h"
 #include "glyphs/strip_preparation.h"
@@ -11,7 +11,7 @@
 #include "rain/rain_state.h"
 #include "res/resources.h"
 #include "settings/saver_settings.h"
-#include "settings/settings_dialog.h"
+#include "dialog/settings_dialog.h"
 
 // 0. The program's resources, registered with the framework before anything can ask for them.
 const fw::ResourceRegistration resource_registration{res::program_resources()};
@@ -49,7 +49,7 @@ int screen_height = 0;
 CDC* window_dc = nullptr;
 POINT start_cursor{};
 int frame_counter = 0;
-int dialog_state = 0;
+DialogState dialog_state = DialogState::not_opened;
 int config_mode = 0;
 RainColumn rain_columns[kColumnSlots];
 OccupancyMap occupancy_map;

@@ -4,11 +4,8 @@
 #pragma once
 
 #include "framework/afx.h"
+#include "run/run_state.h"  // hack_host, in_hack_mode
 
-// The host's window; 0 when the program does not run as a hack.
-extern HWND hack_host;
-
-bool in_hack_mode();
 // The whole run in the host's window; the result of InitInstance.
 BOOL run_hack();
 // Re-lays the rain when the host's window has changed its size since the last look.

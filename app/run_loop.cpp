@@ -6,7 +6,7 @@
 #include "rain/column_layout.h"
 #include "rain/frame_step.h"
 #include "settings/saver_settings.h"
-#include "settings/settings_dialog.h"
+#include "dialog/settings_dialog.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool time_limit_expired(DWORD elapsed) {
 // Opens the settings dialog above the rain; false when it cannot be made.
 bool open_settings_dialog() {
   frame_counter = 10000;
-  dialog_state = 1;
+  dialog_state = DialogState::open;
   if (!settings_dialog.Create(112, nullptr)) return false;
   settings_dialog.ShowWindow(SW_SHOWNORMAL);
   ShowCursor(TRUE);
@@ -53,11 +53,11 @@ void run_loop() {
     Sleep(10);
     const UINT m = pump_message();
     drain_messages();
-    if (config_mode != 0 && dialog_state == 0) {
+    if (config_mode != 0 && dialog_state == DialogState::not_opened) {
       // Without its dialog nothing could ever end configuration mode.
       if (!open_settings_dialog()) break;
     }
-    if (dialog_state == 2) break;
+    if (dialog_state == DialogState::exit_requested) break;
     if (in_hack_mode()) {
       // The host owns input and the end: only its window's destruction ends the rain here.
       if (!IsWindow(current_window->GetSafeHwnd())) break;
@@ -72,7 +72,7 @@ void run_loop() {
       continue;
     }
     const bool moved = mouse_moved() || time_limit_expired(elapsed);
-    if (dialog_state == 0 &&
+    if (dialog_state == DialogState::not_opened &&
         (m == WM_KEYDOWN || m == WM_LBUTTONDOWN || moved || !IsWindowVisible(hwnd) || !IsWindow(hwnd)))
       break;
   }
@@ -92,7 +92,7 @@ UINT pump_message() {
     // A quit message is dropped; look at what follows it.
     if (PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE) != 1) return 0;
   }
-  if (!(dialog_state == 1 && settings_dialog.IsDialogMessage(&msg))) {
+  if (!(dialog_state == DialogState::open && settings_dialog.IsDialogMessage(&msg))) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

@@ -7,10 +7,10 @@
 #include <memory>
 #include <utility>
 
-#include "app/shell.h"
 #include "glyphs/colour_ramp.h"
 #include "glyphs/strip_rendering.h"
 #include "glyphs/strip_scaling.h"
+#include "run/run_state.h"
 #include "settings/saver_settings.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell.h"
+#include "run/run_state.h"
 #include "settings/saver_settings.h"
 
 namespace {

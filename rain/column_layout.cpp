@@ -1,12 +1,12 @@
 // Starting single columns, the rain's start-up, and spreading the columns over the window.
 #include "rain/column_layout.h"
 
-#include "app/credit.h"
-#include "app/shell.h"
 #include "glyphs/strip_preparation.h"
+#include "rain/credit.h"
 #include "rain/rain_arithmetic.h"
 #include "rain/rain_state.h"
 #include "rain/random_choice.h"
+#include "run/run_state.h"
 #include "settings/saver_settings.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // ring on the cell grid, and the painting of every column under the occupancy rule.
 #include "rain/frame_step.h"
 
-#include "app/shell.h"
 #include "glyphs/strip_preparation.h"
 #include "glyphs/strip_scaling.h"
 #include "rain/column_layout.h"
@@ -10,6 +9,7 @@
 #include "rain/rain_arithmetic.h"
 #include "rain/rain_state.h"
 #include "rain/random_choice.h"
+#include "run/run_state.h"
 #include "settings/saver_settings.h"
 
 namespace {

@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include "app/hack_mode.h"
-#include "app/shell.h"
+#include "run/run_state.h"
 #include "settings/saver_settings.h"
 
 int scale_from_dpi(UINT dpi) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/saver_settings.h"
-#include "settings/settings_dialog.h"
+#include "dialog/settings_dialog.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/saver_run.h"
 
@@ -21,7 +21,7 @@ class ConfigModeTest : public ProgramTest {
     backend().set_cursor_pos(100, 100);
     // A safety net: ends a run that the rule under test failed to end.
     backend().at(kStart + 6000, [] {
-      if (dialog_state == 1) dialog_state = 2;
+      if (dialog_state == DialogState::open) dialog_state = DialogState::exit_requested;
     });
   }
   void at(std::uint32_t ms, std::function<void()> fn) { backend().at(kStart + ms, std::move(fn)); }
@@ -54,7 +54,7 @@ TEST_F(ConfigModeTest, OnlyTheDialogEndsTheRun) {
     });
     const RunResult r = run_app("/c");
     EXPECT_FALSE(r.exit_status.has_value());
-    EXPECT_EQ(dialog_state, 2);
+    EXPECT_EQ(dialog_state, DialogState::exit_requested);
     EXPECT_GE(r.end_tick - kStart, 3000u);
     EXPECT_LE(r.end_tick - kStart, 3020u) << "the pass that handles the exit ends the loop";
     EXPECT_GT(frame_counter, 10000);

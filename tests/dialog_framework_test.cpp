@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/afx.h"
-#include "settings/settings_dialog.h"
+#include "dialog/settings_dialog.h"
 #include "tests/support/program_fixture.h"
 
 namespace {

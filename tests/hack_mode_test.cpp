@@ -46,7 +46,7 @@ TEST_F(HackModeTest, RunsInTheHostWithoutTheInstanceLockAndWithoutConfigurationB
   EXPECT_EQ(r.template_id, 113);
   EXPECT_EQ(r.parent, host);
   EXPECT_EQ(config_mode, 0);
-  EXPECT_EQ(dialog_state, 0);
+  EXPECT_EQ(dialog_state, DialogState::not_opened);
   EXPECT_EQ(saver_settings.lines_cnt, 3);
   EXPECT_GE(frame_counter, 40);
   EXPECT_EQ(backend().window(r.window)->title, "Veltrane_qz48");

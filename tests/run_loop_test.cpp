@@ -4,7 +4,7 @@
 
 #include "rain/rain_state.h"
 #include "settings/saver_settings.h"
-#include "settings/settings_dialog.h"
+#include "dialog/settings_dialog.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/saver_run.h"
 
@@ -190,14 +190,14 @@ TEST_F(RunLoopTest, ConfigurationModeOpensTheDialogAfterTheFirstFrameAndIgnoresI
   post_at(900, WM_LBUTTONDOWN);
   backend().at(kStart + 1000, [] { platform::headless().set_cursor_pos(900, 900); });
   backend().at(kStart + 2500, [] {
-    if (dialog_state == 1) dialog_state = 2;
+    if (dialog_state == DialogState::open) dialog_state = DialogState::exit_requested;
   });
   const RunResult r = run_app("/c");
   EXPECT_EQ(config_mode, 1);
   EXPECT_TRUE(dialog_shown) << "the settings dialog was not open above the rain";
   // The first pass draws frame 1 and opens the dialog, which sets the counter to 10000.
   EXPECT_EQ(counters, (std::vector<int>{1, 10001, 10002}));
-  EXPECT_EQ(dialog_state, 2);
+  EXPECT_EQ(dialog_state, DialogState::exit_requested);
   EXPECT_GE(elapsed(r), 2500u) << "input or the time limit ended configuration mode";
   EXPECT_LE(elapsed(r), 2510u) << "the first pass after the dialog's exit ends the loop";
 }

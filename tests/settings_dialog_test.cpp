@@ -217,7 +217,7 @@ TEST_F(DialogTest, ApplyStoresAllSixteenValuesAndKeepsTheDialogOpen) {
   EXPECT_GT(preparations(), before) << "Apply rebuilds the strips";
   EXPECT_TRUE(relaid_out());
   EXPECT_TRUE(settings_dialog.IsWindowVisible());
-  EXPECT_EQ(dialog_state, 1);
+  EXPECT_EQ(dialog_state, DialogState::open);
   EXPECT_TRUE(focused(dlg::kExit));
   EXPECT_EQ(fw::to_colorref(control(dlg::kBackgroundSwatch).surface.pixel(10, 10)), RGB(4, 5, 6))
       << "swatches drawn after Apply";
@@ -527,7 +527,7 @@ TEST_F(DialogTest, EveryWayOutEndsTheDialogWithoutStoring) {
       case Way::close_box: PostMessageA(dialog(), WM_CLOSE, 0, 0); break;
     }
     pump();
-    EXPECT_EQ(dialog_state, 2);
+    EXPECT_EQ(dialog_state, DialogState::exit_requested);
     EXPECT_FALSE(settings_dialog.IsWindowVisible());
     EXPECT_EQ(backend().memory_store().read_value(settings_key, "lines_cnt"), "37");
   }
@@ -541,7 +541,7 @@ TEST_F(DialogTest, EnterPressesTheFocusedPushButtonElseTheDefaultOne) {
   SetFocus(item(dlg::kRevert));
   backend().press_key(VK_RETURN);
   pump();
-  EXPECT_EQ(dialog_state, 1) << "Enter on Revert reverts";
+  EXPECT_EQ(dialog_state, DialogState::open) << "Enter on Revert reverts";
   EXPECT_EQ(saver_settings, stored_record());
   EXPECT_TRUE(focused(dlg::kExit));
 
@@ -549,7 +549,7 @@ TEST_F(DialogTest, EnterPressesTheFocusedPushButtonElseTheDefaultOne) {
   SetFocus(item(dlg::kCountBar));
   backend().press_key(VK_RETURN);
   pump();
-  EXPECT_EQ(dialog_state, 2) << "Enter elsewhere is Exit, the default button";
+  EXPECT_EQ(dialog_state, DialogState::exit_requested) << "Enter elsewhere is Exit, the default button";
 }
 
 TEST_F(DialogTest, TabWalksTheVisibleEnabledTabStopsInTemplateOrder) {

@@ -50,7 +50,7 @@ class StartupTest : public ProgramTest {
     // and an open settings dialog is told to exit.
     backend().at(1000, [] {
       if (current_window) current_window->ShowWindow(SW_HIDE);
-      if (dialog_state == 1) dialog_state = 2;
+      if (dialog_state == DialogState::open) dialog_state = DialogState::exit_requested;
     });
   }
 };

@@ -11,7 +11,7 @@
 #include "glyphs/strip_preparation.h"
 #include "rain/column_layout.h"
 #include "settings/saver_settings.h"
-#include "settings/settings_dialog.h"
+#include "dialog/settings_dialog.h"
 #include "tests/support/program_fixture.h"
 
 class DialogTest : public ProgramTest {
@@ -62,7 +62,7 @@ class DialogTest : public ProgramTest {
     update_geometry();
     prepare_surface();
     rain_init();
-    dialog_state = 1;
+    dialog_state = DialogState::open;
     ASSERT_TRUE(settings_dialog.Create(112, nullptr));
     settings_dialog.ShowWindow(SW_SHOWNORMAL);
     pump();

@@ -13,7 +13,7 @@
 #include "rain/rain_state.h"
 #include "res/resources.h"
 #include "settings/saver_settings.h"
-#include "settings/settings_dialog.h"
+#include "dialog/settings_dialog.h"
 
 void reset_program_state() {
   settings_dialog.DestroyWindow();
@@ -39,7 +39,7 @@ void reset_program_state() {
   window_dc = nullptr;
   start_cursor = POINT{};
   frame_counter = 0;
-  dialog_state = 0;
+  dialog_state = DialogState::not_opened;
   config_mode = 0;
   hack_host = 0;
   std::memset(static_cast<void*>(rain_columns), 0, sizeof rain_columns);

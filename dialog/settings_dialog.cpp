@@ -1,16 +1,16 @@
 // The settings dialog: controls filled from and read into saver_settings, the scroll-bar
 // steps, the commands and the live re-preparation of the rain behind the dialog.
-#include "settings/settings_dialog.h"
+#include "dialog/settings_dialog.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 
-#include "app/shell.h"
 #include "glyphs/colour_swatch.h"
 #include "glyphs/strip_preparation.h"
 #include "rain/column_layout.h"
+#include "run/run_state.h"
 #include "settings/saver_settings.h"
 
 namespace {
@@ -233,7 +233,7 @@ void CSettingsDlg::OnOK() {
 }
 
 void CSettingsDlg::OnCancel() {
-  dialog_state = 2;
+  dialog_state = DialogState::exit_requested;
   CDialog::OnCancel();
 }
 
