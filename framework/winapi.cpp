@@ -113,7 +113,7 @@ BOOL PeekMessageA(MSG* msg, HWND /*hwnd*/, UINT /*first*/, UINT /*last*/, UINT r
 
 BOOL GetMessageA(MSG* msg, HWND /*hwnd*/, UINT /*first*/, UINT /*last*/) {
   platform::Message m;
-  while (!be().take_message(m)) be().sleep(1);  // blocks until a message arrives
+  while (!be().take_message(m)) be().wait_message();  // blocks until a message arrives
   if (msg) *msg = to_msg(m);
   return m.message == WM_QUIT ? FALSE : TRUE;
 }

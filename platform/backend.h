@@ -1,5 +1,22 @@
 // The one interface every platform backend implements. It speaks in neutral types only,
 // so a backend can include its native headers (windows.h, Qt, Xlib) next to this one.
+//
+// A backend's duties, beyond answering each call below:
+// - Messages. Native input and control notifications become the Win32 messages and codes
+//   of platform/win32_codes.h, queued for the program (key press WM_KEYDOWN, left button
+//   WM_LBUTTONDOWN, a scroll-bar action WM_HSCROLL, a click WM_COMMAND with BN_CLICKED, a
+//   list selection CBN_SELCHANGE, an edit change EN_CHANGE, a move WM_MOVE, exposure
+//   WM_PAINT). The program's handlers run only when the program takes and dispatches a
+//   message: a backend never calls into the program on its own.
+// - Presenting. A window's Surface is its content. The damage the program drew is
+//   presented while messages are pumped (peek_message, take_message) and before a sleep,
+//   never waiting for the display: a slower pass is slower rain, not a blocked one.
+// - Layout. Windows and controls are made from their template (platform/templates.h), in
+//   dialog units (platform/dialog_units.h), a DS_CENTER window centred on the primary
+//   monitor, controls in template order, each with its own id.
+// - Pixels. Surfaces hold 0x00RRGGBB and are shown pixel for pixel, so every platform
+//   shows the same frame.
+// - The end. exit_process ends at once with the status; nothing of the program runs after.
 #pragma once
 
 #include <array>
@@ -78,9 +95,11 @@ class Backend {
   virtual void start(int /*argc*/, char** /*argv*/) {}
   [[noreturn]] virtual void exit_process(int status) = 0;
 
-  // Clock in milliseconds, wrapping at 2^32, and a sleep.
+  // Clock in milliseconds, wrapping at 2^32. sleep is the program's own pause, which its
+  // run loop takes once in every pass; the framework waits for messages with wait_message.
   virtual std::uint32_t tick_count() = 0;
   virtual void sleep(std::uint32_t ms) = 0;
+  virtual void wait_message() { sleep(1); }
 
   // Pointer and keyboard state.
   virtual bool cursor_pos(std::int32_t& x, std::int32_t& y) = 0;

@@ -119,7 +119,7 @@ TEST(DialogTemplateLayout, PadsBeforeItemsWhateverTheTextLengths) {
 }
 
 TEST(DialogScaling, MulDivRoundsHalvesAwayFromZero) {
-  using platform::win32::mul_div;
+  using platform::mul_div;
   struct Case {
     int a, b, c, expected;
   };
@@ -132,7 +132,7 @@ TEST(DialogScaling, MulDivRoundsHalvesAwayFromZero) {
 }
 
 TEST(DialogScaling, FontHeightAndBaseUnitsAtADpi) {
-  using platform::win32::base_units;
+  using platform::base_units;
   using platform::win32::font_height;
   // 8 points are 8/72 inch: 10.67, 13.33, 16 and 21.33 pixels at 96, 120, 144 and 192 DPI.
   EXPECT_EQ(font_height(8, 96), -11);
@@ -146,9 +146,9 @@ TEST(DialogScaling, FontHeightAndBaseUnitsAtADpi) {
   };
   static constexpr Case cases[] = {{286, 13, 6}, {311, 13, 6}, {337, 13, 6}, {338, 13, 7}, {623, 23, 12}};
   for (const Case& c : cases) {
-    const platform::win32::BaseUnits u = base_units(c.letters, c.height);
-    EXPECT_EQ(u.x, c.x) << c.letters;
-    EXPECT_EQ(u.y, c.height) << c.letters;
+    const platform::DialogUnits u = base_units(c.letters, c.height);
+    EXPECT_EQ(u.base_x, c.x) << c.letters;
+    EXPECT_EQ(u.base_y, c.height) << c.letters;
   }
 }
 
@@ -157,17 +157,17 @@ TEST(DialogScaling, TheSettingsDialogTwiceAsLargeAt192Dpi) {
   const fw::DialogTemplate* dialog = res::program_resources().dialog(res::kSettingsDialog);
   ASSERT_NE(dialog, nullptr);
   // The client area, 177 x 222 units: 265.5 x 360.75 pixels at 6 x 13, 531 x 638.25 at 12 x 23.
-  const platform::win32::PixelRect at96 = to_pixels(0, 0, dialog->w, dialog->h, {6, 13});
+  const platform::win32::PixelRect at96 = to_pixels(0, 0, dialog->w, dialog->h, platform::DialogUnits{6, 13});
   EXPECT_EQ(at96.w, 266);
   EXPECT_EQ(at96.h, 361);
-  const platform::win32::PixelRect at192 = to_pixels(0, 0, dialog->w, dialog->h, {12, 23});
+  const platform::win32::PixelRect at192 = to_pixels(0, 0, dialog->w, dialog->h, platform::DialogUnits{12, 23});
   EXPECT_EQ(at192.w, 531);
   EXPECT_EQ(at192.h, 638);
   // Each value on its own, not the far edge: the Exit button at (122, 201), 42 x 14 units.
   const fw::ControlTemplate* exit_button = fw::find_control(*dialog, 2);
   ASSERT_NE(exit_button, nullptr);
   const platform::win32::PixelRect exit_rect =
-      to_pixels(exit_button->x, exit_button->y, exit_button->w, exit_button->h, {12, 23});
+      to_pixels(exit_button->x, exit_button->y, exit_button->w, exit_button->h, platform::DialogUnits{12, 23});
   EXPECT_EQ(exit_rect.x, 366);  // 122 * 3
   EXPECT_EQ(exit_rect.y, 578);  // 201 * 23 / 8 = 577.875
   EXPECT_EQ(exit_rect.w, 126);  // 42 * 3

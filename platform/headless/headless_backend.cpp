@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/dialog_units.h"
 #include "platform/win32_codes.h"
 
 namespace platform {
@@ -162,17 +163,13 @@ WindowId HeadlessBackend::create_window(const WindowRequest& request) {
   w->parent = request.parent;
   w->top_level = !child;
   w->visible = (request.dialog->style & WS_VISIBLE) != 0;
-  // Dialog units at the 8-point font's base units (6 x 13 pixels per 4 x 8 units).
-  const IRect origin = parent ? parent->rect : IRect{};
-  int x = request.dialog->x * 6 / 4, y = request.dialog->y * 13 / 8;
-  const int cx = request.dialog->w * 6 / 4, cy = request.dialog->h * 13 / 8;
-  if (!parent && (request.dialog->style & DS_CENTER)) {
-    const IRect screen = monitors_.front();
-    x = screen.left + (screen.width() - cx) / 2;
-    y = screen.top + (screen.height() - cy) / 2;
-  }
+  // Dialog units at the 8-point font's base units.
+  const DialogTemplate& t = *request.dialog;
+  IRect rect = DialogUnits{}.rect(t.x, t.y, t.w, t.h);
+  if (parent) rect = in_parent(rect, parent->rect);
+  else if (t.style & DS_CENTER) rect = centred(monitors_.front(), rect.width(), rect.height());
   const WindowId id = w->id;
-  place(*w, IRect{origin.left + x, origin.top + y, origin.left + x + cx, origin.top + y + cy});
+  place(*w, rect);
   Window& made = *w;
   windows_[id] = std::move(w);
   create_controls(made, *request.dialog);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/dialog_units.h"
 #include "platform/win32_codes.h"
 
 namespace platform {
@@ -46,10 +47,8 @@ void HeadlessBackend::create_controls(Window& dialog, const DialogTemplate& dial
     control.style = t.style;
     control.ex_style = t.ex_style;
     w->control = control;
-    const int x = t.x * 6 / 4, y = t.y * 13 / 8, cx = t.w * 6 / 4, cy = t.h * 13 / 8;
-    const IRect origin = dialog.rect;
     const WindowId id = w->id;
-    place(*w, IRect{origin.left + x, origin.top + y, origin.left + x + cx, origin.top + y + cy});
+    place(*w, in_parent(DialogUnits{}.rect(t.x, t.y, t.w, t.h), dialog.rect));
     windows_[id] = std::move(w);
   }
 }

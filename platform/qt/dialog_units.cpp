@@ -15,12 +15,6 @@
 namespace platform::qt {
 
 namespace {
-int mul_div(int value, int numerator, int denominator) {
-  const long long product = static_cast<long long>(value) * numerator;
-  const long long half = denominator / 2;
-  return static_cast<int>(product >= 0 ? (product + half) / denominator : -((-product + half) / denominator));
-}
-
 // Pixels of a control that its text cannot use: the check mark, a button's frame, a list's arrow.
 int chrome(ControlKind kind, const QFont& font, int height) {
   QStyle* style = QApplication::style();
@@ -55,9 +49,6 @@ int chrome(ControlKind kind, const QFont& font, int height) {
 
 }  // namespace
 
-int DialogUnits::x(int units) const { return mul_div(units, base_x, 4); }
-int DialogUnits::y(int units) const { return mul_div(units, base_y, 8); }
-
 QFont dialog_font(int points) {
   QFont font = QGuiApplication::font();
   font.setPointSize(std::max(points, 1));
@@ -66,10 +57,9 @@ QFont dialog_font(int points) {
 
 DialogUnits dialog_units(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  DialogUnits units;
-  units.base_x = std::max((letters / 26 + 1) / 2, 1);
-  units.base_y = std::max(metrics.height(), 1);
+  DialogUnits units = base_units(metrics.horizontalAdvance(QString::fromLatin1(kBaseUnitLetters)), metrics.height());
+  units.base_x = std::max(units.base_x, 1);
+  units.base_y = std::max(units.base_y, 1);
   return units;
 }
 

@@ -5,17 +5,12 @@
 
 #include <QtGui/QFont>
 
+#include "platform/dialog_units.h"
 #include "platform/templates.h"
 
 namespace platform::qt {
 
-struct DialogUnits {
-  int base_x = 6;   // average character width, pixels
-  int base_y = 13;  // character height, pixels
-  // Rounded to nearest, as MulDiv rounds.
-  int x(int units) const;
-  int y(int units) const;
-};
+using platform::DialogUnits;
 
 // The desktop's own user-interface font at the template's point size (the template names a
 // Windows face that a Linux desktop does not have).

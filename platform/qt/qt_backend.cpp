@@ -146,9 +146,9 @@ std::uint32_t QtBackend::tick_count() {
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-void QtBackend::count_pass(std::uint32_t ms) {
-  // The run loop sleeps 10 ms once in every pass; nothing else sleeps that long here.
-  if ((pass_log_.empty() && snapshot_file_.empty()) || ms != 10) return;
+void QtBackend::count_pass() {
+  // The program sleeps only in its run loop, once in every pass.
+  if (pass_log_.empty() && snapshot_file_.empty()) return;
   if (passes_++ == 0) first_pass_tick_ = tick_count();
   // Once a second as well, so a measurement can take the rate over any stretch of the run.
   if (passes_ % 100 == 0) write_pass_log();
@@ -187,7 +187,13 @@ void QtBackend::take_snapshot() {
 }
 
 void QtBackend::sleep(std::uint32_t ms) {
-  count_pass(ms);
+  count_pass();
+  idle(ms);
+}
+
+void QtBackend::wait_message() { idle(1); }
+
+void QtBackend::idle(std::uint32_t ms) {
   // What the frame drew goes out before the sleep, so the server reads it meanwhile.
   if (app_ && !shutting_down_) present();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -66,6 +66,7 @@ class QtBackend : public Backend {
 
   std::uint32_t tick_count() override;
   void sleep(std::uint32_t ms) override;
+  void wait_message() override;
 
   bool cursor_pos(std::int32_t& x, std::int32_t& y) override;
   bool shift_down() override;
@@ -156,7 +157,8 @@ class QtBackend : public Backend {
   void update_grabs();
   void apply_cursor();
   void keep_dialogs_above();
-  void count_pass(std::uint32_t ms);
+  void count_pass();
+  void idle(std::uint32_t ms);  // presents, sleeps, and ends on a host's signal
   void create_controls(WindowRecord& dialog);
   void flatten_controls(WindowRecord& window);
   WindowRecord* control_record(WindowId id, int kind);

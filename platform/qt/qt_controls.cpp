@@ -78,7 +78,7 @@ void QtBackend::create_controls(WindowRecord& dialog) {
     r->style = c.style;
     r->control = &c;
     const DialogUnits& du = dialog.units;
-    const IRect rect{du.x(c.x), du.y(c.y), du.x(c.x) + du.x(c.w), du.y(c.y) + du.y(c.h)};
+    const IRect rect = du.rect(c.x, c.y, c.w, c.h);
     r->surface = std::make_unique<platform::Surface>(rect.width(), rect.height(), 0);
     r->normal_rect = rect;
     r->title = c.text ? c.text : "";

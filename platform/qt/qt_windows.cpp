@@ -80,13 +80,8 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   const QFont font = dialog_font(t.font_points);
   r->units = t.controls.empty() ? dialog_units(font) : fit_texts(t, font, dialog_units(font));
   const DialogUnits& du = r->units;
-  IRect rect{du.x(t.x), du.y(t.y), du.x(t.x) + du.x(t.w), du.y(t.y) + du.y(t.h)};
-  if (!r->child && (t.style & DS_CENTER)) {
-    const IRect screen = primary_screen();
-    const int left = screen.left + (screen.width() - rect.width()) / 2;
-    const int top = screen.top + (screen.height() - rect.height()) / 2;
-    rect = IRect{left, top, left + rect.width(), top + rect.height()};
-  }
+  IRect rect = du.rect(t.x, t.y, t.w, t.h);
+  if (!r->child && (t.style & DS_CENTER)) rect = centred(primary_screen(), rect.width(), rect.height());
   r->surface = std::make_unique<platform::Surface>(std::max(rect.width(), 0), std::max(rect.height(), 0), 0);
   WindowRecord* raw = r.get();
   auto* widget = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },

@@ -29,8 +29,8 @@ RECT frame_for(HWND hwnd, int client_w, int client_h, UINT dpi) {
   return r;
 }
 
-BaseUnits measure(HFONT font) {
-  BaseUnits units;
+DialogUnits measure(HFONT font) {
+  DialogUnits units;
   if (HDC dc = GetDC(nullptr)) {
     const HGDIOBJ old = SelectObject(dc, font);
     SIZE letters{};
@@ -58,7 +58,7 @@ bool Win32Backend::dpi_changed(Window& w, unsigned dpi, const RECT& suggested) {
   std::strncpy(face.lfFaceName, t.font_face ? t.font_face : "MS Sans Serif", LF_FACESIZE - 1);
   const HFONT font = CreateFontIndirectA(&face);
   if (!font) return false;  // the system's own scaling, where it has one
-  const BaseUnits units = measure(font);
+  const DialogUnits units = measure(font);
 
   // Controls with an id are found by it; the static texts (all id -1) in their creation order,
   // which the program never changes among them.
