@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "rain/credit.h"
 #include "app/saver_app.h"
 #include "app/shell.h"
+#include "dialog/settings_dialog.h"
 #include "glyphs/strip_preparation.h"
 #include "glyphs/strip_scaling.h"
+#include "rain/credit.h"
 #include "rain/rain_state.h"
 #include "res/resources.h"
 #include "settings/saver_settings.h"
-#include "dialog/settings_dialog.h"
 
 // 0. The program's resources, registered with the framework before anything can ask for them.
 const fw::ResourceRegistration resource_registration{res::program_resources()};
@@ -33,8 +33,8 @@ CDC glyph_strips[kStripCount];
 int scaled_strip_factor = 1;
 CDC scaled_strips[kStripCount];
 // 7. The two rain windows.
-CRainWindow saver_window(101, nullptr);
-CRainWindow preview_window(113, nullptr);
+CRainWindow saver_window(res::kSaverWindow, nullptr);
+CRainWindow preview_window(res::kPreviewWindow, nullptr);
 // 8. The settings dialog.
 CSettingsDlg settings_dialog;
 // 9. The application.

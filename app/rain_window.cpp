@@ -1,17 +1,18 @@
 // Opening, placing, measuring and closing the window that shows the rain.
 #include "app/shell.h"
+#include "res/resource_ids.h"
 #include "settings/saver_settings.h"
 
 void open_saver_window() {
   current_window = &saver_window;
-  if (!saver_window.Create(101, nullptr)) return;
+  if (!saver_window.Create(res::kSaverWindow, nullptr)) return;
   saver_window.ShowWindow(SW_SHOWMAXIMIZED);
 }
 
 void open_preview_window(HWND host) {
   CWnd* parent = CWnd::FromHandle(host);
   current_window = &preview_window;
-  if (!parent || !preview_window.Create(113, parent)) return;
+  if (!parent || !preview_window.Create(res::kPreviewWindow, parent)) return;
   preview_window.ShowWindow(SW_SHOWNORMAL);
 }
 

@@ -3,10 +3,11 @@
 
 #include "app/hack_mode.h"
 #include "app/shell.h"
+#include "dialog/settings_dialog.h"
 #include "rain/column_layout.h"
 #include "rain/frame_step.h"
+#include "res/resource_ids.h"
 #include "settings/saver_settings.h"
-#include "dialog/settings_dialog.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool time_limit_expired(DWORD elapsed) {
 bool open_settings_dialog() {
   frame_counter = 10000;
   dialog_state = DialogState::open;
-  if (!settings_dialog.Create(112, nullptr)) return false;
+  if (!settings_dialog.Create(res::kSettingsDialog, nullptr)) return false;
   settings_dialog.ShowWindow(SW_SHOWNORMAL);
   ShowCursor(TRUE);
   return true;

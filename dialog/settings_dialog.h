@@ -3,38 +3,11 @@
 #pragma once
 
 #include "framework/afx.h"
-
-// Control ids of template 112.
-namespace dlg {
-inline constexpr int kApply = 1;  // IDOK
-inline constexpr int kExit = 2;   // IDCANCEL
-inline constexpr int kRevert = 3;
-inline constexpr int kSmallFont = 1003;
-inline constexpr int kMultiMonitor = 1004;
-inline constexpr int kFirstBold = 1005;
-inline constexpr int kSpeedBar = 1006;
-inline constexpr int kBoldBar = 1007;
-inline constexpr int kCountBar = 1008;
-inline constexpr int kCountText = 1009;
-inline constexpr int kSpeedText = 1010;
-inline constexpr int kChangingBar = 1011;
-inline constexpr int kBoldText = 1012;
-inline constexpr int kChangingText = 1013;
-inline constexpr int kFirstChanging = 1014;
-inline constexpr int kSpeedLowBar = 1015;
-inline constexpr int kLengthBar = 1016;
-inline constexpr int kLengthText = 1017;
-inline constexpr int kLengthLowBar = 1018;
-inline constexpr int kColorSwatch = 1021;
-inline constexpr int kBackgroundSwatch = 1022;
-inline constexpr int kGridList = 1024;
-inline constexpr int kExitTime = 1025;
-inline constexpr int kSizeList = 1026;
-}  // namespace dlg
+#include "res/resource_ids.h"
 
 class CSettingsDlg : public CDialog {
  public:
-  CSettingsDlg() : CDialog(112, nullptr) {}
+  CSettingsDlg() : CDialog(res::kSettingsDialog, nullptr) {}
 
   void DoDataExchange() override;
   BOOL OnInitDialog() override;

@@ -4,11 +4,10 @@
 
 #include "glyphs/colour_ramp.h"
 #include "glyphs/strip_preparation.h"
+#include "res/resource_ids.h"
 #include "settings/saver_settings.h"
 
 namespace {
-constexpr int kColorSwatchId = 1021;
-constexpr int kBackgroundSwatchId = 1022;
 constexpr int kShadeSquares = 5;
 constexpr int kEdge = 1;  // the controls' static edge, outside their drawing area
 
@@ -21,7 +20,7 @@ COLORREF swatch_pixel(int square, int j, int k) {
 }  // namespace
 
 void draw_color_swatch(CWnd* dialog) {
-  CWnd* swatch = dialog ? dialog->GetDlgItem(kColorSwatchId) : nullptr;
+  CWnd* swatch = dialog ? dialog->GetDlgItem(dlg::kColorSwatch) : nullptr;
   if (!swatch) return;
   swatch->SetWindowPos(nullptr, 0, 0, (kShadeSquares + 1) * kSwatchSquare + 2 * kEdge, kSwatchSquare + 2 * kEdge,
                        SWP_NOMOVE);
@@ -33,7 +32,7 @@ void draw_color_swatch(CWnd* dialog) {
 }
 
 void draw_background_swatch(CWnd* dialog) {
-  CWnd* swatch = dialog ? dialog->GetDlgItem(kBackgroundSwatchId) : nullptr;
+  CWnd* swatch = dialog ? dialog->GetDlgItem(dlg::kBackgroundSwatch) : nullptr;
   if (!swatch) return;
   // Sized once per run: the dialog window, and so this control, is made once.
   static HWND sized = 0;

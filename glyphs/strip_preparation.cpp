@@ -10,13 +10,11 @@
 #include "glyphs/colour_ramp.h"
 #include "glyphs/strip_rendering.h"
 #include "glyphs/strip_scaling.h"
+#include "res/resource_ids.h"
 #include "run/run_state.h"
 #include "settings/saver_settings.h"
 
 namespace {
-
-constexpr UINT kSmallSheetId = 125;
-constexpr UINT kLargeSheetId = 128;
 
 // The strip images belong to this module; the strip contexts only have them selected.
 std::unique_ptr<CBitmap> strip_images[kStripCount];
@@ -136,7 +134,7 @@ void prepare_strips() {
 void load_strip_images() {
   if (sheet_surface.GetSafeHdc()) sheet_surface.DeleteDC();
   if (sheet_bitmap.GetSafeHandle()) sheet_bitmap.DeleteObject();
-  if (!sheet_bitmap.LoadBitmap(saver_settings.lines_font != 0 ? kSmallSheetId : kLargeSheetId)) {
+  if (!sheet_bitmap.LoadBitmap(saver_settings.lines_font != 0 ? res::kSmallSheet : res::kLargeSheet)) {
     AfxMessageBox("Error: LoadBitmap", MB_OK);
     afx_exit(0);
   }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "framework/afx.h"
+#include "res/sheet_geometry.h"
 
-inline constexpr int kStripWidth = 340;
-inline constexpr int kStripHeight = 250;
+// Each strip is laid out as the glyph sheet is.
+inline constexpr int kStripWidth = sheet::kWidth;
+inline constexpr int kStripHeight = sheet::kHeight;
 inline constexpr int kStripCount = 10;
 
 // Long-lived objects (defined with the others, in their order).

@@ -7,6 +7,7 @@
 
 #include "framework/afx.h"
 #include "glyphs/strip_preparation.h"
+#include "res/sheet_geometry.h"
 
 // Long-lived objects (defined with the others, in their order): the factor of the strips the
 // frame step reads (1: glyph_strips themselves) and the contexts of the enlarged strips.
@@ -24,18 +25,18 @@ inline int shown_strip_scale() { return scaled_strip_factor; }
 inline CDC& shown_strip(int slot) { return scaled_strip_factor == 1 ? glyph_strips[slot] : scaled_strips[slot]; }
 
 // Where glyph (col, row) of the sheet grid starts in the shown strips, for a copy whose
-// source origin is `origin` (18, or 0 for the background-only corner).
+// source origin is `origin` (sheet::kOrigin, or 0 for the background-only corner).
 struct StripPoint {
   int x;
   int y;
 };
 inline StripPoint shown_strip_source(int col, int row, int origin) {
-  constexpr long long kPitch = 20;
+  constexpr long long kPitch = sheet::kPitch;
   const long long k = scaled_strip_factor;
-  // Enlarged, a glyph copy reads k * k times the pixels: every cell of the 15 x 10 grid
+  // Enlarged, a glyph copy reads k * k times the pixels: every cell of the sheet's grid
   // holds the same square, so all of them are read from cell (0, 0), which stays in cache.
   // Cells past the grid (their margins) and the plain strips keep their own place.
-  if (k > 1 && col >= 0 && col < 15 && row >= 0 && row < 10) col = row = 0;
+  if (k > 1 && col >= 0 && col < sheet::kColumns && row >= 0 && row < sheet::kRows) col = row = 0;
   const auto at = [](long long v) {
     return static_cast<int>(std::clamp(v, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
   };

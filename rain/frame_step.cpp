@@ -9,12 +9,11 @@
 #include "rain/rain_arithmetic.h"
 #include "rain/rain_state.h"
 #include "rain/random_choice.h"
+#include "res/sheet_geometry.h"
 #include "run/run_state.h"
 #include "settings/saver_settings.h"
 
 namespace {
-
-constexpr int kSheetOrigin = 18;
 
 // Cells beyond the map have no flag; their paints follow no occupancy rule. Returns whether
 // the cell (cx >= 0, cy >= 0) was painted before in this frame, and marks it.
@@ -136,7 +135,7 @@ void erase_cell(int x, int y) {
 
 void blit_glyph(int col, int row, int x, int y, int shade, int bold) {
   const int cw = rain::pitch_w(), ch = rain::pitch_h();
-  int origin = kSheetOrigin;
+  int origin = sheet::kOrigin;
   const int cx = x / cw, cy = y / ch;
   if (cx >= 0 && cy >= 0 && flag_was_set(cx, cy)) {
     // The strip's top-left corner holds only the background colour.

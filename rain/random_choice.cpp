@@ -2,6 +2,7 @@
 #include "rain/random_choice.h"
 
 #include "rain/rain_arithmetic.h"
+#include "res/sheet_geometry.h"
 #include "settings/saver_settings.h"
 
 namespace {
@@ -32,8 +33,8 @@ double random_unit() {
 void random_glyph(GlyphCell& cell) {
   int bold_draws = 1;
   for (;;) {
-    cell.col = rain::trunc_int(random_unit() * 15);
-    cell.row = rain::trunc_int(random_unit() * 10);
+    cell.col = rain::trunc_int(random_unit() * sheet::kColumns);
+    cell.row = rain::trunc_int(random_unit() * sheet::kRows);
     if (!excluded(cell)) break;
     ++bold_draws;
   }

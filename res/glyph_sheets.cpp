@@ -1,6 +1,8 @@
 // Builds both glyph sheets from the figure's base pattern, at compile time.
 #include "res/glyph_sheets.h"
 
+#include "res/sheet_geometry.h"
+
 namespace res {
 namespace {
 
@@ -16,9 +18,10 @@ constexpr Placement kSmall{2, 3, 2};
 constexpr Placement kLarge{3, 2, 0};
 
 constexpr bool lit(const Placement& p, int x, int y) {
-  if (x < 18 || y < 18 || x >= 18 + 15 * 20 || y >= 18 + 10 * 20) return false;
-  const int cx = (x - 18) % 20 - p.origin_x;
-  const int cy = (y - 18) % 20 - p.origin_y;
+  using namespace sheet;
+  if (x < kOrigin || y < kOrigin || x >= kOrigin + kColumns * kPitch || y >= kOrigin + kRows * kPitch) return false;
+  const int cx = (x - kOrigin) % kPitch - p.origin_x;
+  const int cy = (y - kOrigin) % kPitch - p.origin_y;
   if (cx < 0 || cy < 0) return false;
   const int bx = cx / p.square, by = cy / p.square;
   if (bx > 4 || by > 5) return false;

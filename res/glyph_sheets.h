@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "res/sheet_geometry.h"
+
 namespace res {
 
-inline constexpr int kSheetWidth = 340;
-inline constexpr int kSheetHeight = 250;
+inline constexpr int kSheetWidth = sheet::kWidth;
+inline constexpr int kSheetHeight = sheet::kHeight;
 inline constexpr int kSheetStride = 44;  // bytes per stored row
 inline constexpr std::size_t kSheetBytes = 40 + 8 + kSheetStride * kSheetHeight;  // 11048
 

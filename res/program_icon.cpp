@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "res/glyph_sheets.h"
+#include "res/sheet_geometry.h"
 
 namespace res {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::uint32_t kBackground = 0x000000;
 // cell's (3, 2), the first cell starting at (18, 18).
 bool figure_square(int bx, int by) {
   if (bx < 0 || by < 0 || bx > 4 || by > 5) return false;
-  return sheet_pixel_lit(true, 18 + 3 + 2 * bx, 18 + 2 + 2 * by);
+  return sheet_pixel_lit(true, sheet::kOrigin + 3 + 2 * bx, sheet::kOrigin + 2 + 2 * by);
 }
 
 bool figure_pixel(int size, int x, int y) {

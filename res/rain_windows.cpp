@@ -1,6 +1,8 @@
 // Templates 101 (the full-screen saver window) and 113 (the preview window).
-#include "framework/win_types.h"
 #include "res/rain_windows.h"
+
+#include "framework/win_types.h"
+#include "res/resource_ids.h"
 
 namespace res {
 namespace {

@@ -3,16 +3,9 @@
 #pragma once
 
 #include "framework/resources.h"
+#include "res/resource_ids.h"
 
 namespace res {
-
-// Template ids.
-inline constexpr int kSaverWindow = 101;
-inline constexpr int kSettingsDialog = 112;
-inline constexpr int kPreviewWindow = 113;
-// Glyph sheet ids.
-inline constexpr int kSmallSheet = 125;
-inline constexpr int kLargeSheet = 128;
 
 // The three templates and the two glyph sheets.
 const fw::ResourceTable& program_resources();

@@ -18,13 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Folder -> the folders it may include (itself always). Written from the intended layering:
-// program (app > dialog > rain > glyphs > settings > run, and res) > framework >
+// program (app > dialog > rain > glyphs > settings > run; res, its resources and their ids,
+// beside) > framework >
 // platform (the interface beside backend.h) > platform/store > one backend.
 const std::map<std::string, std::set<std::string>> kAllowed = {
     {"app", {"dialog", "rain", "glyphs", "settings", "run", "res", "framework"}},
-    {"dialog", {"rain", "glyphs", "settings", "run", "framework"}},
-    {"rain", {"glyphs", "settings", "run", "framework"}},
-    {"glyphs", {"settings", "run", "framework"}},
+    {"dialog", {"rain", "glyphs", "settings", "run", "res", "framework"}},
+    {"rain", {"glyphs", "settings", "run", "res", "framework"}},
+    {"glyphs", {"settings", "run", "res", "framework"}},
     {"settings", {"run", "framework"}},
     {"run", {"framework"}},
     {"res", {"framework"}},
