@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "glyphs/colour_swatch.h"
 #include "glyphs/strip_preparation.h"
 #include "rain/column_layout.h"
 #include "run/run_state.h"
 #include "settings/saver_settings.h"
+#include "settings/settings_table.h"
 
 namespace {
 
@@ -46,6 +48,31 @@ COLORREF custom_colors[16];
 
 constexpr int kGridListHeight = 90;
 
+// The controls that hold a stored setting, each with its field; their ranges and limits
+// are the settings table's.
+enum class Exchange { bar, list, check };
+struct SettingControl {
+  int id;
+  std::int32_t SaverSettings::*field;
+  Exchange how;
+};
+constexpr SettingControl kSettingControls[] = {
+    {dlg::kGridList, &SaverSettings::lines_grid, Exchange::list},
+    {dlg::kSizeList, &SaverSettings::lines_scale, Exchange::list},
+    {dlg::kSmallFont, &SaverSettings::lines_font, Exchange::check},
+    {dlg::kFirstBold, &SaverSettings::lines_fbold, Exchange::check},
+    {dlg::kFirstChanging, &SaverSettings::lines_fchanging, Exchange::check},
+    {dlg::kMultiMonitor, &SaverSettings::lines_multimon, Exchange::check},
+    {dlg::kSpeedBar, &SaverSettings::lines_speed, Exchange::bar},
+    {dlg::kSpeedLowBar, &SaverSettings::lines_speed_low, Exchange::bar},
+    {dlg::kCountBar, &SaverSettings::lines_cnt, Exchange::bar},
+    {dlg::kLengthBar, &SaverSettings::lines_len_hi, Exchange::bar},
+    {dlg::kLengthLowBar, &SaverSettings::lines_len_low, Exchange::bar},
+    {dlg::kBoldBar, &SaverSettings::lines_bold, Exchange::bar},
+    {dlg::kChangingBar, &SaverSettings::lines_changing, Exchange::bar},
+};
+static_assert(std::is_same_v<std::int32_t, int>, "the DDX_ calls exchange the fields as int");
+
 // The largest multiple of 5 below cur, and the smallest above it.
 int page_left(int cur) {
   const int t = cur - 1;
@@ -55,7 +82,27 @@ int page_right(int cur) { return ((cur + 5) / 5) * 5; }
 
 }  // namespace
 
-void CSettingsDlg::DoDataExchange() {}
+void CSettingsDlg::DoDataExchange(CDataExchange* dx) {
+  for (const SettingControl& c : kSettingControls) {
+    const SettingRow* row = find_setting(c.field);
+    if (!row) continue;
+    const SettingRange range = setting_range(*row);
+    int& value = saver_settings.*c.field;
+    switch (c.how) {
+      case Exchange::check: DDX_Check(dx, c.id, value); break;
+      case Exchange::list:
+        DDX_CBIndex(dx, c.id, value);
+        // No selection (-1) reads as the first entry.
+        if (dx->m_bSaveAndValidate) value = std::clamp(value, range.low, range.high);
+        break;
+      case Exchange::bar:
+        if (!dx->m_bSaveAndValidate)
+          if (CScrollBar* b = bar(c.id)) b->SetScrollRange(range.low, range.high, TRUE);
+        DDX_Scroll(dx, c.id, value);
+        break;
+    }
+  }
+}
 
 LRESULT CSettingsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (fw::dispatch_message_map<CSettingsDlg>(*this, kMessageMap, message, wParam, lParam)) return 0;
@@ -63,13 +110,6 @@ LRESULT CSettingsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 CScrollBar* CSettingsDlg::bar(int id) const { return CScrollBar::FromHandle(::GetDlgItem(m_hWnd, id)); }
-
-void CSettingsDlg::set_bar(int id, int min_pos, int max_pos, int pos) {
-  if (CScrollBar* b = bar(id)) {
-    b->SetScrollRange(min_pos, max_pos, TRUE);
-    b->SetScrollPos(pos, TRUE);
-  }
-}
 
 void CSettingsDlg::set_text(int id, const char* format, int a, int b) {
   char text[32];
@@ -82,20 +122,8 @@ void CSettingsDlg::focus_exit() {
 }
 
 void CSettingsDlg::ShowSettings() {
+  UpdateData(FALSE);
   const SaverSettings& s = saver_settings;
-  SendDlgItemMessage(dlg::kGridList, CB_SETCURSEL, static_cast<WPARAM>(s.lines_grid));
-  SendDlgItemMessage(dlg::kSizeList, CB_SETCURSEL, static_cast<WPARAM>(s.lines_scale));
-  SendDlgItemMessage(dlg::kSmallFont, BM_SETCHECK, static_cast<WPARAM>(s.lines_font));
-  SendDlgItemMessage(dlg::kFirstBold, BM_SETCHECK, static_cast<WPARAM>(s.lines_fbold));
-  SendDlgItemMessage(dlg::kFirstChanging, BM_SETCHECK, static_cast<WPARAM>(s.lines_fchanging));
-  SendDlgItemMessage(dlg::kMultiMonitor, BM_SETCHECK, static_cast<WPARAM>(s.lines_multimon));
-  set_bar(dlg::kSpeedBar, lines_speed_min, lines_speed_max, s.lines_speed);
-  set_bar(dlg::kSpeedLowBar, lines_speed_min, lines_speed_max, s.lines_speed_low);
-  set_bar(dlg::kCountBar, lines_cnt_min, lines_cnt_max, s.lines_cnt);
-  set_bar(dlg::kLengthBar, lines_len_min, lines_len_max, s.lines_len_hi);
-  set_bar(dlg::kLengthLowBar, lines_len_min, lines_len_max, s.lines_len_low);
-  set_bar(dlg::kBoldBar, lines_bold_min, lines_bold_max, s.lines_bold);
-  set_bar(dlg::kChangingBar, lines_changing_min, lines_changing_max, s.lines_changing);
   set_text(dlg::kSpeedText, "%i/%i", s.lines_speed, s.lines_speed_low);
   set_text(dlg::kCountText, "%i", s.lines_cnt);
   set_text(dlg::kLengthText, "%i/%i", s.lines_len_hi, s.lines_len_low);
@@ -105,31 +133,11 @@ void CSettingsDlg::ShowSettings() {
   set_text(dlg::kExitTime, "%i", static_cast<int>(s.lines_timeout));
 }
 
-void CSettingsDlg::ReadSettings() {
-  SaverSettings& s = saver_settings;
-  auto pos = [this](int id) {
-    CScrollBar* b = bar(id);
-    return b ? b->GetScrollPos() : 0;
-  };
-  auto checked = [this](int id) { return static_cast<std::int32_t>(SendDlgItemMessage(id, BM_GETCHECK)); };
-  s.lines_cnt = pos(dlg::kCountBar);
-  s.lines_len_hi = pos(dlg::kLengthBar);
-  s.lines_len_low = pos(dlg::kLengthLowBar);
-  s.lines_speed = pos(dlg::kSpeedBar);
-  s.lines_speed_low = pos(dlg::kSpeedLowBar);
-  s.lines_bold = pos(dlg::kBoldBar);
-  s.lines_changing = pos(dlg::kChangingBar);
-  const auto grid = static_cast<std::int32_t>(SendDlgItemMessage(dlg::kGridList, CB_GETCURSEL));
-  s.lines_grid = std::clamp(grid, 0, 2);  // no selection (-1) reads as 0
-  s.lines_fbold = checked(dlg::kFirstBold);
-  s.lines_fchanging = checked(dlg::kFirstChanging);
-  s.lines_font = checked(dlg::kSmallFont);
-  s.lines_multimon = checked(dlg::kMultiMonitor);
-  const auto size = static_cast<std::int32_t>(SendDlgItemMessage(dlg::kSizeList, CB_GETCURSEL));
-  s.lines_scale = std::clamp(size, lines_scale_auto, lines_scale_max);  // no selection: automatic
-}
+void CSettingsDlg::ReadSettings() { UpdateData(TRUE); }
 
-bool CSettingsDlg::HasSavedSettings() { return !reg_read_string(settings_key, "lines_cnt").empty(); }
+bool CSettingsDlg::HasSavedSettings() {
+  return !reg_read_string(settings_key, find_setting(&SaverSettings::lines_cnt)->name).empty();
+}
 
 void CSettingsDlg::UpdateButtons(bool changed) {
   if (CWnd* apply = GetDlgItem(dlg::kApply)) apply->EnableWindow(changed ? TRUE : FALSE);

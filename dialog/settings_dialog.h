@@ -9,7 +9,7 @@ class CSettingsDlg : public CDialog {
  public:
   CSettingsDlg() : CDialog(res::kSettingsDialog, nullptr) {}
 
-  void DoDataExchange() override;
+  void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
   void OnOK() override;      // Apply
   void OnCancel() override;  // Exit
@@ -39,7 +39,6 @@ class CSettingsDlg : public CDialog {
 
  private:
   CScrollBar* bar(int id) const;
-  void set_bar(int id, int min_pos, int max_pos, int pos);
   void set_text(int id, const char* format, int a, int b = 0);
   void focus_exit();
   // Opens the colour chooser on *field with the given custom colours; true when one was confirmed.

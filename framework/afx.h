@@ -8,6 +8,7 @@
 #include "framework/cwinapp.h"
 #include "framework/controls.h"
 #include "framework/cwnd.h"
+#include "framework/data_exchange.h"
 #include "framework/dialog_api.h"
 #include "framework/message_map.h"
 #include "framework/registry.h"

@@ -28,8 +28,9 @@ BOOL CDialog::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CDialog::UpdateData(BOOL /*save*/) {
-  DoDataExchange();
+BOOL CDialog::UpdateData(BOOL save) {
+  CDataExchange dx(this, save);
+  DoDataExchange(&dx);
   return TRUE;
 }
 

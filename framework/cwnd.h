@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/cdc.h"
+#include "framework/data_exchange.h"
 #include "framework/resources.h"
 #include "framework/win_types.h"
 
@@ -84,7 +85,9 @@ class CDialog : public CWnd {
 
   // Sends the template's initialisation entries (the list entries) to their controls.
   virtual BOOL OnInitDialog();
-  virtual void DoDataExchange() {}
+  // Moves the dialog's values between its controls and their variables, in the direction
+  // UpdateData gives.
+  virtual void DoDataExchange(CDataExchange* /*dx*/) {}
   BOOL UpdateData(BOOL save = TRUE);
   // Apply (IDOK) and cancel (IDCANCEL, Escape, the close box) end the dialog; a modeless one is hidden.
   virtual void OnOK();

@@ -75,6 +75,19 @@ const SettingRow* find_setting(std::string_view name) {
   return nullptr;
 }
 
+const SettingRow* find_setting(std::int32_t SaverSettings::*field) {
+  for (const SettingRow& row : kRows)
+    if (field && row.number == field) return &row;
+  return nullptr;
+}
+
+SettingRange setting_range(const SettingRow& row) {
+  const SettingLimit& l = row.limit;
+  if (!l.ceiling_field) return SettingRange{l.low, l.high};
+  const SettingRow* ceiling = find_setting(l.ceiling_field);
+  return SettingRange{l.low, ceiling ? setting_range(*ceiling).high : l.high};
+}
+
 std::int32_t setting_value(const SaverSettings& s, const SettingRow& row) {
   return row.number ? s.*row.number : static_cast<std::int32_t>(s.*row.pattern);
 }

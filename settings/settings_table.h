@@ -1,6 +1,6 @@
 // The one table of stored settings: each value's name, its field in the record, its
-// default and its limits. Loading, saving and the `--set NAME=VALUE` options of the
-// programs all go through it.
+// default and its limits. Loading, saving, the `--set NAME=VALUE` options of the programs
+// and the settings dialog's data exchange all go through it.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,16 @@ std::span<const SettingRow> settings_table();
 
 // The row of a value name, compared without regard to ASCII case; null when there is none.
 const SettingRow* find_setting(std::string_view name);
+// The row of a field; null when there is none.
+const SettingRow* find_setting(std::int32_t SaverSettings::*field);
+
+// The values a limited field holds after a load, low to high. A field limited by another
+// (a minimum below its maximum) ranges as far as that one may.
+struct SettingRange {
+  std::int32_t low;
+  std::int32_t high;
+};
+SettingRange setting_range(const SettingRow& row);
 
 // A field as the signed number that is stored, and back.
 std::int32_t setting_value(const SaverSettings& s, const SettingRow& row);

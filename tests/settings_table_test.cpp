@@ -73,6 +73,36 @@ TEST(SettingsTableTest, PatternFieldsKeepTheBitsOfTheSignedNumber) {
   EXPECT_EQ(setting_value(s, *find_setting("lines_color")), -1);
 }
 
+TEST(SettingsTableTest, RangesAreTheDocumentedOnesAndAMinimumReachesItsMaximumsCeiling) {
+  // The README's table of settings: a minimum ranges from its own floor to its maximum's top.
+  const struct {
+    std::int32_t SaverSettings::*field;
+    const char* name;
+    std::int32_t low, high;
+  } cases[] = {
+      {&SaverSettings::lines_cnt, "lines_cnt", 1, 400},
+      {&SaverSettings::lines_len_hi, "lines_len_hi", 1, 200},
+      {&SaverSettings::lines_len_low, "lines_len_low", 1, 200},
+      {&SaverSettings::lines_speed, "lines_speed", 1, 200},
+      {&SaverSettings::lines_speed_low, "lines_speed_low", 1, 200},
+      {&SaverSettings::lines_bold, "lines_bold", 0, 100},
+      {&SaverSettings::lines_changing, "lines_changing", 0, 100},
+      {&SaverSettings::lines_grid, "lines_grid", 0, 2},
+      {&SaverSettings::lines_scale, "lines_scale", 0, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingRow* row = find_setting(c.field);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row, find_setting(c.name)) << "the field's row is the name's";
+    const SettingRange range = setting_range(*row);
+    EXPECT_EQ(range.low, c.low);
+    EXPECT_EQ(range.high, c.high);
+  }
+  // The colours and the time limit have no signed field: no field finds their rows.
+  EXPECT_EQ(find_setting(static_cast<std::int32_t SaverSettings::*>(nullptr)), nullptr);
+}
+
 struct OverrideCase {
   const char* text;
   const char* name;  // null: refused
