@@ -28,6 +28,10 @@ struct DialogUnits {
 // From the extent of kBaseUnitLetters and the font's height, both in pixels.
 DialogUnits base_units(int letters_width, int text_height);
 
+// Pixels of an edit box that its text cannot use: an edit box without automatic scrolling
+// takes only as many digits as fit in the rest.
+inline constexpr int kEditMargins = 4;
+
 // A child's rectangle relative to its parent's origin, moved onto the parent's rectangle.
 inline IRect in_parent(const IRect& r, const IRect& parent) {
   return IRect{parent.left + r.left, parent.top + r.top, parent.left + r.right, parent.top + r.bottom};

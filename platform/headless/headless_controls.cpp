@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/dialog_units.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/win32_codes.h"
 
 namespace platform {
@@ -12,7 +12,8 @@ namespace platform {
 namespace {
 using Kind = ControlKind;
 
-constexpr int kDigitWidth = 6, kEditMargins = 4;
+// A digit of the 8-point dialog font is as wide as its average character.
+constexpr int kDigitWidth = DialogUnits{}.base_x;
 
 bool is_button(Kind k) { return k == Kind::pushbutton || k == Kind::defpushbutton || k == Kind::autocheckbox; }
 

@@ -15,18 +15,16 @@
 
 #include <algorithm>
 
-#include "platform/win32_codes.h"
+#include "platform/dialog_units.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_scroll_keys.h"
 #include "platform/qt/surface_widget.h"
+#include "platform/win32_codes.h"
 
 namespace platform::qt {
 
 namespace {
 using Kind = ControlKind;
-
-// An edit box without automatic scrolling takes only as many digits as it shows.
-constexpr int kEditMargins = 4;
 
 std::uint32_t to_pixel(const QColor& c) {
   return (static_cast<std::uint32_t>(c.red()) << 16) | (static_cast<std::uint32_t>(c.green()) << 8) |

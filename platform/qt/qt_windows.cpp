@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/win32_codes.h"
 #include "platform/qt/end_signals.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/surface_widget.h"
+#include "platform/win32_codes.h"
 
 namespace platform::qt {
 

@@ -8,8 +8,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QWindow>
 
-#include "platform/win32_codes.h"
 #include "platform/qt/input_translation.h"
+#include "platform/win32_codes.h"
 
 namespace platform::qt {
 
