@@ -23,7 +23,9 @@ void register_resources(const ResourceTable& table) { registered = &table; }
 const ResourceTable* registered_resources() { return registered; }
 
 const DialogTemplate* find_dialog(int id) { return registered ? registered->dialog(id) : nullptr; }
-std::span<const std::uint8_t> find_bitmap(int id) { return registered ? registered->bitmap(id) : std::span<const std::uint8_t>{}; }
+std::span<const std::uint8_t> find_bitmap(int id) {
+  return registered ? registered->bitmap(id) : std::span<const std::uint8_t>{};
+}
 
 const ControlTemplate* find_control(const DialogTemplate& dialog, int id) {
   if (id == -1) return nullptr;
