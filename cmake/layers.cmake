@@ -18,6 +18,10 @@ function(veltrane_layer_root target name)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
-# The framework calls platform::backend(), which only the backend an executable links
-# provides: an executable names veltrane_framework before its backend library, so the
-# linker meets the call before the backend that answers it.
+# The framework calls platform::backend(), which the backend an executable is built on
+# provides: the executable names that library in its VELTRANE_BACKEND property, and the
+# framework's link interface places it after the framework, wherever the framework lands.
+function(veltrane_backend_for target backend)
+  set_property(TARGET ${target} PROPERTY VELTRANE_BACKEND ${backend})
+  target_link_libraries(${target} PRIVATE ${backend})
+endfunction()
