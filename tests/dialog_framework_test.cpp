@@ -37,6 +37,20 @@ class ProbeDialog : public CDialog {
   std::vector<std::string> log;
 };
 
+// A dialog over template 112 that exchanges a check box, the grid list, the column-count bar
+// and a bar the template does not have with four variables.
+class ExchangeDialog : public CDialog {
+ public:
+  ExchangeDialog() : CDialog(112, nullptr) {}
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Check(dx, 1003, check);
+    DDX_CBIndex(dx, 1024, index);
+    DDX_Scroll(dx, 1008, position);
+    DDX_Scroll(dx, 4242, absent);
+  }
+  int check = 0, index = 0, position = 0, absent = 0;
+};
+
 class DialogFrameworkTest : public ProgramTest {
  protected:
   void SetUp() override {
@@ -142,6 +156,34 @@ TEST_F(DialogFrameworkTest, AScrollBarKeepsItsPositionInsideItsRange) {
   EXPECT_EQ(hi, 130);
   EXPECT_FALSE(SetScrollRange(bar, 0 /* SB_HORZ */, 0, 5, TRUE)) << "only scroll-bar controls here";
   EXPECT_EQ(SetScrollPos(bar, SB_CTL, 125, TRUE), 120) << "returns the previous position";
+}
+
+TEST_F(DialogFrameworkTest, UpdateDataMovesTheValuesTheWayItIsAsked) {
+  ExchangeDialog d;
+  ASSERT_TRUE(d.Create());
+  const HWND dialog = d.GetSafeHwnd();
+  ASSERT_TRUE(SetScrollRange(::GetDlgItem(dialog, 1008), SB_CTL, 1, 400, TRUE));
+  // Variables to controls.
+  d.check = 1;
+  d.index = 2;
+  d.position = 123;
+  d.absent = 9;
+  d.UpdateData(FALSE);
+  EXPECT_EQ(d.SendDlgItemMessage(1003, BM_GETCHECK), 1);
+  EXPECT_EQ(d.SendDlgItemMessage(1024, CB_GETCURSEL), 2);
+  EXPECT_EQ(GetScrollPos(::GetDlgItem(dialog, 1008), SB_CTL), 123);
+  EXPECT_EQ(d.absent, 9) << "showing changes no variable";
+  // Controls to variables: what the user left there.
+  d.SendDlgItemMessage(1003, BM_SETCHECK, 0);
+  d.SendDlgItemMessage(1024, CB_SETCURSEL, 0);
+  SetScrollPos(::GetDlgItem(dialog, 1008), SB_CTL, 7, TRUE);
+  d.check = d.index = d.position = -5;
+  d.UpdateData(TRUE);
+  EXPECT_EQ(d.check, 0);
+  EXPECT_EQ(d.index, 0);
+  EXPECT_EQ(d.position, 7);
+  EXPECT_EQ(d.absent, 0) << "a bar the dialog does not have reads as 0";
+  d.DestroyWindow();
 }
 
 TEST_F(DialogFrameworkTest, TheColourChooserBlockAndItsAnswer) {
