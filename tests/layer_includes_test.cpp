@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +54,18 @@ std::string folder_of(const std::string& path) {
   return second == std::string::npos ? top : path.substr(0, second);
 }
 
+// The header of a line `#include "header"` (blanks allowed around the #), else "".
+std::string quoted_include(const std::string& line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return "";
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return "";
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || line[i] != '"') return "";
+  const std::size_t end = line.find('"', i + 1);
+  return end == std::string::npos ? "" : line.substr(i + 1, end - i - 1);
+}
+
 struct Include {
   std::string file;
   int line;
@@ -63,7 +74,6 @@ struct Include {
 
 std::vector<Include> includes_of_tree() {
   const fs::path root(VELTRANE_SOURCE_DIR);
-  const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::vector<Include> found;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string relative = fs::relative(it->path(), root).generic_string();
@@ -75,10 +85,8 @@ std::vector<Include> includes_of_tree() {
     if (ext != ".h" && ext != ".cpp" && ext != ".in") continue;
     std::ifstream in(it->path());
     std::string text;
-    for (int n = 1; std::getline(in, text); ++n) {
-      std::smatch m;
-      if (std::regex_search(text, m, include_line)) found.push_back({relative, n, m[1]});
-    }
+    for (int n = 1; std::getline(in, text); ++n)
+      if (const std::string header = quoted_include(text); !header.empty()) found.push_back({relative, n, header});
   }
   return found;
 }
