@@ -269,19 +269,12 @@ void HeadlessBackend::bring_to_top(WindowId id) {
 
 bool HeadlessBackend::peek_message(Message& out) {
   ++peek_calls_;
-  if (queue_.empty()) return false;
-  out = queue_.front();
-  return true;
+  return queue_.peek(out);
 }
 
-bool HeadlessBackend::take_message(Message& out) {
-  if (queue_.empty()) return false;
-  out = queue_.front();
-  queue_.pop_front();
-  return true;
-}
+bool HeadlessBackend::take_message(Message& out) { return queue_.take(out); }
 
-void HeadlessBackend::post_message(const Message& m) { queue_.push_back(m); }
+void HeadlessBackend::post_message(const Message& m) { queue_.post(m); }
 
 Handle HeadlessBackend::open_named_lock(const std::string& name) {
   const Handle h = next_lock_++;

@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/message_queue.h"
 #include "platform/store/memory_store.h"
 
 namespace platform {
@@ -205,7 +206,7 @@ class HeadlessBackend : public Backend {
   std::vector<MessageBoxRecord> message_boxes_;
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   WindowId next_window_ = 0x100;
-  std::deque<Message> queue_;
+  MessageQueue queue_;
   std::uint64_t peek_calls_ = 0;
   std::map<Handle, Lock> locks_;
   std::map<std::string, bool> held_elsewhere_;

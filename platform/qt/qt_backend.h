@@ -4,13 +4,13 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/message_queue.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/instance_lock.h"
 #include "platform/qt/pointer_tracker.h"
@@ -179,7 +179,7 @@ class QtBackend : public Backend {
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   WindowId next_control_id_ = 0xE0000000u;  // above every X resource id: never a window's id
   std::map<WindowId, int> program_scroll_pos_;  // a scroll bar's position is the program's to set
-  std::deque<Message> queue_;
+  MessageQueue queue_;
   static constexpr int kEventsEveryUs = 1000;
   std::chrono::steady_clock::time_point last_events_{};
 

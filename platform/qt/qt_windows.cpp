@@ -441,19 +441,14 @@ void QtBackend::pump_native() {
 
 bool QtBackend::peek_message(Message& out) {
   pump_native();
-  if (queue_.empty()) return false;
-  out = queue_.front();
-  return true;
+  return queue_.peek(out);
 }
 
 bool QtBackend::take_message(Message& out) {
   if (queue_.empty()) pump_native();
-  if (queue_.empty()) return false;
-  out = queue_.front();
-  queue_.pop_front();
-  return true;
+  return queue_.take(out);
 }
 
-void QtBackend::post_message(const Message& m) { queue_.push_back(m); }
+void QtBackend::post_message(const Message& m) { queue_.post(m); }
 
 }  // namespace platform::qt
