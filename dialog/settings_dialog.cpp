@@ -48,13 +48,15 @@ COLORREF custom_colors[16];
 
 constexpr int kGridListHeight = 90;
 
-// The controls that hold a stored setting, each with its field; their ranges and limits
-// are the settings table's.
+// The controls that hold a stored setting, each with its field, and a bar with the display
+// of its value. Ranges, limits, and which bar is the minimum of which, are the settings
+// table's.
 enum class Exchange { bar, list, check };
 struct SettingControl {
   int id;
   std::int32_t SaverSettings::*field;
   Exchange how;
+  int display = 0;
 };
 constexpr SettingControl kSettingControls[] = {
     {dlg::kGridList, &SaverSettings::lines_grid, Exchange::list},
@@ -63,14 +65,39 @@ constexpr SettingControl kSettingControls[] = {
     {dlg::kFirstBold, &SaverSettings::lines_fbold, Exchange::check},
     {dlg::kFirstChanging, &SaverSettings::lines_fchanging, Exchange::check},
     {dlg::kMultiMonitor, &SaverSettings::lines_multimon, Exchange::check},
-    {dlg::kSpeedBar, &SaverSettings::lines_speed, Exchange::bar},
-    {dlg::kSpeedLowBar, &SaverSettings::lines_speed_low, Exchange::bar},
-    {dlg::kCountBar, &SaverSettings::lines_cnt, Exchange::bar},
-    {dlg::kLengthBar, &SaverSettings::lines_len_hi, Exchange::bar},
-    {dlg::kLengthLowBar, &SaverSettings::lines_len_low, Exchange::bar},
-    {dlg::kBoldBar, &SaverSettings::lines_bold, Exchange::bar},
-    {dlg::kChangingBar, &SaverSettings::lines_changing, Exchange::bar},
+    {dlg::kSpeedBar, &SaverSettings::lines_speed, Exchange::bar, dlg::kSpeedText},
+    {dlg::kSpeedLowBar, &SaverSettings::lines_speed_low, Exchange::bar, dlg::kSpeedText},
+    {dlg::kCountBar, &SaverSettings::lines_cnt, Exchange::bar, dlg::kCountText},
+    {dlg::kLengthBar, &SaverSettings::lines_len_hi, Exchange::bar, dlg::kLengthText},
+    {dlg::kLengthLowBar, &SaverSettings::lines_len_low, Exchange::bar, dlg::kLengthText},
+    {dlg::kBoldBar, &SaverSettings::lines_bold, Exchange::bar, dlg::kBoldText},
+    {dlg::kChangingBar, &SaverSettings::lines_changing, Exchange::bar, dlg::kChangingText},
 };
+
+const SettingControl* control_with_id(int id) {
+  for (const SettingControl& c : kSettingControls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+const SettingControl* control_of(std::int32_t SaverSettings::*field) {
+  for (const SettingControl& c : kSettingControls)
+    if (c.field == field) return &c;
+  return nullptr;
+}
+
+// The maximum that bounds a minimum field (lines_speed for lines_speed_low), or nullptr.
+std::int32_t SaverSettings::*maximum_of(std::int32_t SaverSettings::*field) {
+  const SettingRow* row = find_setting(field);
+  return row ? row->limit.ceiling_field : nullptr;
+}
+
+// The minimum a maximum field bounds (lines_speed_low for lines_speed), or nullptr.
+std::int32_t SaverSettings::*minimum_of(std::int32_t SaverSettings::*field) {
+  for (const SettingRow& row : settings_table())
+    if (row.number && row.limit.ceiling_field == field) return row.number;
+  return nullptr;
+}
 static_assert(std::is_same_v<std::int32_t, int>, "the DDX_ calls exchange the fields as int");
 
 // The largest multiple of 5 below cur, and the smallest above it.
@@ -121,14 +148,19 @@ void CSettingsDlg::focus_exit() {
   if (CWnd* exit = GetDlgItem(dlg::kExit)) exit->SetFocus();
 }
 
+void CSettingsDlg::show_value(int display, std::int32_t SaverSettings::*field, int value) {
+  const SaverSettings& s = saver_settings;
+  if (const auto maximum = maximum_of(field)) set_text(display, "%i/%i", s.*maximum, value);
+  else if (const auto minimum = minimum_of(field)) set_text(display, "%i/%i", value, s.*minimum);
+  else set_text(display, "%i", value);
+}
+
 void CSettingsDlg::ShowSettings() {
   UpdateData(FALSE);
   const SaverSettings& s = saver_settings;
-  set_text(dlg::kSpeedText, "%i/%i", s.lines_speed, s.lines_speed_low);
-  set_text(dlg::kCountText, "%i", s.lines_cnt);
-  set_text(dlg::kLengthText, "%i/%i", s.lines_len_hi, s.lines_len_low);
-  set_text(dlg::kBoldText, "%i", s.lines_bold);
-  set_text(dlg::kChangingText, "%i", s.lines_changing);
+  // A pair's display once, from its maximum.
+  for (const SettingControl& c : kSettingControls)
+    if (c.display != 0 && !maximum_of(c.field)) show_value(c.display, c.field, s.*c.field);
   // Raises EN_CHANGE, so OnExitTimeChanged runs here; callers follow with UpdateButtons(false).
   set_text(dlg::kExitTime, "%i", static_cast<int>(s.lines_timeout));
 }
@@ -169,40 +201,20 @@ void CSettingsDlg::OnHScroll(UINT code, UINT position, CScrollBar* scroll_bar) {
   if (p < min_pos) p = min_pos;
   scroll_bar->SetScrollPos(p, TRUE);
 
-  SaverSettings& s = saver_settings;
-  switch (scroll_bar->GetDlgCtrlID()) {
-    case dlg::kSpeedBar:
-      if (p < s.lines_speed_low) {
-        s.lines_speed_low = p;
-        bar(dlg::kSpeedLowBar)->SetScrollPos(p, TRUE);
-      }
-      set_text(dlg::kSpeedText, "%i/%i", p, s.lines_speed_low);
-      break;
-    case dlg::kSpeedLowBar:
-      if (p > s.lines_speed) {
-        s.lines_speed = p;
-        bar(dlg::kSpeedBar)->SetScrollPos(p, TRUE);
-      }
-      set_text(dlg::kSpeedText, "%i/%i", s.lines_speed, p);
-      break;
-    case dlg::kBoldBar: set_text(dlg::kBoldText, "%i", p); break;
-    case dlg::kChangingBar: set_text(dlg::kChangingText, "%i", p); break;
-    case dlg::kCountBar: set_text(dlg::kCountText, "%i", p); break;
-    case dlg::kLengthBar:
-      if (p < s.lines_len_low) {
-        s.lines_len_low = p;
-        bar(dlg::kLengthLowBar)->SetScrollPos(p, TRUE);
-      }
-      set_text(dlg::kLengthText, "%i/%i", p, s.lines_len_low);
-      break;
-    case dlg::kLengthLowBar:
-      if (p > s.lines_len_hi) {
-        s.lines_len_hi = p;
-        bar(dlg::kLengthBar)->SetScrollPos(p, TRUE);
-      }
-      set_text(dlg::kLengthText, "%i/%i", s.lines_len_hi, p);
-      break;
-    default: break;
+  if (const SettingControl* c = control_with_id(scroll_bar->GetDlgCtrlID()); c && c->how == Exchange::bar) {
+    // A minimum pushed above its maximum takes the maximum along, and a maximum pushed below
+    // its minimum the minimum.
+    SaverSettings& s = saver_settings;
+    const auto maximum = maximum_of(c->field), minimum = minimum_of(c->field);
+    std::int32_t SaverSettings::*pushed = nullptr;
+    if (maximum && p > s.*maximum) pushed = maximum;
+    if (minimum && p < s.*minimum) pushed = minimum;
+    if (pushed) {
+      s.*pushed = p;
+      const SettingControl* other = control_of(pushed);
+      if (CScrollBar* b = other ? bar(other->id) : nullptr) b->SetScrollPos(p, TRUE);
+    }
+    show_value(c->display, c->field, p);
   }
   ReadSettings();
   rain_relayout();

@@ -4,6 +4,7 @@
 
 #include "framework/afx.h"
 #include "res/resource_ids.h"
+#include "settings/saver_settings.h"
 
 class CSettingsDlg : public CDialog {
  public:
@@ -40,6 +41,8 @@ class CSettingsDlg : public CDialog {
  private:
   CScrollBar* bar(int id) const;
   void set_text(int id, const char* format, int a, int b = 0);
+  // A bar's display: its value, or for a pair of bars the maximum and the minimum.
+  void show_value(int display, std::int32_t SaverSettings::*field, int value);
   void focus_exit();
   // Opens the colour chooser on *field with the given custom colours; true when one was confirmed.
   bool choose_colour(std::uint32_t* field, const COLORREF (&custom)[16]);
