@@ -276,6 +276,10 @@ void CSettingsDlg::OnOptionClicked() {
 
 void CSettingsDlg::OnSmallFontClicked() {
   ReadSettings();
+  show_new_glyphs();
+}
+
+void CSettingsDlg::show_new_glyphs() {
   prepare_strips();
   draw_color_swatch(this);
   draw_background_swatch(this);
@@ -315,21 +319,11 @@ bool CSettingsDlg::choose_colour(std::uint32_t* field, const COLORREF (&custom)[
 }
 
 void CSettingsDlg::OnColorClicked() {
-  if (!choose_colour(&saver_settings.lines_color, kGlyphCustomColors)) return;
-  prepare_strips();
-  draw_color_swatch(this);
-  draw_background_swatch(this);
-  rain_relayout();
-  UpdateButtons(true);
+  if (choose_colour(&saver_settings.lines_color, kGlyphCustomColors)) show_new_glyphs();
 }
 
 void CSettingsDlg::OnBackgroundClicked() {
-  if (!choose_colour(&saver_settings.lines_background, kBackgroundCustomColors)) return;
-  prepare_strips();
-  draw_color_swatch(this);
-  draw_background_swatch(this);
-  rain_relayout();
-  UpdateButtons(true);
+  if (choose_colour(&saver_settings.lines_background, kBackgroundCustomColors)) show_new_glyphs();
 }
 
 void CSettingsDlg::OnMove(int x, int y) {

@@ -44,6 +44,8 @@ class CSettingsDlg : public CDialog {
   // A bar's display: its value, or for a pair of bars the maximum and the minimum.
   void show_value(int display, std::int32_t SaverSettings::*field, int value);
   void focus_exit();
+  // After a change of colour or glyph sheet: the strips, the swatches and the rain anew.
+  void show_new_glyphs();
   // Opens the colour chooser on *field with the given custom colours; true when one was confirmed.
   bool choose_colour(std::uint32_t* field, const COLORREF (&custom)[16]);
 };
