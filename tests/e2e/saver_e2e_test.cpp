@@ -691,7 +691,8 @@ TEST_F(SaverSession, ClosingTheSettingsDialogThroughTheWindowManagerEndsConfigur
   // Exit. Under load the activation can lag, so wait for it before the key.
   ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(dialog)}), 0);
   ASSERT_TRUE(focus_reached(dialog)) << "the keyboard is not with the dialog";
-  ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
+  // Under load the window manager may take the key before its binding is in place: again then.
+  send_ending({"key", "alt+F4"});
   const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "closing the dialog did not end configuration mode";
   EXPECT_EQ(*status, 0) << log();
