@@ -6,7 +6,7 @@
 namespace platform {
 
 PixelBuffer::PixelBuffer(const PixelBuffer& other)
-    : size_(other.size_), own_(other.data_, other.data_ + other.size_) {
+    : size_(other.size_), made_zeroed_(false), own_(other.data_, other.data_ + other.size_) {
   data_ = own_.data();
 }
 
@@ -25,6 +25,7 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
   source_ = std::move(other.source_);
   data_ = std::exchange(other.data_, nullptr);
   size_ = std::exchange(other.size_, 0);
+  made_zeroed_ = std::exchange(other.made_zeroed_, true);
   other.own_.clear();
   return *this;
 }
@@ -36,6 +37,7 @@ PixelBuffer PixelBuffer::make(int width, int height, PixelMemorySource source) {
   if (b.source_ && b.size_ > 0) b.memory_ = b.source_(width, height);
   if (b.memory_) {
     b.data_ = b.memory_->pixels();
+    b.made_zeroed_ = b.memory_->zeroed();
   } else {
     b.own_.resize(b.size_);
     b.data_ = b.own_.data();

@@ -15,6 +15,9 @@ class PixelMemory {
  public:
   virtual ~PixelMemory() = default;
   virtual std::uint32_t* pixels() = 0;
+  // Whether the memory comes cleared (every pixel 0), as a fresh shared-memory segment does:
+  // a surface then need not write zeros into it, nor fault in its pages to do so.
+  virtual bool zeroed() const { return false; }
 };
 
 // Makes the memory for width x height pixels; nullptr leaves the buffer its own.
@@ -37,11 +40,14 @@ class PixelBuffer {
 
   std::uint32_t* data() const { return data_; }
   std::size_t size() const { return size_; }
+  // Whether make() gave pixels that are all 0 (own memory is cleared; a backend's may be).
+  bool made_zeroed() const { return made_zeroed_; }
   PixelMemory* memory() const { return memory_.get(); }
 
  private:
   std::uint32_t* data_ = nullptr;  // own_'s or memory_'s
   std::size_t size_ = 0;
+  bool made_zeroed_ = true;
   std::vector<std::uint32_t> own_;
   std::unique_ptr<PixelMemory> memory_;
   PixelMemorySource source_;

@@ -84,15 +84,25 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
   if (width != width_ || height != height_) {
     PixelBuffer next = pixels_.remake(width, height);
     const int cw = std::min(width, width_), chh = std::min(height, height_);
-    for (int y = 0; y < height; ++y) {
-      std::uint32_t* row = next.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-      const int kept = y < chh ? cw : 0;
-      if (kept > 0) std::memcpy(row, &pixels_.data()[index(0, y)], static_cast<std::size_t>(kept) * sizeof(std::uint32_t));
-      std::fill(row + kept, row + width, fill);
+    // One colour throughout when nothing is kept, nothing is added, or both have the fill's.
+    const bool adds = width > width_ || height > height_;
+    const std::optional<std::uint32_t> colour = cw == 0 || chh == 0 ? std::optional<std::uint32_t>(fill)
+                                                : !adds             ? solid_
+                                                : solid_ == fill    ? solid_
+                                                                    : std::nullopt;
+    // Zeros need not be written into memory that came cleared.
+    if (!(colour == 0u && next.made_zeroed())) {
+      for (int y = 0; y < height; ++y) {
+        std::uint32_t* row = next.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const int kept = y < chh ? cw : 0;
+        if (kept > 0) std::memcpy(row, &pixels_.data()[index(0, y)], static_cast<std::size_t>(kept) * sizeof(std::uint32_t));
+        std::fill(row + kept, row + width, fill);
+      }
     }
     pixels_ = std::move(next);  // the old memory goes only now: the rows above came out of it
     width_ = width;
     height_ = height;
+    solid_ = colour;
   }
   damage_all();
 }
@@ -100,14 +110,20 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
 void Surface::set_pixel(int x, int y, std::uint32_t rgb) {
   if (!contains(x, y)) return;
   pixels_.data()[index(x, y)] = rgb;
+  if (solid_ != rgb) solid_.reset();
   mark(Rect{x, y, 1, 1});
 }
 
 void Surface::fill_rect(int x, int y, int w, int h, std::uint32_t rgb) {
   if (!clip_rect(x, y, w, h, width_, height_)) return;
-  for (int row = y; row < y + h; ++row) {
-    std::uint32_t* p = &pixels_.data()[index(x, row)];
-    std::fill(p, p + w, rgb);
+  // Where every pixel has the colour already, the fill changes none: only its damage counts.
+  if (solid_ != rgb) {
+    for (int row = y; row < y + h; ++row) {
+      std::uint32_t* p = &pixels_.data()[index(x, row)];
+      std::fill(p, p + w, rgb);
+    }
+    if (x == 0 && y == 0 && w == width_ && h == height_) solid_ = rgb;
+    else solid_.reset();
   }
   mark(Rect{x, y, w, h});
 }
@@ -134,6 +150,7 @@ void Surface::copy_from(int x, int y, int w, int h, const Surface& src, int sx, 
   } else {
     for (int r = 0; r < h; ++r) copy_row(&pixels_.data()[index(dx, dy + r)], &src.pixels_.data()[src.index(sx, sy + r)], w);
   }
+  solid_.reset();
   mark(Rect{dx, dy, w, h});
 }
 

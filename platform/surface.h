@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/pixel_buffer.h"
@@ -52,7 +53,16 @@ class Surface {
 
   const std::uint32_t* data() const { return pixels_.data(); }
   // Whoever writes pixels through this pointer calls damage_all() (or marks the damage) afterwards.
-  std::uint32_t* data() { return pixels_.data(); }
+  std::uint32_t* data() {
+    solid_.reset();  // the caller may write anything
+    return pixels_.data();
+  }
+
+  // The one colour of every pixel, when that is known without reading them: after a fill of
+  // the whole surface, or a resize that only added the fill colour. A fill with that colour
+  // then writes nothing (a fresh window's memory need not be touched), and a presenter can
+  // send the server a fill instead of pixels.
+  std::optional<std::uint32_t> solid() const { return solid_; }
   // A copy: the pixels may live in a backend's memory.
   std::vector<std::uint32_t> pixels() const { return {pixels_.data(), pixels_.data() + pixels_.size()}; }
 
@@ -84,6 +94,7 @@ class Surface {
   PixelBuffer pixels_;
   std::vector<Rect> damage_;
   bool damaged_all_ = false;
+  std::optional<std::uint32_t> solid_ = 0;  // no pixels: any colour holds
   std::uint64_t stamp_ = fresh_stamp();
 };
 

@@ -2,7 +2,9 @@
 // bitmap decoding and the registry calls' size rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "framework/afx.h"
@@ -119,6 +121,105 @@ TEST(Surface, StampChangesWithEveryWriteAndNeverRepeats) {
   seen.push_back(a.stamp());
   for (std::size_t i = 0; i < seen.size(); ++i)
     for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
+}
+
+// The colour a surface knows all its pixels to have is what they hold, whatever the paints;
+// checked against a plain array painted the same way, over seeded random paints.
+TEST(Surface, AKnownSingleColourIsAlwaysWhatEveryPixelHolds) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  const std::uint32_t colours[] = {0, 0x123456, 0xFFFFFF};
+  fw::Surface s(7, 5, 0);
+  int w = 7, h = 5;
+  std::vector<std::uint32_t> want(static_cast<std::size_t>(w * h), 0);
+  auto at = [&](int x, int y) -> std::uint32_t& { return want[static_cast<std::size_t>(y * w + x)]; };
+  fw::Surface other(3, 3, 0x00AA00);
+  int known = 0;
+  for (int step = 0; step < 4000; ++step) {
+    const std::uint32_t c = colours[next(3)];
+    switch (next(6)) {
+      case 0: {  // a fill, often the whole surface
+        const bool whole = next(2) == 0;
+        const int x = whole ? 0 : next(w + 2) - 1, y = whole ? 0 : next(h + 2) - 1;
+        const int fw_ = whole ? w : next(w + 1), fh = whole ? h : next(h + 1);
+        s.fill_rect(x, y, fw_, fh, c);
+        for (int yy = std::max(y, 0); yy < std::min(y + fh, h); ++yy)
+          for (int xx = std::max(x, 0); xx < std::min(x + fw_, w); ++xx) at(xx, yy) = c;
+        break;
+      }
+      case 1: {
+        const int x = next(w), y = next(h);
+        s.set_pixel(x, y, c);
+        at(x, y) = c;
+        break;
+      }
+      case 2: {
+        const int x = next(w), y = next(h);
+        s.copy_from(x, y, 2, 2, other, 0, 0);
+        for (int yy = y; yy < std::min(y + 2, h); ++yy)
+          for (int xx = x; xx < std::min(x + 2, w); ++xx) at(xx, yy) = 0x00AA00;
+        break;
+      }
+      case 3: {  // a resize keeps the overlap and fills the rest
+        const int nw = 1 + next(8), nh = 1 + next(6);
+        s.resize(nw, nh, c);
+        std::vector<std::uint32_t> grown(static_cast<std::size_t>(nw * nh), c);
+        for (int yy = 0; yy < std::min(h, nh); ++yy)
+          for (int xx = 0; xx < std::min(w, nw); ++xx) grown[static_cast<std::size_t>(yy * nw + xx)] = at(xx, yy);
+        want = grown;
+        w = nw;
+        h = nh;
+        break;
+      }
+      case 4: {  // a write through the pointer
+        const int x = next(w), y = next(h);
+        s.data()[y * w + x] = c;
+        s.mark_damage(x, y, 1, 1);
+        at(x, y) = c;
+        break;
+      }
+      default: s.damage_all(); break;
+    }
+    ASSERT_EQ(s.width(), w);
+    ASSERT_EQ(s.height(), h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(s.pixel(x, y), at(x, y)) << "step " << step << " at " << x << "," << y;
+    if (const auto solid = s.solid()) {
+      ++known;
+      for (const std::uint32_t p : want) ASSERT_EQ(p, *solid) << "step " << step;
+    }
+  }
+  EXPECT_GT(known, 100) << "the whole fills should often leave the colour known";
+}
+
+// When the colour must be known (so that a fresh window is neither written nor read whole).
+TEST(Surface, TheSingleColourIsKnownAfterWholeFillsAndResizesThatOnlyAddIt) {
+  struct Case {
+    const char* name;
+    void (*paint)(fw::Surface&);
+    std::optional<std::uint32_t> want;
+  } cases[] = {
+      {"fresh", [](fw::Surface&) {}, 0x000007u},
+      {"whole fill", [](fw::Surface& s) { s.fill_rect(-5, -5, 100, 100, 0x10); }, 0x10u},
+      {"part fill, same colour", [](fw::Surface& s) { s.fill_rect(1, 1, 2, 2, 0x07); }, 0x07u},
+      {"part fill, other colour", [](fw::Surface& s) { s.fill_rect(1, 1, 2, 2, 0x08); }, std::nullopt},
+      {"pixel, same colour", [](fw::Surface& s) { s.set_pixel(2, 2, 0x07); }, 0x07u},
+      {"pixel, other colour", [](fw::Surface& s) { s.set_pixel(2, 2, 0x09); }, std::nullopt},
+      {"grown with the same fill", [](fw::Surface& s) { s.resize(9, 9, 0x07); }, 0x07u},
+      {"grown with another fill", [](fw::Surface& s) { s.resize(9, 9, 0x01); }, std::nullopt},
+      {"shrunk: no pixel gets the fill", [](fw::Surface& s) { s.resize(2, 2, 0x01); }, 0x07u},
+      {"part fill, then shrunk to it", [](fw::Surface& s) { s.fill_rect(0, 0, 2, 2, 0x01); s.resize(2, 2, 0x07); }, std::nullopt},
+      {"pointer taken", [](fw::Surface& s) { (void)s.data(); }, std::nullopt},
+      {"pointer taken, then filled whole", [](fw::Surface& s) { (void)s.data(); s.fill_rect(0, 0, 6, 4, 0x0A); }, 0x0Au},
+  };
+  for (const Case& c : cases) {
+    fw::Surface s(6, 4, 0x07);
+    c.paint(s);
+    EXPECT_EQ(s.solid(), c.want) << c.name;
+  }
 }
 
 TEST(CDC, ConvertsColorrefAtItsBoundary) {

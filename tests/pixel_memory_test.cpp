@@ -16,16 +16,22 @@ struct Log {
   std::vector<std::pair<int, int>> made;
   int alive = 0;
   bool refuse = false;
+  bool cleared = false;  // the memory comes all zeros, and says so
 };
 
 class FakeMemory final : public fw::PixelMemory {
  public:
-  FakeMemory(Log& log, int w, int h) : log_(log), pixels_(static_cast<std::size_t>(w) * h, 0xDEADBEEF) { ++log_.alive; }
+  FakeMemory(Log& log, int w, int h)
+      : log_(log), cleared_(log.cleared), pixels_(static_cast<std::size_t>(w) * h, cleared_ ? 0 : 0xDEADBEEF) {
+    ++log_.alive;
+  }
   ~FakeMemory() override { --log_.alive; }
   std::uint32_t* pixels() override { return pixels_.data(); }
+  bool zeroed() const override { return cleared_; }
 
  private:
   Log& log_;
+  bool cleared_;
   std::vector<std::uint32_t> pixels_;
 };
 
@@ -72,6 +78,33 @@ TEST(PixelMemory, EveryResizeTakesFreshMemoryKeepingTheOverlapAndFillingTheRest)
   s.resize(0, 0);  // nothing to ask for
   EXPECT_EQ(log.made.size(), 3u);
   EXPECT_EQ(log.alive, 0);
+}
+
+// Cleared memory spares writing zeros only: kept pixels and any other fill still go in.
+TEST(PixelMemory, MemoryThatComesClearedStillGetsTheKeptPixelsAndTheFill) {
+  struct Case {
+    const char* name;
+    std::uint32_t before, spot, fill;  // the surface's colour, one pixel of it, the resize's fill
+  } cases[] = {
+      {"all black, black fill", 0, 0, 0},
+      {"one pixel lit, black fill", 0, 0x00FF00, 0},
+      {"all grey, black fill", 0x404040, 0x404040, 0},
+      {"all black, grey fill", 0, 0, 0x404040},
+  };
+  for (const Case& c : cases) {
+    Log log;
+    log.cleared = true;
+    fw::Surface s(4, 3, c.before);
+    s.use_memory(source_for(log));
+    s.set_pixel(1, 1, c.spot);
+    s.resize(6, 5, c.fill);
+    ASSERT_EQ(log.made.back(), (std::pair<int, int>{6, 5})) << c.name;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const std::uint32_t want = x == 1 && y == 1 ? c.spot : (x < 4 && y < 3) ? c.before : c.fill;
+        ASSERT_EQ(s.pixel(x, y), want) << c.name << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(PixelMemory, ARefusingBackendOrAnEmptySourceLeavesTheSurfaceItsOwnMemory) {

@@ -184,11 +184,16 @@ void QtBackend::create_controls(WindowRecord& dialog) {
 
 void QtBackend::flatten_controls(WindowRecord& window) {
   window.drawn_over = true;
-  QImage image(reinterpret_cast<uchar*>(window.surface->data()), window.surface->width(), window.surface->height(),
-               static_cast<qsizetype>(window.surface->width()) * 4, QImage::Format_RGB32);
+  // Made for the first control drawn only: the pointer taken for writing makes the surface
+  // forget that it has one colour (a fresh rain window, whose clearing then costs nothing).
+  QImage image;
   for (auto& [id, r] : windows_) {
     if (!r->alive || r->parent != window.id || !r->control || r->control->kind == Kind::picture) continue;
     if (r->widget->isVisibleTo(window.widget)) {
+      if (image.isNull())
+        image = QImage(reinterpret_cast<uchar*>(window.surface->data()), window.surface->width(),
+                       window.surface->height(), static_cast<qsizetype>(window.surface->width()) * 4,
+                       QImage::Format_RGB32);
       r->widget->render(&image, r->widget->pos(), QRegion(), QWidget::DrawChildren);
       window.surface->damage_all();
     }

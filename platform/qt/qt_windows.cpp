@@ -76,9 +76,11 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
     }
   }
 
-  // The template's rectangles are in units of its font, which the desktop's DPI sizes.
+  // The template's rectangles are in units of its font, which the desktop's DPI sizes. A
+  // window without controls (the rain's) is maximised or sized to its host at once: it keeps
+  // the default units and spares the start the font lookup (some 5 to 15 ms of fontconfig).
   const QFont font = dialog_font(t.font_points);
-  r->units = t.controls.empty() ? dialog_units(font) : fit_texts(t, font, dialog_units(font));
+  r->units = t.controls.empty() ? DialogUnits{} : fit_texts(t, font, dialog_units(font));
   const DialogUnits& du = r->units;
   IRect rect = du.rect(t.x, t.y, t.w, t.h);
   if (!r->child && (t.style & DS_CENTER)) rect = centred(primary_screen(), rect.width(), rect.height());

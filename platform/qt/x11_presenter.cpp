@@ -23,6 +23,10 @@ bool forced_plain() {
 
 // Whether every pixel of r (inside s) has one colour, which it then holds.
 bool uniform(const platform::Surface& s, const platform::Rect& r, std::uint32_t& colour) {
+  if (const auto solid = s.solid()) {  // known without reading megabytes
+    colour = *solid;
+    return true;
+  }
   const std::uint32_t* rows = s.data();
   colour = rows[static_cast<std::size_t>(r.y) * static_cast<std::size_t>(s.width()) + static_cast<std::size_t>(r.x)];
   for (int y = r.y; y < r.y + r.h; ++y) {
@@ -51,6 +55,7 @@ struct Presenter::Segment final : platform::PixelMemory {
   XImage* image = nullptr;
 
   std::uint32_t* pixels() override { return reinterpret_cast<std::uint32_t*>(info.shmaddr); }
+  bool zeroed() const override { return true; }  // a new segment is all zeros
 
   ~Segment() override {
     Display* d = dpy(owner->connection_);
