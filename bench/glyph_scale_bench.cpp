@@ -15,6 +15,7 @@
 #include "rain/rain_state.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_state.h"
+#include "tests/support/started_rain.h"
 
 namespace {
 
@@ -22,16 +23,8 @@ void open_rain(int w, int h, int factor, bool heavy) {
   reset_program_state();
   platform::headless().set_monitors({platform::IRect{0, 0, w, h}});
   saver_settings.lines_scale = factor;
-  if (heavy) {
-    saver_settings.lines_cnt = 400;
-    saver_settings.lines_len_low = saver_settings.lines_len_hi = 200;
-  }
-  open_saver_window();
-  update_geometry();
-  prepare_surface();
-  window_dc->FillSolidRect(0, 0, screen_width, screen_height, saver_settings.lines_background);
-  rain_init();
-  rain_relayout();
+  if (heavy) use_heaviest_rain();
+  start_saver_rain();
   frame_counter = 600;
 }
 

@@ -16,6 +16,7 @@
 #include "settings/saver_settings.h"
 #include "tests/support/program_state.h"
 #include "platform/headless/headless_backend.h"
+#include "tests/support/started_rain.h"
 
 namespace {
 
@@ -25,17 +26,9 @@ void open_rain(int w, int h, bool heavy, int grid) {
   const char* full = std::getenv("VELTRANE_FULL_REPAINT");
   rain::paint_cache.set_skipping(!(full && full[0] == '1'));
   platform::headless().set_monitors({platform::IRect{0, 0, w, h}});
-  if (heavy) {
-    saver_settings.lines_cnt = 400;
-    saver_settings.lines_len_low = saver_settings.lines_len_hi = 200;
-  }
+  if (heavy) use_heaviest_rain();
   saver_settings.lines_grid = grid;
-  open_saver_window();
-  update_geometry();
-  prepare_surface();
-  window_dc->FillSolidRect(0, 0, screen_width, screen_height, saver_settings.lines_background);
-  rain_init();
-  rain_relayout();
+  start_saver_rain();
   frame_counter = 600;
 }
 

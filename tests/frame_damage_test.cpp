@@ -18,6 +18,7 @@
 #include "rain/rain_state.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/started_rain.h"
 
 namespace {
 
@@ -71,12 +72,7 @@ class FrameDamage : public ProgramTest {
     resize_to(280, 210);
     saver_settings.lines_cnt = 45;  // more columns than cell columns: shared cells, diverted paints
     saver_settings.lines_changing = 40;
-    open_saver_window();
-    update_geometry();
-    prepare_surface();
-    window_dc->FillSolidRect(0, 0, screen_width, screen_height, saver_settings.lines_background);
-    rain_init();
-    rain_relayout();
+    start_saver_rain();
     frame_counter = 0;
     std::vector<std::uint64_t> hashes;
     std::vector<fw::Rect> damage;

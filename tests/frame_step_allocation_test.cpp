@@ -12,6 +12,7 @@
 #include "rain/frame_step.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/started_rain.h"
 
 namespace {
 bool counting = false;
@@ -44,16 +45,8 @@ TEST_F(FrameStepAllocation, SteppingAndTakingTheDamageAllocateNothing) {
     backend().set_monitors({platform::IRect{0, 0, 1280, 720}});
     backend().set_tick(99);
     saver_settings.lines_grid = c.grid;
-    if (c.heavy) {
-      saver_settings.lines_cnt = 400;
-      saver_settings.lines_len_low = saver_settings.lines_len_hi = 200;
-    }
-    open_saver_window();
-    update_geometry();
-    prepare_surface();
-    window_dc->FillSolidRect(0, 0, screen_width, screen_height, saver_settings.lines_background);
-    rain_init();
-    rain_relayout();
+    if (c.heavy) use_heaviest_rain();
+    start_saver_rain();
     fw::Surface& window = *window_dc->surface();
     std::vector<fw::Rect> damage;
     damage.reserve(fw::Surface::kDamageLimit + 1);  // as a presenter keeps its buffer

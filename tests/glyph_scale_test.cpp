@@ -15,6 +15,7 @@
 #include "settings/glyph_scale.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/started_rain.h"
 
 namespace {
 
@@ -126,12 +127,7 @@ class ScaledRainTest : public ProgramTest, public testing::WithParamInterface<Sc
   // The run loop's start on a w x h monitor, then a steady rain.
   void run_rain(int w, int h, int frames) {
     backend().set_monitors({platform::IRect{0, 0, w, h}});
-    open_saver_window();
-    update_geometry();
-    prepare_surface();
-    window_dc->FillSolidRect(0, 0, screen_width, screen_height, saver_settings.lines_background);
-    rain_init();
-    rain_relayout();
+    start_saver_rain();
     frame_counter = 600;
     for (int f = 0; f < frames; ++f) {
       ++frame_counter;
@@ -225,12 +221,7 @@ TEST_F(GlyphScaleTest, AnExplicitFactorOneOnAScaledDesktopDrawsExactlyTheUnscale
     backend().set_dots_per_inch(dpi);
     saver_settings.lines_scale = lines_scale;
     backend().set_monitors({platform::IRect{0, 0, 400, 300}});
-    open_saver_window();
-    update_geometry();
-    prepare_surface();
-    window_dc->FillSolidRect(0, 0, screen_width, screen_height, saver_settings.lines_background);
-    rain_init();
-    rain_relayout();
+    start_saver_rain();
     for (int f = 0; f < 700; ++f) {
       ++frame_counter;
       rain_step();

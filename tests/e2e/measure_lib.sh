@@ -8,6 +8,24 @@ XMATRIX=${XMATRIX:-/usr/libexec/xscreensaver/xmatrix}
 # X11 autolaunch (some 20 ms of start-up, and a daemon left running). 0: no bus.
 MEASURE_SESSION_BUS=${MEASURE_SESSION_BUS:-1}
 
+# measure_args DEFAULT_RUNS [path/to/veltrane] [--size WxH] [--runs N] [NAME=VALUE]...: the
+# scripts' common arguments, into VELTRANE, FIRST_GLYPH, size, runs and settings.
+measure_args() {
+  runs=$1
+  shift
+  VELTRANE=$(realpath "${1:-build/default/veltrane}")
+  [[ $# -gt 0 ]] && shift
+  size=1920x1080 settings=()
+  while (($# > 0)); do
+    case $1 in
+      --size) size=$2; shift 2 ;;
+      --runs) runs=$2; shift 2 ;;
+      *) settings+=("$1"); shift ;;
+    esac
+  done
+  FIRST_GLYPH=${FIRST_GLYPH:-$(dirname "$VELTRANE")/tests/e2e/first_glyph}
+}
+
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 # Milliseconds from a pointer move of 100 px until no window titled $1 is viewable any more.

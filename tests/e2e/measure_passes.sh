@@ -6,18 +6,8 @@
 # Usage: tests/e2e/measure_passes.sh [path/to/veltrane] [--size WxH] [--runs N] [NAME=VALUE]...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-VELTRANE=$(realpath "${1:-build/default/veltrane}")
-[[ $# -gt 0 ]] && shift
-size=1920x1080 runs=1 settings=()
-while (($# > 0)); do
-  case $1 in
-    --size) size=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    *) settings+=("$1"); shift ;;
-  esac
-done
-FIRST_GLYPH=${FIRST_GLYPH:-$(dirname "$VELTRANE")/tests/e2e/first_glyph}
 source "$here/measure_lib.sh"
+measure_args 1 "$@"
 echo "veltrane at $size ${settings[*]:-(defaults)}: after ${MEASURE_RAMP_S} s, over ${MEASURE_WINDOW_S} s"
 echo "run  program_cpu_s  xserver_cpu_s  passes_per_s  rss_mb  first_glyph_ms  hide_ms"
 for run in $(seq "$runs"); do

@@ -6,18 +6,8 @@
 # Usage: tests/e2e/measure_vs_xmatrix.sh [path/to/veltrane] [--size WxH] [--runs N] [NAME=VALUE]...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-VELTRANE=$(realpath "${1:-build/default/veltrane}")
-[[ $# -gt 0 ]] && shift
-size=1920x1080 runs=3 settings=()
-while (($# > 0)); do
-  case $1 in
-    --size) size=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    *) settings+=("$1"); shift ;;
-  esac
-done
-FIRST_GLYPH=${FIRST_GLYPH:-$(dirname "$VELTRANE")/tests/e2e/first_glyph}
 source "$here/measure_lib.sh"
+measure_args 3 "$@"
 if [[ ! -x $XMATRIX ]]; then
   echo "xmatrix is not installed ($XMATRIX; package xscreensaver-data-extra): nothing to compare with"
   exit 0
