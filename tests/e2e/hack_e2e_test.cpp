@@ -26,7 +26,11 @@ constexpr std::uint32_t kRoot = 0x0000FF;  // the root's colour: anything the ha
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr auto kStartTimeout = milliseconds(20000);
 constexpr auto kEndWithin = milliseconds(3000);
-constexpr auto kStaysFor = milliseconds(1500);
+// The program forgets input for its first 700 ms; this long after it was seen drawing, that is over.
+constexpr auto kGracePeriod = milliseconds(750);
+// Frames that show a running program took what was sent before them (a signal, an input).
+constexpr int kFramesAfter = 5;
+constexpr auto kFramesWithin = milliseconds(20000);
 
 struct Area {
   int x, y, width, height;
@@ -66,7 +70,20 @@ class HackSession : public ::testing::Test {
     return count_of(p, kHead) > 0;
   }
   bool wait_for_rain(const Area& a, milliseconds timeout = kStartTimeout) {
-    return e2e::wait_until([&] { return heads_in(a); }, timeout);
+    const bool seen = e2e::wait_until([&] { return heads_in(a); }, timeout);
+    if (seen && seen_drawing_ == Clock::time_point{}) seen_drawing_ = Clock::now();
+    return seen;
+  }
+  // Past the grace period of every program this test has seen drawing.
+  void pass_grace_period() {
+    ASSERT_NE(seen_drawing_, Clock::time_point{}) << "no program was seen drawing";
+    ASSERT_TRUE(e2e::wait_until([&] { return Clock::now() > seen_drawing_ + kGracePeriod; },
+                                kGracePeriod + milliseconds(1000)));
+  }
+  // The area has shown `frames` new frames, so the program has taken what came before them;
+  // false when it stopped drawing (or ended).
+  bool frames_drawn(const Area& a, int frames = kFramesAfter) {
+    return x_.wait_for_changes(a.x, a.y, a.width, a.height, frames, kFramesWithin, nullptr);
   }
   std::string log() const {
     std::ifstream in(box_.root() / "program.log");
@@ -114,6 +131,7 @@ class HackSession : public ::testing::Test {
 
   e2e::XServer x_;
   e2e::Sandbox box_;
+  Clock::time_point seen_drawing_{};
 };
 
 // ---- a small test host with several windows ----
@@ -166,14 +184,14 @@ TEST_F(HackSession, SeveralHacksDrawEachInItsOwnHostWindowOnly) {
   }
 
   // Input belongs to the host: moves, keys and clicks end none of them.
-  std::this_thread::sleep_for(milliseconds(800));  // beyond the saver's grace period
+  pass_grace_period();  // input a saver would now act on
   for (const char* to : {"100 100", "700 200", "300 600", "5 5"}) {
     std::string xy = to;
     ASSERT_EQ(xdotool({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}), 0);
   }
   ASSERT_EQ(xdotool({"mousemove", "200", "200", "click", "1"}), 0);
   ASSERT_EQ(xdotool({"key", "x", "Escape", "Return"}), 0);
-  std::this_thread::sleep_for(kStaysFor);
+  for (const Area& a : areas) ASSERT_TRUE(frames_drawn(a)) << "a hack stopped drawing after the input\n" << log();
   for (auto& h : hacks) ASSERT_TRUE(h.running()) << log();
   // Nor is the pointer hidden over the rain: that is the host's to decide.
   ASSERT_EQ(xdotool({"mousemove", "300", "200"}), 0);
@@ -257,7 +275,7 @@ TEST_P(EndSignals, EndOnlyWhatAHostEndsWith) {
     EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty()) << "its window was left behind";
     return;
   }
-  std::this_thread::sleep_for(kStaysFor);
+  ASSERT_TRUE(frames_drawn(a)) << "the rain stopped after the signal\n" << log();
   ASSERT_TRUE(hack.running()) << log();
   EXPECT_TRUE(wait_for_rain(a, milliseconds(5000)));
 }
@@ -280,9 +298,19 @@ TEST_F(HackSession, StopAndContinuePauseTheRain) {
   launch(hack, {"--window-id", hex_id(host), "--set", "lines_cnt=200", "--set", "lines_speed_low=10"});
   ASSERT_TRUE(wait_for_rain(a)) << log();
   ::kill(hack.pid(), SIGSTOP);
-  std::this_thread::sleep_for(milliseconds(300));  // what was under way reaches the screen
-  const e2e::Pixels stopped = x_.screenshot(a.x, a.y, a.width, a.height);
-  std::this_thread::sleep_for(milliseconds(700));
+  // Once what was under way has reached the screen, the picture holds still: a running rain of
+  // 200 fast columns changes between any two screenshots.
+  e2e::Pixels stopped = x_.screenshot(a.x, a.y, a.width, a.height);
+  int still = 0;
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        e2e::Pixels now = x_.screenshot(a.x, a.y, a.width, a.height);
+        still = now.rgb == stopped.rgb ? still + 1 : 0;
+        stopped = std::move(now);
+        return still >= 5;
+      },
+      milliseconds(5000)))
+      << "the rain moved while stopped";
   EXPECT_EQ(x_.screenshot(a.x, a.y, a.width, a.height).rgb, stopped.rgb) << "the rain moved while stopped";
   ::kill(hack.pid(), SIGCONT);
   EXPECT_TRUE(e2e::wait_until([&] { return x_.screenshot(a.x, a.y, a.width, a.height).rgb != stopped.rgb; },
@@ -310,7 +338,7 @@ TEST_F(HackSession, OnTheRootWindowItDrawsOnTheRootItself) {
   }
   const unsigned long other = x_.create_window(100, 100, 400, 300, 0xFFFFFF, true);
   ASSERT_NE(other, 0u);
-  std::this_thread::sleep_for(milliseconds(1000));
+  ASSERT_TRUE(frames_drawn({0, 0, kWidth, kHeight})) << "the rain stopped beside the window";
   const e2e::Pixels covered = x_.screenshot(100, 100, 400, 300);
   EXPECT_EQ(count_of(covered, 0xFFFFFFu), static_cast<long>(covered.rgb.size())) << "the rain drew over a window";
   // What the other window uncovers is drawn again.
@@ -370,7 +398,7 @@ TEST_F(HackSession, PreviewTakesAHostIdInHex) {
   EXPECT_EQ(count_of(x_.screenshot(a.x + a.width, 0, kWidth - a.x - a.width, kHeight), kRoot),
             static_cast<long>(kWidth - a.x - a.width) * kHeight)
       << "the preview is not inside its host";
-  std::this_thread::sleep_for(milliseconds(800));  // the preview ends only after its grace period
+  pass_grace_period();  // the preview ends only after it
   x_.destroy_window(host);
   const auto status = preview.wait_exit(kEndWithin);
   ASSERT_TRUE(status);
@@ -527,7 +555,7 @@ TEST_F(XScreenSaverHost, RunsTheHackInItsWindowAndEndsItOnUnblank) {
   ASSERT_TRUE(activate()) << daemon_log();
   const Area screen{0, 0, kWidth, kHeight};
   ASSERT_TRUE(wait_for_rain(screen)) << daemon_log();
-  std::this_thread::sleep_for(milliseconds(1500));
+  ASSERT_TRUE(frames_drawn(screen, 30)) << "the rain stopped\n" << daemon_log();  // a fuller picture to keep
   x_.screenshot_with_import(artifact("xscreensaver-daemon.png"));
   const auto windows = x_.find_windows("Veltrane_qz48");
   ASSERT_EQ(windows.size(), 1u);
@@ -541,12 +569,14 @@ TEST_F(XScreenSaverHost, RunsTheHackInItsWindowAndEndsItOnUnblank) {
   EXPECT_EQ(g->width, kWidth);
   EXPECT_EQ(g->height, kHeight);
 
-  // Unblank by the pointer: a few small steps, as a hand moves it.
-  for (int i = 0; i < 20; ++i) {
-    xdotool({"mousemove_relative", "--", "5", "5"});
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  EXPECT_TRUE(wait_for_hack(false, milliseconds(15000))) << daemon_log();
+  // Unblank by the pointer: small steps, as a hand moves it, until the daemon takes the hack away.
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        xdotool({"mousemove_relative", "--", "5", "5"});
+        return x_.find_windows("Veltrane_qz48").empty();
+      },
+      milliseconds(15000)))
+      << daemon_log();
   EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kHead) == 0; },
                               milliseconds(5000)));
 
@@ -612,7 +642,8 @@ TEST_F(HackSession, SaverMultiplexRunsOneHackPerMonitor) {
   auto windows = x_.find_windows("Veltrane_qz48");
   std::sort(windows.begin(), windows.end());
   ASSERT_EQ(windows.size(), 2u) << log();
-  std::this_thread::sleep_for(milliseconds(3000));
+  for (const Area& monitor : {Area{0, 0, 1280, 800}, Area{1280, 0, 1280, 800}})
+    ASSERT_TRUE(frames_drawn(monitor, 60)) << "a monitor's rain stopped\n" << log();
   auto later = x_.find_windows("Veltrane_qz48");
   std::sort(later.begin(), later.end());
   EXPECT_EQ(later, windows);
