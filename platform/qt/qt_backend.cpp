@@ -86,7 +86,8 @@ void QtBackend::start(int argc, char** argv) {
   // Host window ids are X window ids, and the rain is drawn pixel for pixel: X11, unscaled.
   set_default_env("QT_QPA_PLATFORM", "xcb");
   set_default_env("QT_ENABLE_HIGHDPI_SCALING", "0");
-  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !x_.open()) {
+  const bool on_xcb = std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb";
+  if (on_xcb && !x_.open()) {
     // Qt would abort; say why instead and end as a failed start.
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "veltrane: cannot open the X display \"%s\"\n", display ? display : "");
@@ -104,7 +105,7 @@ void QtBackend::start(int argc, char** argv) {
   app_->installEventFilter(pointer_.get());
   x_.open();
   // Window ids are X windows only on xcb; elsewhere Qt paints every window.
-  if (x_.is_open() && std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb")
+  if (x_.is_open() && on_xcb)
     presenter_ = std::make_unique<x11::Presenter>(x_);
   // A broken connection makes Qt (or Xlib) call exit(1) from inside an event pass: the
   // end-of-process hooks below then end the process at once.

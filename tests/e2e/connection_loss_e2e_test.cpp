@@ -36,10 +36,7 @@ void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 class ConnectionLoss : public ::testing::TestWithParam<LossCase> {
  protected:
-  std::string log() const {
-    std::ifstream in(box_.root() / "program.log");
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
+  std::string log() const { return e2e::file_text(box_.root() / "program.log"); }
   bool head_in(int x, int y, int width, int height) {
     const e2e::Pixels p = x_.screenshot(x, y, width, height);
     for (std::uint32_t v : p.rgb)

@@ -85,15 +85,8 @@ class HackSession : public ::testing::Test {
   bool frames_drawn(const Area& a, int frames = kFramesAfter) {
     return x_.wait_for_changes(a.x, a.y, a.width, a.height, frames, kFramesWithin, nullptr);
   }
-  std::string log() const {
-    std::ifstream in(box_.root() / "program.log");
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
-  static std::filesystem::path artifact(const std::string& name) {
-    const auto dir = std::filesystem::current_path() / "e2e-screenshots";
-    std::filesystem::create_directories(dir);
-    return dir / name;
-  }
+  std::string log() const { return e2e::file_text(box_.root() / "program.log"); }
+  static std::filesystem::path artifact(const std::string& name) { return e2e::artifact(name); }
   // The parent of a window, from xwininfo; 0 when it cannot be told.
   unsigned long parent_of(unsigned long w) {
     std::string out;
@@ -522,10 +515,7 @@ class XScreenSaverHost : public HackSession {
   int command(const std::string& what) {
     return e2e::run(as_user({"xscreensaver-command", what}), user_env(), milliseconds(10000));
   }
-  std::string daemon_log() const {
-    std::ifstream in(box_.root() / "xss.log");
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
+  std::string daemon_log() const { return e2e::file_text(box_.root() / "xss.log"); }
   // The hack's window, inside the daemon's.
   bool wait_for_hack(bool running, milliseconds timeout) {
     return e2e::wait_until([&] { return x_.find_windows("Veltrane_qz48").empty() != running; }, timeout);

@@ -174,16 +174,9 @@ class SaverSession : public ::testing::Test {
   }
 
   // Screenshots stay beside the test program, for a person to look at.
-  static std::filesystem::path artifact(const std::string& name) {
-    const auto dir = std::filesystem::current_path() / "e2e-screenshots";
-    std::filesystem::create_directories(dir);
-    return dir / name;
-  }
+  static std::filesystem::path artifact(const std::string& name) { return e2e::artifact(name); }
 
-  std::string log() const {
-    std::ifstream in(box_.root() / "program.log");
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
+  std::string log() const { return e2e::file_text(box_.root() / "program.log"); }
 
   e2e::XServer x_;
   e2e::Sandbox box_;

@@ -106,15 +106,8 @@ class SettingsDialogSession : public ::testing::TestWithParam<bool> {
     std::ifstream in(box_.config() / "veltrane" / "registry.ini");
     return std::string((std::istreambuf_iterator<char>(in)), {});
   }
-  std::string log() const {
-    std::ifstream in(box_.root() / "program.log");
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
-  static std::filesystem::path artifact(const std::string& name) {
-    const auto dir = std::filesystem::current_path() / "e2e-screenshots";
-    std::filesystem::create_directories(dir);
-    return dir / name;
-  }
+  std::string log() const { return e2e::file_text(box_.root() / "program.log"); }
+  static std::filesystem::path artifact(const std::string& name) { return e2e::artifact(name); }
 
   e2e::XServer x_;
   e2e::Sandbox box_;

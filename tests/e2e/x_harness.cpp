@@ -601,6 +601,17 @@ std::vector<std::string> Sandbox::env(const XServer& x) const {
 
 std::filesystem::path program() { return VELTRANE_PROGRAM; }
 
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::filesystem::path artifact(const std::string& name) {
+  const auto dir = std::filesystem::current_path() / "e2e-screenshots";
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
 DialogUnits units_of_dialog(int width, int height, int units_w, int units_h) {
   DialogUnits u;
   for (int b = 1; b < 200; ++b) {

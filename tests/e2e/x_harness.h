@@ -155,6 +155,12 @@ DialogUnits units_of_dialog(int width, int height, int units_w = 177, int units_
 // The built program.
 std::filesystem::path program();
 
+// The whole text of a file (a program's log), empty when there is none.
+std::string file_text(const std::filesystem::path& path);
+
+// Where a screenshot is kept for a person to look at: beside the test program.
+std::filesystem::path artifact(const std::string& name);
+
 // Polls `ready` every 50 ms until it holds or the time is over.
 template <class F>
 bool wait_until(F ready, milliseconds timeout) {
