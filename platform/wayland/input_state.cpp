@@ -13,7 +13,7 @@ constexpr std::uint32_t kBtnLeft = 0x110, kBtnRight = 0x111, kBtnMiddle = 0x112;
 Message InputState::pointer_at(WindowId window, Point frame_point) {
   if (!first_seen_) first_seen_ = frame_point;
   last_ = frame_point;
-  return Message{window, WM_MOUSEMOVE, button_state(), packed_position(window)};
+  return Message{window, WM_MOUSEMOVE, button_state(), packed_position()};
 }
 
 Point InputState::position() const {
@@ -39,14 +39,22 @@ std::optional<Message> InputState::button(WindowId window, std::uint32_t evdev_b
     default:
       return std::nullopt;
   }
-  return Message{window, message, button_state(), packed_position(window)};
+  return Message{window, message, button_state(), packed_position()};
 }
 
-Message InputState::key(WindowId window, std::uint32_t evdev_key, bool pressed) {
-  if (evdev_key == kKeyLeftShift || evdev_key == kKeyRightShift) {
-    if (pressed) shifts_held_.insert(evdev_key);
-    else shifts_held_.erase(evdev_key);
+std::vector<Message> InputState::key(WindowId window, std::uint32_t evdev_key, bool pressed) {
+  if (pressed) {
+    keys_held_.insert(evdev_key);
+    return {key_message(window, evdev_key, true)};
   }
+  const bool press_seen = keys_held_.erase(evdev_key) > 0;
+  if (press_seen) return {key_message(window, evdev_key, false)};
+  return {key_message(window, evdev_key, true), key_message(window, evdev_key, false)};
+}
+
+bool InputState::shift_down() const { return keys_held_.count(kKeyLeftShift) || keys_held_.count(kKeyRightShift); }
+
+Message InputState::key_message(WindowId window, std::uint32_t evdev_key, bool pressed) {
   const int vk = virtual_key_of_evdev(evdev_key);
   // lParam: a repeat count of 1, the scan code in bits 16..23, and for a release the
   // previous-state and transition bits, as the system sets them.
@@ -65,7 +73,7 @@ std::uintptr_t InputState::button_state() const {
   return w;
 }
 
-std::intptr_t InputState::packed_position(WindowId /*window*/) const {
+std::intptr_t InputState::packed_position() const {
   const Point p = position();
   return MAKELPARAM(static_cast<unsigned>(p.x), static_cast<unsigned>(p.y));
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/wayland/output_layout.h"
@@ -28,18 +29,21 @@ class InputState {
   // A button of evdev code `button` (BTN_LEFT 0x110 ...) went down or up; nullopt for one
   // Win32 has no message for.
   std::optional<Message> button(WindowId window, std::uint32_t evdev_button, bool pressed);
-  // A key of evdev code `key` went down or up.
-  Message key(WindowId window, std::uint32_t evdev_key, bool pressed);
-  bool shift_down() const { return shifts_held_.size() > 0; }
+  // A key of evdev code `key` went down or up: its WM_KEYDOWN or WM_KEYUP. A release of a key
+  // whose press was not seen (it went down before the seat's keyboard reached us, as when a
+  // keyboard appears) is a press and a release: both messages, in that order.
+  std::vector<Message> key(WindowId window, std::uint32_t evdev_key, bool pressed);
+  bool shift_down() const;
 
  private:
   std::uintptr_t button_state() const;
-  std::intptr_t packed_position(WindowId window) const;
+  std::intptr_t packed_position() const;
+  static Message key_message(WindowId window, std::uint32_t evdev_key, bool pressed);
 
   Point start_;
   std::optional<Point> first_seen_;
   Point last_{};
-  std::set<std::uint32_t> shifts_held_;
+  std::set<std::uint32_t> keys_held_;
   bool left_ = false, right_ = false, middle_ = false;
 };
 

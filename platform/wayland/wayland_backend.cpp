@@ -84,7 +84,6 @@ struct WaylandBackend::Window {
 namespace {
 
 constexpr int kIdOk = 1;
-constexpr auto kPumpEvery = std::chrono::microseconds(1000);
 
 template <class T>
 T* bind(wl_registry* r, std::uint32_t name, const wl_interface* iface, std::uint32_t offered, std::uint32_t wanted) {
@@ -403,7 +402,6 @@ void WaylandBackend::wait_message() {
 }
 
 void WaylandBackend::pump(int timeout_ms) {
-  last_pump_ = std::chrono::steady_clock::now();
   if (!display_) {
     if (timeout_ms > 0) ::usleep(static_cast<useconds_t>(timeout_ms) * 1000);
     return;
@@ -432,10 +430,6 @@ void WaylandBackend::pump(int timeout_ms) {
     std::fflush(nullptr);
     ::_exit(1);
   }
-}
-
-void WaylandBackend::pump_if_due() {
-  if (std::chrono::steady_clock::now() - last_pump_ >= kPumpEvery) pump(0);
 }
 
 void WaylandBackend::count_pass() {
@@ -481,7 +475,6 @@ void WaylandBackend::note_first_glyph() {
 // ---- pointer, keyboard, cursor ----
 
 bool WaylandBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
-  pump_if_due();
   const Point p = input_.position();
   x = p.x;
   y = p.y;
@@ -551,7 +544,7 @@ void WaylandBackend::keyboard_entered(wl_surface* surface) {
 }
 
 void WaylandBackend::key(std::uint32_t key, bool pressed) {
-  post_message(input_.key(keyboard_view_ ? keyboard_view_->window : 0, key, pressed));
+  for (const Message& m : input_.key(keyboard_view_ ? keyboard_view_->window : 0, key, pressed)) post_message(m);
 }
 
 int WaylandBackend::message_box(const std::string& text, const std::string& /*caption*/) {
@@ -714,15 +707,11 @@ WindowId WaylandBackend::parent_window(WindowId id) {
 
 // ---- messages ----
 
-bool WaylandBackend::peek_message(Message& out) {
-  pump_if_due();
-  return queue_.peek(out);
-}
-
-bool WaylandBackend::take_message(Message& out) {
-  pump_if_due();
-  return queue_.take(out);
-}
+// The compositor's events are read only while the program sleeps or waits: the input of a
+// pass is then queued before the run loop looks at its first message, never in the middle of
+// the drain that follows, which would take it unseen.
+bool WaylandBackend::peek_message(Message& out) { return queue_.peek(out); }
+bool WaylandBackend::take_message(Message& out) { return queue_.take(out); }
 
 Store& WaylandBackend::store() {
   if (store_) return *store_;

@@ -14,7 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/message_queue.h"
-#include "platform/qt/instance_lock.h"
+#include "platform/posix/instance_lock.h"
 #include "platform/wayland/buffer_ring.h"
 #include "platform/wayland/input_state.h"
 #include "platform/wayland/output_layout.h"
@@ -140,7 +140,6 @@ class WaylandBackend : public Backend {
   void copy_into(Buffer& b, const View& v, const Rect& r);
   Buffer* make_buffer(View& v, int slot);
   void pump(int timeout_ms);  // flushes, reads what the compositor sent, dispatches it
-  void pump_if_due();
   void apply_cursor();
   void count_pass();
   void write_pass_log();
@@ -174,13 +173,12 @@ class WaylandBackend : public Backend {
   int cursor_count_ = 0;
   CursorShape cursor_shape_ = CursorShape::arrow;
 
-  std::chrono::steady_clock::time_point last_pump_{};
   // Tests: a clock that starts at VELTRANE_WAYLAND_CLOCK and moves only by the program's
   // sleeps, as the headless renderer's does, so the same seed gives the same frames.
   bool virtual_clock_ = false;
   std::uint32_t virtual_tick_ = 0;
 
-  platform::qt::InstanceLocks locks_;
+  platform::posix::InstanceLocks locks_;
   std::unique_ptr<Store> stored_;
   std::unique_ptr<Store> store_;
   std::string overrides_key_;

@@ -1,0 +1,190 @@
+// The full-screen saver and --window natively on Wayland, under Debian's sway in its headless
+// mode: the picture on each output (grim) against the headless renderer's frame of the same
+// size and seed, outputs that come while it runs, a key (wtype) that ends it, the window
+// that closes it, and the one-instance rule. The program stops itself after a set number
+// of passes on a clock that moves only by its sleeps, as the renderer's does (test hooks of
+// the Wayland backend), so its frame is the renderer's frame of that number.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/wayland/sway_harness.h"
+
+namespace {
+
+using e2e::milliseconds;
+using wl_e2e::OutputMode;
+
+constexpr std::uint32_t kSeed = 4242;
+constexpr int kFrames = 90;  // past the grace period, with columns well down the screen
+constexpr std::uint32_t kMagenta = 0xFF00FF;  // sway's background in these tests
+constexpr auto kStartTimeout = milliseconds(30000);
+
+std::filesystem::path program() { return VELTRANE_WAYLAND_PROGRAM; }
+
+// The renderer's frame: the full-screen saver on the headless backend, one monitor.
+std::optional<Picture> render(const std::filesystem::path& home, int width, int height) {
+  const auto out = home / ("render-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+  std::filesystem::create_directories(home / "config");
+  const std::vector<std::string> env{"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string()};
+  if (e2e::run({VELTRANE_RENDER, "--out", out.string(), "--size", std::to_string(width) + "x" + std::to_string(height),
+                "--seed", std::to_string(kSeed), "--frames", std::to_string(kFrames)},
+               env, milliseconds(60000)) != 0)
+    return std::nullopt;
+  Picture p;
+  if (!read_png(out.string(), p)) return std::nullopt;
+  return p;
+}
+
+// Pixels of `shot` that differ from the w x h block of `frame` at (x, y).
+long differences(const Picture& shot, const Picture& frame, int x, int y) {
+  if (shot.width + x > frame.width || shot.height + y > frame.height) return -1;
+  long n = 0;
+  for (int j = 0; j < shot.height; ++j)
+    for (int i = 0; i < shot.width; ++i) n += shot.at(i, j) != frame.at(x + i, y + j);
+  return n;
+}
+
+long count_of(const Picture& p, std::uint32_t rgb) {
+  return static_cast<long>(std::count(p.pixels.begin(), p.pixels.end(), rgb));
+}
+
+long lit(const Picture& p) {
+  return static_cast<long>(std::count_if(p.pixels.begin(), p.pixels.end(), [](std::uint32_t c) { return c != 0 && c != kMagenta; }));
+}
+
+class WaylandSaver : public ::testing::Test {
+ protected:
+  void start(const std::vector<OutputMode>& outputs) {
+    const std::string missing = e2e::missing_tools({"sway", "swaymsg", "grim", "wtype"});
+    if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
+    std::string why;
+    ASSERT_TRUE(sway_.start(outputs, why)) << why;
+    program_ = sway_.give(program());
+  }
+  // The program as the session's client; `frozen` runs it on the test clock until pass kFrames.
+  void run(e2e::Child& child, const std::vector<std::string>& args, bool frozen, const std::string& log) {
+    std::vector<std::string> env = sway_.env();
+    if (frozen) {
+      env.push_back("VELTRANE_WAYLAND_CLOCK=" + std::to_string(kSeed));
+      env.push_back("VELTRANE_WAYLAND_STOP_AFTER=" + std::to_string(kFrames));
+    }
+    std::vector<std::string> argv{program_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(child.spawn(sway_.as_user(argv), env, sway_.home() / log));
+  }
+  void wait_stopped(e2e::Child& child) {
+    ASSERT_TRUE(e2e::wait_until([&] { return wl_e2e::stopped(child.pid()) || !child.running(); }, kStartTimeout));
+    ASSERT_TRUE(wl_e2e::stopped(child.pid())) << e2e::file_text(sway_.home() / "saver.log");
+  }
+  // Waits until the output shows rain (lit pixels that are neither black nor sway's background).
+  bool rain_on(const std::string& output) {
+    return e2e::wait_until(
+        [&] {
+          const auto shot = sway_.screenshot(output, "");
+          return shot && lit(*shot) > 0;
+        },
+        kStartTimeout);
+  }
+
+  wl_e2e::Sway sway_;
+  std::filesystem::path program_;
+};
+
+TEST_F(WaylandSaver, OneOutputShowsTheRenderersFrameOfTheSameSizeAndSeed) {
+  start({{640, 360, 0, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, true, "saver.log");
+  wait_stopped(saver);
+  const auto shot = sway_.screenshot("HEADLESS-1", "wayland-one-output.png");
+  ASSERT_TRUE(shot);
+  const auto frame = render(sway_.home() / "render", 640, 360);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(shot->width, 640);
+  ASSERT_EQ(shot->height, 360);
+  EXPECT_GT(lit(*frame), 1000) << "the renderer's frame holds rain";
+  EXPECT_EQ(differences(*shot, *frame, 0, 0), 0);
+}
+
+TEST_F(WaylandSaver, TwoOutputsSideBySideShowTheTwoHalvesOfOneFrame) {
+  start({{640, 360, 0, 0}, {640, 360, 640, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, true, "saver.log");
+  wait_stopped(saver);
+  const auto left = sway_.screenshot("HEADLESS-1", "wayland-two-outputs-left.png");
+  const auto right = sway_.screenshot("HEADLESS-2", "wayland-two-outputs-right.png");
+  ASSERT_TRUE(left && right);
+  const auto frame = render(sway_.home() / "render", 1280, 360);
+  ASSERT_TRUE(frame);
+  EXPECT_GT(lit(*left), 0);
+  EXPECT_GT(lit(*right), 0);
+  EXPECT_EQ(differences(*left, *frame, 0, 0), 0);
+  EXPECT_EQ(differences(*right, *frame, 640, 0), 0);
+}
+
+TEST_F(WaylandSaver, AnOutputAddedWhileItRunsIsCoveredToo) {
+  start({{640, 360, 0, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, false, "saver.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  const std::string added = sway_.add_output({480, 270, 640, 0});
+  ASSERT_FALSE(added.empty());
+  // Beside the frame laid out at the start, the new output shows the rain's black, not the desktop.
+  std::optional<Picture> shot;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        shot = sway_.screenshot(added, "wayland-added-output.png");
+        return shot && shot->width == 480 && count_of(*shot, kMagenta) == 0;
+      },
+      kStartTimeout));
+  EXPECT_EQ(count_of(*shot, 0), 480L * 270L);
+  EXPECT_TRUE(saver.running());
+}
+
+TEST_F(WaylandSaver, AKeyEndsTheSaver) {
+  start({{640, 360, 0, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, false, "saver.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  ASSERT_TRUE(saver.running());
+  // Keys until it ends: those within the grace period after the start do not count.
+  std::optional<int> status;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        sway_.type_keys("x");
+        status = saver.wait_exit(milliseconds(300));
+        return status.has_value();
+      },
+      kStartTimeout));
+  EXPECT_EQ(*status, 0);
+}
+
+TEST_F(WaylandSaver, ASecondInstanceEndsAndTheFirstRunsOn) {
+  start({{640, 360, 0, 0}});
+  e2e::Child first, second;
+  run(first, {"/S"}, false, "first.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  run(second, {"/S"}, false, "second.log");
+  const auto status = second.wait_exit(kStartTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(first.running());
+}
+
+TEST_F(WaylandSaver, TheWindowShowsRainAndClosingItEndsTheRun) {
+  start({{640, 360, 0, 0}});
+  e2e::Child window;
+  run(window, {"--window"}, false, "window.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  const auto shot = sway_.screenshot("HEADLESS-1", "wayland-window.png");
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(sway_.swaymsg({"[app_id=veltrane]", "kill"}), 0);
+  const auto status = window.wait_exit(kStartTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
+}  // namespace
