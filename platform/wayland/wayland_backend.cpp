@@ -500,14 +500,27 @@ CursorShape WaylandBackend::set_cursor(CursorShape shape) {
 }
 
 void WaylandBackend::seat_capabilities(std::uint32_t caps) {
+  // A device that goes takes its object with it (the compositor makes it inert); one that
+  // comes (a keyboard plugged in, a virtual one) gets a new object.
   if ((caps & WL_SEAT_CAPABILITY_POINTER) && !pointer_) {
     pointer_ = wl_seat_get_pointer(seat_);
     wl_pointer_add_listener(pointer_, &pointer_listener, this);
+  } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && pointer_) {
+    wl_pointer_release(pointer_);
+    pointer_ = nullptr;
+    pointer_view_ = nullptr;
   }
   if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard_) {
     keyboard_ = wl_seat_get_keyboard(seat_);
     wl_keyboard_add_listener(keyboard_, &keyboard_listener, this);
+  } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && keyboard_) {
+    wl_keyboard_release(keyboard_);
+    keyboard_ = nullptr;
+    keyboard_view_ = nullptr;
   }
+  // Requests made in a listener go out at the next pump; these must reach the compositor
+  // before the new device's first events do.
+  wl_display_flush(display_);
 }
 
 void WaylandBackend::pointer_entered(wl_surface* surface, std::uint32_t serial, double x, double y) {
@@ -581,8 +594,9 @@ WaylandBackend::Window* WaylandBackend::live(WindowId id) {
 }
 
 WindowId WaylandBackend::create_window(const WindowRequest& request) {
-  // Dialog templates with controls are for a backend with controls.
-  if (!request.dialog || !request.dialog->controls.empty()) return 0;
+  // The rain's windows only: a captioned dialog needs a backend with controls, and the
+  // controls of a rain window's template are not made.
+  if (!request.dialog || (request.dialog->style & WS_CAPTION)) return 0;
   const DialogTemplate& t = *request.dialog;
   auto w = std::make_unique<Window>();
   w->style = t.style;

@@ -19,7 +19,7 @@ using e2e::milliseconds;
 using wl_e2e::OutputMode;
 
 constexpr std::uint32_t kSeed = 4242;
-constexpr int kFrames = 90;  // past the grace period, with columns well down the screen
+constexpr int kFrames = 400;  // columns all over the screen by then
 constexpr std::uint32_t kMagenta = 0xFF00FF;  // sway's background in these tests
 constexpr auto kStartTimeout = milliseconds(30000);
 
@@ -158,7 +158,8 @@ TEST_F(WaylandSaver, AKeyEndsTheSaver) {
         status = saver.wait_exit(milliseconds(300));
         return status.has_value();
       },
-      kStartTimeout));
+      kStartTimeout))
+      << e2e::file_text(sway_.home() / "saver.log");
   EXPECT_EQ(*status, 0);
 }
 
