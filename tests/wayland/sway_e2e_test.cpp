@@ -188,4 +188,44 @@ TEST_F(WaylandSaver, TheWindowShowsRainAndClosingItEndsTheRun) {
   EXPECT_EQ(*status, 0);
 }
 
+// Configuration mode without X: the settings dialog above the running rain on Qt's Wayland
+// platform. The keyboard does what a user would: Tab to the columns' bar, one step right
+// (the default 50 becomes 51), back to Apply (Shift+Tab past Exit, Revert still disabled),
+// Space; then Enter, the default button, is Exit.
+TEST_F(WaylandSaver, TheSettingsDialogAppliesAChangeWithoutX) {
+  start({{1280, 720, 0, 0}});
+  const auto dialogs = std::filesystem::path(VELTRANE_PROGRAM).parent_path() / "veltrane-dialogs";
+  if (std::filesystem::exists(dialogs)) sway_.give(dialogs);
+  const auto program = sway_.give(VELTRANE_PROGRAM);
+  e2e::Child config;
+  std::vector<std::string> env = sway_.env();
+  ASSERT_TRUE(config.spawn(sway_.as_user({program.string(), "/C"}), env, sway_.home() / "config.log"));
+  const auto dialog_there = [&] {
+    std::string tree;
+    return sway_.swaymsg({"-t", "get_tree"}, &tree) == 0 && tree.find("settings") != std::string::npos;
+  };
+  ASSERT_TRUE(e2e::wait_until(dialog_there, kStartTimeout)) << e2e::file_text(sway_.home() / "config.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  // The user clicks into the dialog.
+  ASSERT_EQ(sway_.swaymsg({"[title=\"settings\"]", "focus"}), 0);
+  const auto ini = sway_.config() / "veltrane" / "registry.ini";
+  const auto stored = [&] { return e2e::file_text(ini).find("lines_cnt=51") != std::string::npos; };
+  // A new virtual keyboard takes a moment to reach the client: wtype waits before its keys.
+  ASSERT_EQ(e2e::run(sway_.as_user({"wtype", "-s", "300", "-k", "Tab", "-s", "50", "-k", "Right"}), sway_.env(),
+                     milliseconds(10000)),
+            0);
+  ASSERT_FALSE(stored()) << "nothing is stored before Apply";
+  ASSERT_TRUE(sway_.screenshot("HEADLESS-1", "wayland-dialog.png"));
+  ASSERT_EQ(e2e::run(sway_.as_user({"wtype", "-s", "300", "-M", "shift", "-s", "50", "-k", "Tab", "-s", "50", "-k",
+                                    "Tab", "-s", "50", "-m", "shift", "-s", "50", "-k", "space"}),
+                     sway_.env(), milliseconds(10000)),
+            0);
+  EXPECT_TRUE(e2e::wait_until(stored, kStartTimeout)) << e2e::file_text(ini);
+  EXPECT_TRUE(config.running());
+  ASSERT_EQ(e2e::run(sway_.as_user({"wtype", "-s", "300", "-k", "Return"}), sway_.env(), milliseconds(10000)), 0);
+  const auto status = config.wait_exit(kStartTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
 }  // namespace
