@@ -740,6 +740,15 @@ cmd_installer() {
   command=${command//\"/}
   uninstaller=$("$WINE" winepath -u "$command" 2>/dev/null | tr -d '\r')
   [[ -f "$uninstaller" ]] || fail "the registered uninstaller [$command] is not there"
+  # The entry names the version, the publisher and a web page, and its size in KiB is the
+  # screen saver's and the uninstaller's bytes, each rounded up to whole KiB.
+  [[ "$(reg_value "$UNINSTALL" DisplayVersion)" == "$VERSION" ]] || fail "DisplayVersion is not $VERSION"
+  [[ -n "$(reg_value "$UNINSTALL" Publisher)" ]] || fail "no Publisher in the entry"
+  [[ "$(reg_value "$UNINSTALL" URLInfoAbout)" == https://* ]] || fail "no web page in the entry"
+  local size expected
+  size=$(reg_value "$UNINSTALL" EstimatedSize)
+  expected=$((($(stat -c %s "$system32/veltrane.scr") + 1023) / 1024 + ($(stat -c %s "$uninstaller") + 1023) / 1024))
+  ((size == expected)) || fail "EstimatedSize is [$size], not $expected KiB"
   "$WINE" "$command" /S >>"$STATE/wine.log" 2>&1 || fail "the silent uninstaller failed"
   # The uninstaller goes on from a copy of itself in the temporary folder.
   poll_until 60 uninstalled "$system32/veltrane.scr" "$uninstaller" ||
