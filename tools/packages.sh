@@ -12,7 +12,7 @@ RUN_PACKAGES=(cmake make g++ pkg-config libpng-dev libgif-dev libgtest-dev libgm
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick openbox x11-utils x11-xserver-utils
   xserver-xorg-core xserver-xorg-video-dummy g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64
   nsis icoutils clang libclang-rt-14-dev xscreensaver xsecurelock util-linux
-  desktop-file-utils libxml2-utils man-db dpkg-dev file lintian xscreensaver-data-extra appstream rpm rpmlint)
+  desktop-file-utils libxml2-utils man-db dpkg-dev file lintian xscreensaver-data-extra appstream rpm rpmlint cpio)
 
 install_packages() {
   local missing=()
