@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   }
   const FrontEndOptions& o = std::get<FrontEndOptions>(parsed);
   if (o.action == FrontEndOptions::Action::help) {
-    std::fputs(kFrontEndUsage, stdout);
+    std::fputs(front_end_usage().c_str(), stdout);
     return 0;
   }
   if (o.action == FrontEndOptions::Action::version) {
