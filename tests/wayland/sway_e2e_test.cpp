@@ -26,14 +26,16 @@ constexpr auto kStartTimeout = milliseconds(30000);
 std::filesystem::path program() { return VELTRANE_WAYLAND_PROGRAM; }
 
 // The renderer's frame: the full-screen saver on the headless backend, one monitor.
-std::optional<Picture> render(const std::filesystem::path& home, int width, int height) {
+std::optional<Picture> render(const std::filesystem::path& home, int width, int height,
+                              const std::vector<std::string>& settings = {}) {
   const auto out = home / ("render-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
   std::filesystem::create_directories(home / "config");
   const std::vector<std::string> env{"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string()};
-  if (e2e::run({VELTRANE_RENDER, "--out", out.string(), "--size", std::to_string(width) + "x" + std::to_string(height),
-                "--seed", std::to_string(kSeed), "--frames", std::to_string(kFrames)},
-               env, milliseconds(60000)) != 0)
-    return std::nullopt;
+  std::vector<std::string> argv{VELTRANE_RENDER, "--out", out.string(), "--size",
+                                std::to_string(width) + "x" + std::to_string(height), "--seed", std::to_string(kSeed),
+                                "--frames", std::to_string(kFrames)};
+  for (const std::string& s : settings) argv.insert(argv.end(), {"--set", s});
+  if (e2e::run(argv, env, milliseconds(60000)) != 0) return std::nullopt;
   Picture p;
   if (!read_png(out.string(), p)) return std::nullopt;
   return p;
@@ -108,6 +110,41 @@ TEST_F(WaylandSaver, OneOutputShowsTheRenderersFrameOfTheSameSizeAndSeed) {
   EXPECT_GT(lit(*frame), 1000) << "the renderer's frame holds rain";
   EXPECT_EQ(differences(*shot, *frame, 0, 0), 0);
 }
+
+// A scaled output: the frame is in the panel's pixels (no compositor scaling, so glyphs stay
+// sharp), and the automatic glyph scale follows the output's: 96 dots per inch a step, so
+// 192 (scale 2) and 144 (scale 1.5, rounding up) both give glyphs of scale 2.
+struct ScaledCase {
+  const char* name;
+  OutputMode mode;
+  int glyph_scale;
+};
+
+class ScaledOutput : public WaylandSaver, public ::testing::WithParamInterface<ScaledCase> {};
+
+TEST_P(ScaledOutput, ShowsTheFrameInDevicePixelsAtTheDesktopsGlyphScale) {
+  const ScaledCase& c = GetParam();
+  start({c.mode});
+  e2e::Child saver;
+  run(saver, {"/S"}, true, "saver.log");
+  wait_stopped(saver);
+  const auto shot = sway_.screenshot("HEADLESS-1", std::string("wayland-scaled-") + c.name + ".png");
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, c.mode.width);
+  ASSERT_EQ(shot->height, c.mode.height);
+  const auto frame =
+      render(sway_.home() / "render", c.mode.width, c.mode.height, {"lines_scale=" + std::to_string(c.glyph_scale)});
+  ASSERT_TRUE(frame);
+  EXPECT_GT(lit(*frame), 1000);
+  EXPECT_EQ(differences(*shot, *frame, 0, 0), 0);
+}
+
+const ScaledCase kScaled[] = {
+    {"Double", {1280, 720, 0, 0, "2"}, 2},
+    {"OneAndAHalf", {960, 540, 0, 0, "1.5"}, 2},
+};
+std::string scaled_name(const ::testing::TestParamInfo<ScaledCase>& c) { return c.param.name; }
+INSTANTIATE_TEST_SUITE_P(Wayland, ScaledOutput, ::testing::ValuesIn(kScaled), scaled_name);
 
 TEST_F(WaylandSaver, TwoOutputsSideBySideShowTheTwoHalvesOfOneFrame) {
   start({{640, 360, 0, 0}, {640, 360, 640, 0}});

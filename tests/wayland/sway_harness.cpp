@@ -67,7 +67,7 @@ bool Sway::start(const std::vector<OutputMode>& outputs, std::string& why) {
   conf << "xwayland disable\ndefault_border none\nfocus_follows_mouse no\noutput * bg #FF00FF solid_color\n";
   for (std::size_t i = 0; i < outputs.size(); ++i)
     conf << "output HEADLESS-" << i + 1 << " resolution " << outputs[i].width << "x" << outputs[i].height
-         << " position " << outputs[i].x << " " << outputs[i].y << "\n";
+         << " position " << outputs[i].x << " " << outputs[i].y << " scale " << outputs[i].scale << "\n";
   conf.close();
   if (as_nobody_) {
     for (const auto& entry : fs::recursive_directory_iterator(root_))

@@ -19,7 +19,8 @@ namespace wl_e2e {
 using e2e::milliseconds;
 
 struct OutputMode {
-  int width = 0, height = 0, x = 0, y = 0;
+  int width = 0, height = 0, x = 0, y = 0;  // the mode; the position in the logical layout
+  const char* scale = "1";
 };
 
 class Sway {
