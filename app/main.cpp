@@ -11,7 +11,7 @@
 #include "app/front_end_options.h"
 #include "app/hack_mode.h"
 #include "framework/cwinapp.h"
-#include "platform/qt/end_signals.h"
+#include "platform/posix/end_signals.h"
 #include "platform/qt/host_window.h"
 #include "platform/qt/qt_backend.h"
 #include "settings/saver_settings.h"
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   if (o.mode == FrontEndOptions::Mode::table) return run_mode_table(argv[0], o.mode_args);
 
   // Before the display is opened: a host may end its hack at any moment.
-  platform::qt::install_end_signals();
+  platform::posix::install_end_signals();
   char* program_only[] = {argv[0], nullptr};
   backend.start(1, program_only);
   platform::WindowId host = 0;

@@ -32,13 +32,15 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform", {}},
     {"platform/store", {"platform"}},
     {"platform/headless", {"platform", "platform/store"}},
-    {"platform/qt", {"platform", "platform/store"}},
+    {"platform/posix", {"platform"}},
+    {"platform/x11", {"platform"}},
+    {"platform/qt", {"platform", "platform/store", "platform/posix", "platform/x11"}},
     {"platform/win32", {"platform", "platform/store"}},
 };
 
 // Files that join layers by design: the Linux program's entry puts the program on its backend.
 const std::map<std::string, std::set<std::string>> kEntries = {
-    {"app/main.cpp", {"platform/qt"}},
+    {"app/main.cpp", {"platform/qt", "platform/posix"}},
 };
 
 const std::set<std::string> kUnchecked = {"tests", "tools", "bench", "fuzz", "build", "cmake", "installer",
@@ -135,7 +137,8 @@ TEST(LayerIncludes, TheRulesAllowNoCycle) {
     if (state[folder] == 0) visit(folder);
   }
   // No backend is allowed anywhere above the platform.
-  for (const char* backend : {"platform/headless", "platform/qt", "platform/win32", "platform/store"})
+  for (const char* backend :
+       {"platform/headless", "platform/qt", "platform/win32", "platform/store", "platform/posix", "platform/x11"})
     for (const char* above : {"app", "dialog", "rain", "glyphs", "settings", "run", "res", "framework"})
       EXPECT_FALSE(kAllowed.at(above).count(backend)) << above << " > " << backend;
 }

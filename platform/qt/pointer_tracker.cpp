@@ -8,9 +8,9 @@ namespace platform::qt {
 
 QPoint PointerTracker::position(const std::function<QPoint()>& query) {
   const std::uint32_t now = clock_();
-  if (const auto known = last_.fresh(now)) return *known;
+  if (const auto known = last_.fresh(now)) return QPoint(known->x, known->y);
   const QPoint asked = query();
-  last_.seen(asked, now);
+  last_.seen({asked.x(), asked.y()}, now);
   return asked;
 }
 
@@ -21,8 +21,10 @@ bool PointerTracker::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::Enter:
       // Not every enter event carries a position.
-      if (const auto* e = dynamic_cast<const QSinglePointEvent*>(event))
-        last_.seen(e->globalPosition().toPoint(), clock_());
+      if (const auto* e = dynamic_cast<const QSinglePointEvent*>(event)) {
+        const QPoint at = e->globalPosition().toPoint();
+        last_.seen({at.x(), at.y()}, clock_());
+      }
       break;
     default:
       break;

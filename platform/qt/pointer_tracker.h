@@ -1,7 +1,4 @@
-// The pointer's last known position, taken from the pointer events Qt delivers, so that
-// asking for it every pass of the run loop costs no round trip to the X server. Only when
-// no event has come for a while (the pointer still, or over a window not ours) is the
-// server asked again.
+// The pointer's last known position from the pointer events Qt delivers (platform/x11/last_pointer.h).
 #pragma once
 
 #include <QtCore/QObject>
@@ -9,29 +6,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+
+#include "platform/x11/last_pointer.h"
 
 namespace platform::qt {
-
-// When the last known position must be asked for anew.
-class LastPointer {
- public:
-  static constexpr std::uint32_t kRefreshMs = 250;
-
-  void seen(QPoint at, std::uint32_t now) {
-    at_ = at;
-    since_ = now;
-  }
-  // The known position, or nullopt when it is missing or older than kRefreshMs (tick wrap safe).
-  std::optional<QPoint> fresh(std::uint32_t now) const {
-    if (!at_ || now - since_ > kRefreshMs) return std::nullopt;
-    return at_;
-  }
-
- private:
-  std::optional<QPoint> at_;
-  std::uint32_t since_ = 0;
-};
 
 class PointerTracker : public QObject {
  public:
@@ -46,7 +24,7 @@ class PointerTracker : public QObject {
 
  private:
   Clock clock_;
-  LastPointer last_;
+  x11::LastPointer last_;
 };
 
 }  // namespace platform::qt

@@ -26,8 +26,8 @@
 #include <thread>
 
 #include "platform/qt/surface_widget.h"
-#include "platform/qt/end_signals.h"
-#include "platform/qt/x_resources.h"
+#include "platform/posix/end_signals.h"
+#include "platform/x11/x_resources.h"
 #include "platform/store/ini_store.h"
 #include "platform/store/overlay_store.h"
 
@@ -199,7 +199,7 @@ void QtBackend::idle(std::uint32_t ms) {
   if (app_ && !shutting_down_) present();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   if (presenter_) presenter_->wait_idle();
-  if (end_signal_received()) exit_process(0);
+  if (posix::end_signal_received()) exit_process(0);
 }
 
 bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
@@ -294,7 +294,7 @@ IRect QtBackend::virtual_screen() {
 int QtBackend::dots_per_inch(WindowId /*w*/) {
   // X has one setting for every monitor; without it the desktop is at 100 %.
   if (shutting_down_ || !x_.is_open()) return 96;
-  const std::optional<double> dpi = xft_dpi(x_.resource_text());
+  const std::optional<double> dpi = x11::xft_dpi(x_.resource_text());
   return dpi ? static_cast<int>(*dpi + 0.5) : 96;
 }
 

@@ -12,10 +12,10 @@
 #include "platform/backend.h"
 #include "platform/message_queue.h"
 #include "platform/qt/dialog_units.h"
-#include "platform/qt/instance_lock.h"
+#include "platform/posix/instance_lock.h"
 #include "platform/qt/pointer_tracker.h"
-#include "platform/qt/x11_display.h"
-#include "platform/qt/x11_presenter.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_presenter.h"
 
 class QApplication;
 class QDialog;
@@ -187,7 +187,7 @@ class QtBackend : public Backend {
   CursorShape cursor_shape_ = CursorShape::arrow;
   bool override_cursor_ = false;
 
-  InstanceLocks locks_;
+  posix::InstanceLocks locks_;
   std::unique_ptr<Store> stored_;
   std::unique_ptr<Store> store_;  // stored_, or an overlay of it
   std::string overrides_key_;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/qt/end_signals.h"
+#include "platform/posix/end_signals.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/surface_widget.h"
 #include "platform/win32_codes.h"
@@ -421,7 +421,7 @@ void QtBackend::present() {
 
 void QtBackend::pump_native() {
   if (!app_ || shutting_down_) return;
-  if (end_signal_received()) exit_process(0);
+  if (posix::end_signal_received()) exit_process(0);
   present();
   // The program drains the queue in bursts (a thousand peeks after a re-layout): Qt's
   // events, and the restacking checks with their round trips, are handled at most once in

@@ -1,5 +1,5 @@
-// The Qt backend's parts that need no display: the flock instance lock (across real
-// processes) and the mapping of native input onto Win32 messages.
+// The Linux backends' parts that need no display: the flock instance lock (across real
+// processes), the mapping of Qt input onto Win32 messages, X resources and the pointer cache.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -21,13 +21,13 @@
 
 #include "framework/win_types.h"
 #include "platform/qt/input_translation.h"
-#include "platform/qt/instance_lock.h"
-#include "platform/qt/x_resources.h"
-#include "platform/qt/pointer_tracker.h"
+#include "platform/posix/instance_lock.h"
+#include "platform/x11/x_resources.h"
+#include "platform/x11/last_pointer.h"
 
 namespace {
 
-using platform::qt::InstanceLocks;
+using platform::posix::InstanceLocks;
 namespace fs = std::filesystem;
 
 // A runtime folder and a TMPDIR of the test's own; the environment is put back afterwards.
@@ -337,15 +337,15 @@ TEST(XResources, XftDpiIsReadFromTheResourceTextAsXrdbWritesIt) {
       {"*dpi:\t192\nXft.dpis:\t192\nxft.dpi:\t192\n", std::nullopt},  // other names, as Qt reads them
       {"Xft.dpi", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::qt::xft_dpi(c.text), c.dpi) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(platform::x11::xft_dpi(c.text), c.dpi) << c.text;
 }
 
 // The pointer position comes from events; the server is asked again only when the last
 // known one is older than the refresh time.
 TEST(LastPointer, IsFreshForTheRefreshTimeAfterAnEventAcrossTheTickWrap) {
-  platform::qt::LastPointer last;
+  platform::x11::LastPointer last;
   EXPECT_FALSE(last.fresh(1000)) << "known before any event";
-  const std::uint32_t k = platform::qt::LastPointer::kRefreshMs;
+  const std::uint32_t k = platform::x11::LastPointer::kRefreshMs;
   struct Step {
     std::uint32_t seen, asked;
     bool fresh;
@@ -358,11 +358,11 @@ TEST(LastPointer, IsFreshForTheRefreshTimeAfterAnEventAcrossTheTickWrap) {
       {0xFFFFFFF0u, 0xFFFFFFF0u + k + 1, false},
   };
   for (const Step& s : steps) {
-    last.seen(QPoint(7, 9), s.seen);
+    last.seen({7, 9}, s.seen);
     const auto at = last.fresh(s.asked);
     EXPECT_EQ(at.has_value(), s.fresh) << s.seen << " -> " << s.asked;
     if (at) {
-      EXPECT_EQ(*at, QPoint(7, 9));
+      EXPECT_EQ(*at, (platform::x11::PointerAt{7, 9}));
     }
   }
 }

@@ -1,6 +1,6 @@
-// Xlib helpers on a connection of our own, beside Qt's. Errors are caught by a handler
+// Xlib helpers on a connection of our own, beside a toolkit's (Qt's). Errors are caught by a handler
 // that only records them, so a window destroyed under us is an answer, not a crash.
-#include "platform/qt/x11_display.h"
+#include "platform/x11/x11_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

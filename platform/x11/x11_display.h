@@ -1,4 +1,4 @@
-// What we ask of the X server directly, where Qt has no API: the state of windows that are
+// What we ask of the X server directly, where a toolkit (Qt) has no API: the state of windows that are
 // not ours (a host's preview area, the first instance's saver window), a search of the
 // top-level windows by title, and raising, maximising and restacking them. The calls
 // never let an X error end the process: a window that has gone reads as gone.
@@ -23,7 +23,7 @@ struct WindowState {
   int root_x = 0, root_y = 0;  // the origin in screen coordinates
 };
 
-// Makes the loss of any Xlib connection of the process (ours or Qt's) end the process with
+// Makes the loss of any Xlib connection of the process (ours or a toolkit's) end the process with
 // status 1 through exit(), so the end-of-process hooks see it; Xlib would end it anyway.
 void end_process_on_connection_loss();
 // Whether an Xlib connection of the process has broken.
@@ -80,7 +80,7 @@ class Connection {
   // A client message to the root window, as window managers take requests.
   void ask_window_manager(WindowXid w, const char* request, std::initializer_list<long> data);
 
-  void* display_ = nullptr;  // Display*, kept opaque so no Xlib macro leaks into Qt code
+  void* display_ = nullptr;  // Display*, kept opaque so no Xlib macro leaks into toolkit code
   bool tried_ = false;
 };
 

@@ -1,5 +1,5 @@
 // MIT-SHM and plain-image presenting of surfaces on our own Xlib connection.
-#include "platform/qt/x11_presenter.h"
+#include "platform/x11/x11_presenter.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

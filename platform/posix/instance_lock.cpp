@@ -1,7 +1,7 @@
 // The per-user instance lock on Linux: flock on a file that only its owner can open, in a
 // folder that only its owner can write. The kernel drops the lock when the process ends, so
 // a crash leaves no stale lock.
-#include "platform/qt/instance_lock.h"
+#include "platform/posix/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-namespace platform::qt {
+namespace platform::posix {
 
 namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
@@ -162,4 +162,4 @@ bool InstanceLocks::guarded(Handle lock) const {
   return e && e->fd >= 0;
 }
 
-}  // namespace platform::qt
+}  // namespace platform::posix

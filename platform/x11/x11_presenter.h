@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/surface.h"
-#include "platform/qt/x11_display.h"
+#include "platform/x11/x11_display.h"
 
 namespace platform::x11 {
 

@@ -1,11 +1,11 @@
 // A flag set from the signal handler; everything else happens on the GUI thread.
-#include "platform/qt/end_signals.h"
+#include "platform/posix/end_signals.h"
 
 #include <signal.h>
 
 #include <initializer_list>
 
-namespace platform::qt {
+namespace platform::posix {
 
 namespace {
 volatile sig_atomic_t received = 0;
@@ -27,4 +27,4 @@ void install_end_signals() {
 
 bool end_signal_received() { return received != 0; }
 
-}  // namespace platform::qt
+}  // namespace platform::posix

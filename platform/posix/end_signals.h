@@ -3,9 +3,9 @@
 // (xsecurelock's reset) is ignored; SIGSTOP and SIGCONT pause and resume as they do.
 #pragma once
 
-namespace platform::qt {
+namespace platform::posix {
 
 void install_end_signals();
 bool end_signal_received();
 
-}  // namespace platform::qt
+}  // namespace platform::posix

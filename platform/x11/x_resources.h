@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-namespace platform::qt {
+namespace platform::x11 {
 
 // The value of "Xft.dpi" in the resource text, when it is a positive number.
 std::optional<double> xft_dpi(std::string_view resources);
 
-}  // namespace platform::qt
+}  // namespace platform::x11

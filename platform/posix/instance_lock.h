@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace platform::qt {
+namespace platform::posix {
 
 class InstanceLocks {
  public:
@@ -52,4 +52,4 @@ class InstanceLocks {
   Handle next_ = 1;
 };
 
-}  // namespace platform::qt
+}  // namespace platform::posix

@@ -1,10 +1,10 @@
 // One "name:\tvalue" entry per line, as xrdb writes them; the last entry of a name wins.
-#include "platform/qt/x_resources.h"
+#include "platform/x11/x_resources.h"
 
 #include <cstdlib>
 #include <string>
 
-namespace platform::qt {
+namespace platform::x11 {
 
 namespace {
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -32,4 +32,4 @@ std::optional<double> xft_dpi(std::string_view resources) {
   return found;
 }
 
-}  // namespace platform::qt
+}  // namespace platform::x11
