@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#undef CursorShape  // an X request class, and our cursor type
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
@@ -280,7 +281,7 @@ int XlibBackend::dots_per_inch(WindowId /*w*/) {
   // when the resources change.
   if (shutting_down_ || !started_) return 96;
   if (!dpi_) {
-    const std::optional<double> dpi = xft_dpi(x_.resource_text());
+    const std::optional<double> dpi = x11::xft_dpi(x_.resource_text());
     dpi_ = dpi ? static_cast<int>(*dpi + 0.5) : 96;
   }
   return *dpi_;

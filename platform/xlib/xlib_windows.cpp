@@ -7,11 +7,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#undef CursorShape  // an X request class, and our cursor type
 #include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "platform/dialog_units.h"
 #include "platform/posix/end_signals.h"
 
 namespace platform::xlib {
@@ -551,7 +553,3 @@ bool XlibBackend::take_message(Message& out) {
 void XlibBackend::post_message(const Message& m) { queue_.post(m); }
 
 }  // namespace platform::xlib
-
-namespace platform {
-Backend& backend() { return xlib::xlib_backend(); }
-}  // namespace platform
