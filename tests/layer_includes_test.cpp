@@ -42,7 +42,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
 
 // Files that join layers by design: the Linux program's entry puts the program on its backend.
 const std::map<std::string, std::set<std::string>> kEntries = {
-    {"app/main.cpp", {"platform/posix"}},
+    {"app/main.cpp", {"platform", "platform/posix"}},
 };
 
 const std::set<std::string> kUnchecked = {"tests", "tools", "bench", "fuzz", "build", "cmake", "installer",

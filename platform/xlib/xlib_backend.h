@@ -109,6 +109,7 @@ class XlibBackend final : public Backend, public Desktop {
     IRect rect;          // x, y relative to its parent
     int root_x = 0, root_y = 0;
     bool ours = false;   // the --window host: closing it destroys it
+    std::optional<std::uint32_t> map_asked;  // when our window was last asked to show and has not yet
   };
 
   Own* own(WindowId id);
@@ -124,6 +125,8 @@ class XlibBackend final : public Backend, public Desktop {
   void handle(const void* event);
   void present();
   void present_window(Own& r);
+  void remap_host();
+  static constexpr std::uint32_t kRemapMs = 250;
   void idle(std::uint32_t ms);
   void load_monitors();
   void set_icon(unsigned long window);

@@ -136,7 +136,8 @@ WindowId XlibBackend::make_host_window(int width, int height, const std::string&
   XMapWindow(d, w);
   Watched host;
   host.ours = true;
-  host.mapped = true;
+  host.mapped = true;  // as far as the program is concerned: it is being shown
+  host.map_asked = tick_count();
   host.rect = IRect{0, 0, width, height};
   watched_[w] = host;
   return w;
@@ -214,8 +215,8 @@ WindowId XlibBackend::create_window(const WindowRequest& request) {
       XChangeProperty(d, r->id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&pid), 1);
       set_icon(r->id);
-      if (!r->title.empty()) set_utf8_name(d, r->id, r->title);
     }
+    if (!r->title.empty()) set_utf8_name(d, r->id, r->title);
   }
   if (r->on_root) {
     XSelectInput(d, request.parent, StructureNotifyMask | PropertyChangeMask | ExposureMask);
@@ -369,8 +370,8 @@ void XlibBackend::set_title(WindowId id, const std::string& title) {
   Own* r = live(id);
   if (!r) return;
   r->title = title;
-  // Windows inside a host are no top-level windows: nothing for a window manager to read.
-  if (!r->child) set_utf8_name(dpy(display()), id, title);
+  // A name only, also inside a host: a property, which no window manager is asked about.
+  if (!r->on_root) set_utf8_name(dpy(display()), id, title);
 }
 
 void XlibBackend::minimize(WindowId id) {
@@ -447,10 +448,15 @@ void XlibBackend::handle(const void* event) {
       return;
     }
     case MapNotify:
-      if (auto it = watched_.find(e.xmap.window); it != watched_.end()) it->second.mapped = true;
+      if (auto it = watched_.find(e.xmap.window); it != watched_.end()) {
+        it->second.mapped = true;
+        it->second.map_asked.reset();
+      }
       return;
     case UnmapNotify:
-      if (auto it = watched_.find(e.xunmap.window); it != watched_.end()) it->second.mapped = false;
+      if (auto it = watched_.find(e.xunmap.window); it != watched_.end()) {
+        it->second.mapped = false;
+      }
       if (Own* r = own(e.xunmap.window)) r->exposed = false;
       return;
     case DestroyNotify: {
@@ -512,9 +518,21 @@ void XlibBackend::pump() {
   XEvent e;
   // The presenter's completion events are left in the queue for it.
   while (XCheckIfEvent(d, &e, not_presenter_event, reinterpret_cast<XPointer>(&completion_type_))) handle(&e);
+  remap_host();
   present();
   if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
   if (cursor_count_ < 0) update_grabs();    // until the grab holds
+}
+
+void XlibBackend::remap_host() {
+  // A window manager that starts just as our window is mapped can drop the request with
+  // the rest of its start-up events: asked again until the window shows.
+  const std::uint32_t now = tick_count();
+  for (auto& [id, w] : watched_) {
+    if (!w.ours || !w.alive || !w.map_asked || now - *w.map_asked < kRemapMs) continue;
+    w.map_asked = now;
+    XMapWindow(dpy(display()), id);
+  }
 }
 
 void XlibBackend::present_window(Own& r) {
