@@ -1,19 +1,41 @@
-// A flag set from the signal handler; everything else happens on the GUI thread.
+// A flag set from the signal handler; everything else happens on the main thread.
 #include "platform/posix/end_signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace platform::posix {
 
 namespace {
-volatile sig_atomic_t received = 0;
+volatile sig_atomic_t received = 0;  // the signal, 0 for none
 
-void note_end(int) { received = 1; }
+void note_end(int signal) { received = signal; }
+
+// The last end-of-process hook: whatever ended the process after a host's signal, it ends by
+// that signal.
+void die_by_end_signal() {
+  const int signal = received;
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  struct sigaction fall {};
+  fall.sa_handler = SIG_DFL;
+  sigemptyset(&fall.sa_mask);
+  sigaction(signal, &fall, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  ::_exit(128 + signal);  // not reached: the default action of these signals ends the process
+}
 }  // namespace
 
 void install_end_signals() {
+  std::atexit(die_by_end_signal);
   struct sigaction action {};
   action.sa_handler = note_end;
   sigemptyset(&action.sa_mask);

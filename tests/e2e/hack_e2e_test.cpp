@@ -6,6 +6,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,19 @@ std::string hex_id(unsigned long id) {
 }
 
 long count_of(const e2e::Pixels& p, std::uint32_t v) { return std::count(p.rgb.begin(), p.rgb.end(), v); }
+
+// A host's end signal ends its hack by that very signal, after the hack has cleaned up: hosts
+// take any other end (an exit status, even 0) for a failure.
+::testing::AssertionResult died_by(e2e::Child& hack, int signal) {
+  const auto status = hack.wait_status(kEndWithin);
+  if (!status) return ::testing::AssertionFailure() << "still running after signal " << signal;
+  if (!WIFSIGNALED(*status))
+    return ::testing::AssertionFailure() << "exited with status " << WEXITSTATUS(*status) << ", not by signal "
+                                         << signal;
+  if (WTERMSIG(*status) != signal)
+    return ::testing::AssertionFailure() << "died by signal " << WTERMSIG(*status) << ", not " << signal;
+  return ::testing::AssertionSuccess();
+}
 
 class HackSession : public ::testing::Test {
  protected:
@@ -194,9 +208,7 @@ TEST_F(HackSession, SeveralHacksDrawEachInItsOwnHostWindowOnly) {
 
   // SIGTERM ends one, the others go on.
   ::kill(hacks[0].pid(), SIGTERM);
-  const auto status = hacks[0].wait_exit(kEndWithin);
-  ASSERT_TRUE(status) << "SIGTERM did not end the hack";
-  EXPECT_EQ(*status, 0) << log();
+  ASSERT_TRUE(died_by(hacks[0], SIGTERM)) << log();
   EXPECT_TRUE(hacks[1].running());
   EXPECT_TRUE(hacks[2].running());
   EXPECT_TRUE(wait_for_rain(areas[1], milliseconds(5000)));
@@ -262,9 +274,7 @@ TEST_P(EndSignals, EndOnlyWhatAHostEndsWith) {
   ASSERT_TRUE(wait_for_rain(a)) << log();
   ::kill(hack.pid(), c.signal);
   if (c.ends) {
-    const auto status = hack.wait_exit(kEndWithin);
-    ASSERT_TRUE(status) << "still running after the signal";
-    EXPECT_EQ(*status, 0) << log();
+    ASSERT_TRUE(died_by(hack, c.signal)) << log();
     EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty()) << "its window was left behind";
     return;
   }
@@ -341,9 +351,7 @@ TEST_F(HackSession, OnTheRootWindowItDrawsOnTheRootItself) {
       << "the uncovered part of the root was not drawn again";
   // At the end the root shows its own background again.
   ::kill(hack.pid(), SIGTERM);
-  const auto status = hack.wait_exit(kEndWithin);
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 0) << log();
+  ASSERT_TRUE(died_by(hack, SIGTERM)) << log();
   const e2e::Pixels after = x_.screenshot(0, 0, kWidth, kHeight);
   EXPECT_EQ(count_of(after, kRoot), static_cast<long>(after.rgb.size())) << "rain left on the root";
 }
@@ -414,9 +422,7 @@ TEST_F(HackSession, RootBesideAWindowIdDrawsInThatWindow) {
             static_cast<long>(other.width) * other.height)
       << "the window of the variable was drawn in";
   ::kill(hack.pid(), SIGTERM);
-  const auto status = hack.wait_exit(kEndWithin);
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 0) << log();
+  ASSERT_TRUE(died_by(hack, SIGTERM)) << log();
 }
 
 // ---- the command line without a display ----

@@ -116,6 +116,12 @@ bool Child::spawn(const std::vector<std::string>& argv, const std::vector<std::s
 bool Child::running() { return pid_ > 0 && !wait_exit(milliseconds(0)); }
 
 std::optional<int> Child::wait_exit(milliseconds timeout) {
+  const auto status = wait_status(timeout);
+  if (!status) return std::nullopt;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+}
+
+std::optional<int> Child::wait_status(milliseconds timeout) {
   if (status_) return status_;
   if (pid_ <= 0) return std::nullopt;
   const auto end = Clock::now() + timeout;
@@ -123,7 +129,7 @@ std::optional<int> Child::wait_exit(milliseconds timeout) {
     int status = 0;
     const pid_t got = ::waitpid(pid_, &status, WNOHANG);
     if (got == pid_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = status;
       pid_ = -1;
       return status_;
     }

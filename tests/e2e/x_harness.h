@@ -41,11 +41,13 @@ class Child {
   // The exit status once it has ended within the time; nullopt while it still runs.
   // A death by signal is reported as 128 + the signal number.
   std::optional<int> wait_exit(milliseconds timeout);
+  // The same wait, giving waitpid's status word (for WIFSIGNALED, WTERMSIG, WIFEXITED).
+  std::optional<int> wait_status(milliseconds timeout);
   void stop();  // SIGTERM, then SIGKILL
 
  private:
   pid_t pid_ = -1;
-  std::optional<int> status_;
+  std::optional<int> status_;  // waitpid's status word
 };
 
 // Sets name=value in an environment list, replacing an earlier value of the name.

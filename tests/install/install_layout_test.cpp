@@ -9,6 +9,7 @@
 #include "installed_tree.h"
 #include "png_reader.h"
 #include "settings_reference.h"
+#include "veltrane_version.h"
 
 namespace install_test {
 namespace {
@@ -135,6 +136,78 @@ TEST_F(Installed, MenuEntryOpensTheSettings) {
   EXPECT_TRUE(fs::exists(at("share/icons/hicolor/48x48/apps/" + keys["Icon"] + ".png")));
   EXPECT_EQ(keys["Categories"].find("Screensaver"), std::string::npos)
       << "that category means the entry starts the saver itself";
+}
+
+// ---- the AppStream metadata ----
+
+constexpr const char* kMetainfo = "share/metainfo/org.example.veltrane.metainfo.xml";
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+TEST_F(Installed, AppStreamMetadataPassesTheValidatorPedantically) {
+  // The tree as well: it checks the launchable desktop entry and the icon beside the file.
+  const Ran file = run({"appstreamcli", "validate", "--no-net", "--pedantic", at(kMetainfo).string()});
+  EXPECT_EQ(file.status, 0) << file.output;
+  const Ran tree =
+      run({"appstreamcli", "validate-tree", "--no-net", "--pedantic", InstalledTree::get().prefix().parent_path().string()});
+  EXPECT_EQ(tree.status, 0) << tree.output;
+  for (const Ran* r : {&file, &tree})
+    for (const std::string& line : lines_of(r->output))
+      EXPECT_TRUE(line.rfind("E:", 0) != 0 && line.rfind("W:", 0) != 0 && line.rfind("I:", 0) != 0 &&
+                  line.rfind("P:", 0) != 0)
+          << line;
+}
+
+TEST_F(Installed, AppStreamReleasesAreTheChangelogsEntries) {
+  const std::string changelog = (fs::path(VELTRANE_SOURCE_DIR) / "packaging/changelog").string();
+  const auto versions = lines_of(run({"dpkg-parsechangelog", "-l", changelog, "--all", "-S", "Version"}).output);
+  const auto dates = lines_of(run({"dpkg-parsechangelog", "-l", changelog, "--all", "-S", "Date"}).output);
+  ASSERT_FALSE(versions.empty());
+  ASSERT_EQ(versions.size(), dates.size());
+  EXPECT_EQ(versions.front(), VELTRANE_VERSION_TEXT) << "the newest entry is the project version";
+  std::vector<std::string> release_versions, release_dates;
+  for (std::size_t i = 1;; ++i) {
+    const std::string n = std::to_string(i);
+    const Ran v = run({"xmllint", "--xpath", "string(//releases/release[" + n + "]/@version)", at(kMetainfo).string()});
+    if (trimmed(v.output).empty()) break;
+    release_versions.push_back(trimmed(v.output));
+    release_dates.push_back(trimmed(
+        run({"xmllint", "--xpath", "string(//releases/release[" + n + "]/@date)", at(kMetainfo).string()}).output));
+  }
+  EXPECT_EQ(release_versions, versions);
+  std::vector<std::string> iso;  // the changelog's RFC 2822 dates as the calendar date in UTC
+  for (const auto& d : dates) iso.push_back(trimmed(run({"date", "-u", "-d", d, "+%F"}).output));
+  EXPECT_EQ(release_dates, iso);
+  const Ran items = run({"xmllint", "--xpath", "count(//releases/release[1]/description/ul/li)", at(kMetainfo).string()});
+  EXPECT_NE(trimmed(items.output), "0") << "the newest release says what it brings";
+}
+
+TEST_F(Installed, AppStreamLaunchesTheSettingsEntryWithTheProgramIcon) {
+  const auto value = [&](const std::string& expression) {
+    return trimmed(run({"xmllint", "--xpath", "string(" + expression + ")", at(kMetainfo).string()}).output);
+  };
+  EXPECT_EQ(value("/component/@type"), "desktop-application");
+  EXPECT_EQ(value("//launchable[@type='desktop-id']"), "veltrane.desktop");
+  EXPECT_EQ(desktop_keys(at("share/applications/" + value("//launchable[@type='desktop-id']")))["Exec"], "veltrane /C");
+  EXPECT_TRUE(fs::exists(at("share/icons/hicolor/128x128/apps/" + value("//icon[@type='stock']") + ".png")));
+  EXPECT_TRUE(fs::exists(at("bin/" + value("//provides/binary"))));
+  EXPECT_EQ(value("//content_rating/@type"), "oars-1.1");
+  // The screenshots are the README's pictures, under the home page's images/.
+  for (const char* picture : {"rain.png", "colours.png"}) {
+    EXPECT_TRUE(fs::exists(fs::path(VELTRANE_SOURCE_DIR) / "docs/images" / picture)) << picture;
+    EXPECT_EQ(value(std::string("//screenshot/image[contains(., '/images/") + picture + "')]"),
+              value("//url[@type='homepage']") + "/images/" + picture);
+  }
 }
 
 // ---- the XScreenSaver description ----

@@ -28,6 +28,7 @@ inline std::set<std::string> expected_files(bool packaged) {
       "share/xscreensaver/config/veltrane.xml",
       "share/applications/veltrane.desktop",
       "share/applications/screensavers/veltrane.desktop",
+      "share/metainfo/org.example.veltrane.metainfo.xml",
       packaged ? "share/man/man6/veltrane.6.gz" : "share/man/man6/veltrane.6",
       "share/doc/veltrane/copyright",
       packaged ? "share/doc/veltrane/changelog.gz" : "share/doc/veltrane/changelog",
