@@ -7,12 +7,13 @@
 #                 config-dialog | colour-chooser | resources | installer | dialog-dpi
 #
 # Environment (set by CTest): SCR, HOST (the test host .exe, of the same bitness), CHECK
-# (screen_check), STATE (a folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the
-# programs); WINEARCH (win32 or win64: the kind of prefix, and of SCR); for `resources`
-# WRESTOOL and VERSION (the project's version), for `installer` INSTALLER (veltrane-setup.exe).
+# (screen_check), STATE (a folder for this run's state), NO_BUS (a D-Bus address nobody listens
+# on), and WINE, XVFB, IMPORT, XDOTOOL (the programs); WINEARCH (win32 or win64: the kind of
+# prefix, and of SCR); for `resources` WRESTOOL and VERSION (the project's version), for
+# `installer` INSTALLER (veltrane-setup.exe).
 set -euo pipefail
 
-: "${SCR:?}" "${HOST:?}" "${CHECK:?}" "${STATE:?}" "${WINE:?}" "${XVFB:?}" "${IMPORT:?}" "${XDOTOOL:?}"
+: "${SCR:?}" "${HOST:?}" "${CHECK:?}" "${STATE:?}" "${WINE:?}" "${XVFB:?}" "${IMPORT:?}" "${XDOTOOL:?}" "${NO_BUS:?}"
 export WINEARCH=${WINEARCH:-win32}
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts in a fresh prefix.
@@ -24,6 +25,11 @@ SHOTS="$STATE/shots"
 export HOME="$STATE/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
 export XDG_STATE_HOME="$HOME/.local/state"
+# Nothing of the caller's session: a runtime folder of this run, only the display of the
+# suite's own Xvfb, and a session and system bus that cannot be reached.
+export XDG_RUNTIME_DIR="$STATE/runtime"
+export DBUS_SESSION_BUS_ADDRESS=$NO_BUS DBUS_SYSTEM_BUS_ADDRESS=$NO_BUS
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE
 # The saver forgets input for 700 ms from the start of its run loop; a little more for the clock.
 GRACE_MS=750
 
@@ -201,7 +207,8 @@ stays_running() {
 
 cmd_setup() {
   rm -rf "$STATE"
-  mkdir -p "$STATE" "$HOME"
+  mkdir -p "$STATE" "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
   # Xvfb picks a free display and tells it through fd 3.
   setsid "$XVFB" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$STATE/display" </dev/null >"$STATE/xvfb.log" 2>&1 &
   echo "$!" >"$STATE/xvfb.pid"
