@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // One backend carries every mode today; the choice is made here, before anything uses it.
   auto& backend = platform::qt::qt_backend();
+  platform::set_backend(backend);
   if (!o.settings.empty()) {
     std::map<std::string, std::string> values;
     for (const SettingOverride& s : o.settings) values[s.name] = s.value;
