@@ -11,6 +11,7 @@
 #include <string>
 
 #include "settings/saver_settings.h"
+#include "tests/support/gif_reader.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/strip_palette.h"
 #include "tools/render_options.h"
@@ -38,6 +39,12 @@ TEST(RenderOptions, AcceptsItsOptionsInBothSpellings) {
   EXPECT_EQ(d->width, 1920);
   EXPECT_EQ(d->frames, 700);
   EXPECT_FALSE(d->seed);
+  EXPECT_EQ(d->animate, "");
+  auto a = tools::parse_render_options({"--animate", "a.gif", "--every=5", "--first", "7", "--frames", "40"}, error);
+  ASSERT_TRUE(a) << error;
+  EXPECT_EQ(a->animate, "a.gif");
+  EXPECT_EQ(a->every, 5);
+  EXPECT_EQ(a->first, 7);
 }
 
 TEST(RenderOptions, RejectsBadOptionsWithAReason) {
@@ -66,6 +73,9 @@ TEST(RenderOptions, MessagesNameTheTokenThatIsWrong) {
       {{"--frames", "5", "-x", "--out"}, "unknown option '-x'"},
       {{"--frames"}, "option --frames needs a value"},
       {{"--size", "1x1"}, "not '1x1'"},
+      {{"--every=3"}, "--every and --first belong to --animate"},
+      {{"--out", "a.png", "--animate", "a.gif"}, "two outputs"},
+      {{"--animate", "a.gif", "--frames", "5", "--first", "6"}, "frame step 6"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -211,6 +221,62 @@ TEST_F(RenderTool, ASetGlyphScaleDrawsEveryGlyphPixelAsABlock) {
   ASSERT_EQ(run("--size 336x224 --frames 200 --seed 5 --set lines_scale=1 --out '" + out.string() + "'"), 0)
       << output();
   EXPECT_GT(blocks_broken(2), 1000) << "at factor 1 the glyphs' pixels stand alone";
+}
+
+// Each picture of the animation is the PNG that a run of as many frame steps writes, and it
+// stays on screen for its frame steps of 10 ms each.
+TEST_F(RenderTool, AnAnimationHoldsThePngFramesOfTheSameSeedExactly) {
+  const struct {
+    const char* settings;
+    int first, every, frames;
+  } cases[] = {
+      {"", 3, 3, 30},                                                  // the rain falling in
+      {"--set lines_grid=0 --set lines_cnt=120", 101, 7, 150},         // gliding columns, a full screen
+      {"--set lines_color=33023 --set lines_background=4194304", 50, 1, 56},  // custom colours, every step
+      {"--set lines_scale=2", 40, 20, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const fs::path gif = dir / "rain.gif";
+    const std::string common = std::string("--size 200x130 --seed 4242 ") + c.settings;
+    ASSERT_EQ(run(common + " --animate '" + gif.string() + "' --first " + std::to_string(c.first) + " --every " +
+                  std::to_string(c.every) + " --frames " + std::to_string(c.frames)),
+              0)
+        << output();
+    EXPECT_EQ(output(), gif.string() + "\n");
+    Animation a;
+    std::string error;
+    ASSERT_TRUE(read_gif(gif.string(), a, error)) << error;
+    EXPECT_TRUE(a.loops);
+    ASSERT_EQ(a.frames.size(), static_cast<std::size_t>((c.frames - c.first) / c.every + 1));
+    for (std::size_t i = 0; i < a.frames.size(); ++i) {
+      const int pass = c.first + static_cast<int>(i) * c.every;
+      const fs::path png = dir / "frame.png";
+      ASSERT_EQ(run(common + " --frames " + std::to_string(pass) + " --out '" + png.string() + "'"), 0) << output();
+      Picture p;
+      ASSERT_TRUE(read_png(png.string(), p));
+      ASSERT_EQ(a.frames[i].width, p.width);
+      ASSERT_EQ(a.frames[i].height, p.height);
+      std::size_t differ = 0;
+      for (std::size_t k = 0; k < p.pixels.size(); ++k) differ += a.frames[i].pixels[k] != p.pixels[k];
+      EXPECT_EQ(differ, 0u) << "pixels of frame step " << pass << " that differ from its PNG";
+      EXPECT_EQ(a.delays[i], c.every);
+    }
+    EXPECT_NE(a.frames.front().pixels, a.frames.back().pixels) << "the rain moves";
+  }
+}
+
+TEST_F(RenderTool, AFailedAnimationLeavesAnExistingFileAsItWas) {
+  const fs::path gif = dir / "kept.gif";
+  std::ofstream(gif) << "before";
+  // The saver's time limit ends it before the last picture.
+  EXPECT_EQ(run("--size 64x64 --seed 1 --set lines_timeout=1 --frames 400 --animate '" + gif.string() + "'"), 1)
+      << output();
+  std::ifstream in(gif);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "before");
+  const fs::path fresh = dir / "fresh.gif";
+  EXPECT_EQ(run("--size 64x64 --seed 1 --set lines_timeout=1 --frames 400 --animate '" + fresh.string() + "'"), 1);
+  EXPECT_FALSE(fs::exists(fresh)) << "no file of its own making is left";
 }
 
 }  // namespace

@@ -10,12 +10,18 @@ namespace tools {
 
 const char* const kRenderUsage =
     "usage: veltrane-render [options]\n"
-    "Runs the full-screen saver off screen and writes the window after the last frame as a PNG.\n"
+    "Runs the full-screen saver off screen and writes the window after the last frame as a PNG\n"
+    "(or the frames on the way as an animated GIF).\n"
     "  --out FILE         output file (default rain.png)\n"
     "  --size WxH         screen size in pixels, 10..16384 each (default 1920x1080)\n"
     "  --frames N         frame steps to run, 1..1000000 (default 700)\n"
     "  --seed N           tick count that seeds the rain, 0..4294967295 (default: the clock)\n"
     "  --set NAME=VALUE   override a stored setting for this run (repeatable), e.g. lines_cnt=200\n"
+    "  --animate FILE     write an animated GIF instead of the PNG: the picture after every K-th\n"
+    "                     frame step up to --frames, each shown for K/100 s (K: --every)\n"
+    "  --every K          frame steps between the animation's pictures, 1..1000 (default 2; browsers\n"
+    "                     show delays under 2/100 s slower)\n"
+    "  --first N          frame step of the first picture, 1..--frames (default K)\n"
     "  --help             this text\n";
 
 namespace {
@@ -31,7 +37,8 @@ bool parse_number(const std::string& text, T lo, T hi, T& out) {
 }
 
 bool is_option(const std::string& name) {
-  for (const char* known : {"--out", "--size", "--frames", "--seed", "--set", "--help", "-h"})
+  for (const char* known : {"--out", "--size", "--frames", "--seed", "--set", "--animate", "--every", "--first", "--help",
+                            "-h"})
     if (name == known) return true;
   return false;
 }
@@ -40,6 +47,7 @@ bool is_option(const std::string& name) {
 
 std::optional<RenderOptions> parse_render_options(const std::vector<std::string>& args, std::string& error) {
   RenderOptions o;
+  bool out_given = false, every_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i], value;
     const bool takes_value = name != "--help" && name != "-h";
@@ -67,6 +75,26 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
         return std::nullopt;
       }
       o.out = value;
+      out_given = true;
+    } else if (name == "--animate") {
+      if (value.empty()) {
+        error = "--animate needs a file name";
+        return std::nullopt;
+      }
+      o.animate = value;
+    } else if (name == "--every") {
+      if (!parse_number(value, 1, 1000, o.every)) {
+        error = "--every wants a number 1..1000, not '" + value + "'";
+        return std::nullopt;
+      }
+      every_given = true;
+    } else if (name == "--first") {
+      int first = 0;
+      if (!parse_number(value, 1, 1000000, first)) {
+        error = "--first wants a number 1..1000000, not '" + value + "'";
+        return std::nullopt;
+      }
+      o.first = first;
     } else if (name == "--size") {
       const auto x = value.find_first_of("xX");
       if (x == std::string::npos || !parse_number(value.substr(0, x), 10, 16384, o.width) ||
@@ -94,6 +122,19 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
       error = "unknown option '" + args[i] + "'";
       return std::nullopt;
     }
+  }
+  if (o.animate.empty() && (o.first || every_given)) {
+    error = "--every and --first belong to --animate";
+    return std::nullopt;
+  }
+  if (!o.animate.empty() && out_given) {
+    error = "--out and --animate are two outputs: give one";
+    return std::nullopt;
+  }
+  if (!o.animate.empty() && o.first.value_or(o.every) > o.frames) {
+    error = "the first picture (frame step " + std::to_string(o.first.value_or(o.every)) + ") comes after --frames " +
+            std::to_string(o.frames);
+    return std::nullopt;
   }
   return o;
 }

@@ -1,8 +1,10 @@
 // veltrane-render: runs the full-screen saver's real path on the headless backend, one
 // monitor of the given size on its virtual clock, and writes the window as it stands
-// after the last frame step to a PNG.
+// after the last frame step to a PNG, or the pictures after every few frame steps to an
+// animated GIF.
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <new>
 
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "platform/store/ini_store.h"
 #include "settings/saver_settings.h"
 #include "platform/store/overlay_store.h"
+#include "tools/gif_writer.h"
 #include "tools/png_writer.h"
 #include "tools/render_options.h"
 
@@ -47,8 +50,10 @@ int main(int argc, char** argv) {
   }
 
   // Opened first, so that a bad --out fails at once and not after the whole run.
+  const bool animated = !options->animate.empty();
+  const std::string& path = animated ? options->animate : options->out;
   bool created = false;
-  std::FILE* out = tools::open_png_output(options->out, created, error);
+  std::FILE* out = tools::open_png_output(path, created, error);
   if (!out) {
     std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
     return 2;
@@ -63,25 +68,45 @@ int main(int argc, char** argv) {
   backend.set_tick(start);
 
   // Each pass sleeps 10 ms right after its frame step, so pass N's sleep ends at start + 10 N.
-  // The picture is written there, straight from the window's surface.
+  // The picture is taken there, straight from the window's surface.
   bool captured = false, written = false;
   error = "the window has no picture";
-  backend.at(start + 10u * static_cast<std::uint32_t>(options->frames), [&] {
-    if (frame_counter != options->frames || !current_window) return;
-    if (const fw::Surface* s = backend.window_surface(current_window->GetSafeHwnd())) {
-      written = tools::write_png(*s, out, options->out, error);
+  tools::GifAnimation animation;
+  if (animated && !animation.open(options->width, options->height, error)) {
+    failed_output(out, created, path);
+    std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
+    return 1;
+  }
+  const auto at_pass = [&](int pass) { return start + 10u * static_cast<std::uint32_t>(pass); };
+  std::function<void(int)> take = [&](int pass) {
+    if (frame_counter != pass || !current_window) return;
+    const fw::Surface* s = backend.window_surface(current_window->GetSafeHwnd());
+    bool last = pass + options->every > options->frames || !s;
+    if (s && !animated) {
+      written = tools::write_png(*s, out, path, error);
       out = nullptr;
+    } else if (s && !animation.add_frame(*s, options->every, error)) {
+      last = true;
+    } else if (s && last) {
+      written = animation.finish(out, path, error);
+      out = nullptr;
+    }
+    if (!last) {
+      backend.at(at_pass(pass + options->every), [&take, pass, &options] { take(pass + options->every); });
+      return;
     }
     captured = true;
     current_window->ShowWindow(SW_HIDE);  // the saver ends by its own rule: a hidden window
-  });
+  };
+  const int first = animated ? options->first.value_or(options->every) : options->frames;
+  backend.at(at_pass(first), [&take, first] { take(first); });
 
   the_app.set_app_name("veltrane");
   the_app.set_command_line("/S");
   try {
     the_app.InitInstance();
   } catch (const platform::ProcessExit& e) {
-    failed_output(out, created, options->out);
+    failed_output(out, created, path);
     std::fprintf(stderr, "veltrane-render: the saver ended with status %d before frame %d\n", e.status,
                  options->frames);
     return e.status == 0 ? 1 : e.status;
@@ -90,15 +115,15 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(options->width) * static_cast<unsigned long long>(options->height) * 4 >> 20;
     std::fprintf(stderr, "veltrane-render: not enough memory for a %dx%d screen (its picture alone takes %llu MiB)\n",
                  options->width, options->height, mib);
-    failed_output(out, created, options->out);
+    failed_output(out, created, path);
     return 2;
   }
   if (!captured || !written) {
-    failed_output(out, created, options->out);
+    failed_output(out, created, path);
     if (!captured) std::fprintf(stderr, "veltrane-render: the saver ended before frame %d\n", options->frames);
     else std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s\n", options->out.c_str());
+  std::printf("%s\n", path.c_str());
   return 0;
 }

@@ -105,6 +105,9 @@ class Win32Backend : public Backend, public Controls {
     std::intptr_t control_procedure = 0;  // a picture control's own procedure
     const DialogTemplate* layout = nullptr;  // the template the window was made from
     std::uintptr_t font = 0;  // the dialog font made for a later DPI, owned here
+    // Shown maximised: kept covering its monitor, for a window manager may not maximise it.
+    bool covers_monitor = false;
+    int cover_moves = 0;  // moves made to cover it, so as not to fight a window manager forever
   };
 
   // A change the program makes to a control raises no notification of its own (the
@@ -121,6 +124,7 @@ class Win32Backend : public Backend, public Controls {
   Window& adopt(WindowId w, const DialogTemplate* made_from);
   void adopt_pictures(WindowId dialog, const DialogTemplate& dialog_template);
   void resize_surface(Window& w);
+  void cover_monitor(Window& w);
   void paint(Window& w);
   bool take_reposted(const Message& m);
   // WM_DPICHANGED: true when handled (the system's own dialog scaling stays out).

@@ -23,10 +23,12 @@ using e2e::milliseconds;
 inline std::set<std::string> expected_files(bool packaged) {
   std::set<std::string> files = {
       "bin/veltrane",
+      "libexec/veltrane/veltrane-dialogs",
       "libexec/xscreensaver/veltrane",
       "share/xscreensaver/config/veltrane.xml",
       "share/applications/veltrane.desktop",
       "share/applications/screensavers/veltrane.desktop",
+      "share/metainfo/org.example.veltrane.metainfo.xml",
       packaged ? "share/man/man6/veltrane.6.gz" : "share/man/man6/veltrane.6",
       "share/doc/veltrane/copyright",
       packaged ? "share/doc/veltrane/changelog.gz" : "share/doc/veltrane/changelog",
