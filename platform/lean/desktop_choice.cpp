@@ -45,11 +45,11 @@ Desktop& own_window_desktop() {
 }  // namespace
 
 Desktop& desktop(DesktopUse use) {
-  if (!chosen) chosen = use == DesktopUse::own_window ? &own_window_desktop() : &xlib::xlib_backend();
+  if (!chosen) {
+    chosen = use == DesktopUse::own_window ? &own_window_desktop() : &xlib::xlib_backend();
+    set_backend(chosen->backend());
+  }
   return *chosen;
 }
-
-// Before the front end chooses (global objects during start-up), the X backend answers.
-Backend& backend() { return chosen ? chosen->backend() : xlib::xlib_backend(); }
 
 }  // namespace platform
