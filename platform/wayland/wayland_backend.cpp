@@ -469,8 +469,9 @@ void WaylandBackend::note_first_glyph() {
   if (first_glyph_log_.empty()) return;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  std::ofstream(first_glyph_log_) << now.tv_sec << "." << (now.tv_nsec / 1000000) / 100 << (now.tv_nsec / 100000) % 1000
-                                  << "\n";
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+  std::ofstream(first_glyph_log_) << text;
   first_glyph_log_.clear();
 }
 
@@ -1002,26 +1003,41 @@ void WaylandBackend::copy_into(Buffer& b, const View& v, const Rect& r) {
   IRect content;
   const Window* w = content_of(const_cast<View&>(v), content);
   const platform::Surface* s = w ? w->surface.get() : nullptr;
-  // A fresh buffer is black already: a black picture need not touch its pages.
+  // A fresh buffer is black already (every pixel 0): a black picture need not touch its
+  // pages, and of any other only the pixels that are not black are written.
   const bool black = !s || (s->solid() && *s->solid() == 0 && intersect(content, v.area) == v.area);
   if (b.fresh && black) return;
+  const bool into_zeros = b.fresh;
   b.fresh = false;
+  const auto fill_black = [into_zeros](std::uint32_t* from, std::uint32_t* to) {
+    if (!into_zeros) std::fill(from, to, 0u);
+  };
   for (int y = r.y; y < r.y + r.h; ++y) {
     std::uint32_t* row = b.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width);
     const int sy = v.area.top + y - content.top;
-    int from = r.x, to = r.x + r.w;
-    if (s && sy >= 0 && sy < s->height()) {
-      // Frame pixels inside the window come from its surface, the rest is black.
-      const int left = std::clamp(content.left - v.area.left, from, to);
-      const int right = std::clamp(content.left - v.area.left + s->width(), left, to);
-      std::fill(row + from, row + left, 0u);
-      const std::uint32_t* src = s->data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(s->width());
-      const int sx = v.area.left + left - content.left;
-      std::copy(src + sx, src + sx + (right - left), row + left);
-      std::fill(row + right, row + to, 0u);
-    } else {
-      std::fill(row + from, row + to, 0u);
+    const int from = r.x, to = r.x + r.w;
+    if (!s || sy < 0 || sy >= s->height()) {
+      fill_black(row + from, row + to);
+      continue;
     }
+    // Frame pixels inside the window come from its surface, the rest is black.
+    const int left = std::clamp(content.left - v.area.left, from, to);
+    const int right = std::clamp(content.left - v.area.left + s->width(), left, to);
+    fill_black(row + from, row + left);
+    const std::uint32_t* src = s->data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(s->width()) +
+                               (v.area.left + left - content.left);
+    const std::uint32_t* end = src + (right - left);
+    if (!into_zeros) {
+      std::copy(src, end, row + left);
+    } else {
+      const auto is_lit = [](std::uint32_t p) { return p != 0; };
+      for (const std::uint32_t* at = std::find_if(src, end, is_lit); at != end;) {
+        const std::uint32_t* stop = std::find(at, end, 0u);
+        std::copy(at, stop, row + left + (at - src));
+        at = std::find_if(stop, end, is_lit);
+      }
+    }
+    fill_black(row + right, row + to);
   }
 }
 
