@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/dialog_units.h"
@@ -387,32 +388,32 @@ std::uint32_t WaylandBackend::tick_count() { return virtual_clock_ ? virtual_tic
 void WaylandBackend::sleep(std::uint32_t ms) {
   count_pass();
   submit_pending();  // the framework presented the pass: what waited for a buffer goes now
+  // The compositor's events are handled as they come; the pass sleeps its time all the same.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    pump(static_cast<int>(std::max<long long>(left.count(), 0)));
-    if (std::chrono::steady_clock::now() >= end) break;
-  }
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now())
+    pump(std::chrono::duration_cast<std::chrono::nanoseconds>(end - now));
   if (virtual_clock_) virtual_tick_ += ms;
   if (posix::end_signal_received()) exit_process(0);
 }
 
 void WaylandBackend::wait_message() {
   submit_pending();
-  pump(1);
+  pump(std::chrono::milliseconds(1));
   if (posix::end_signal_received()) exit_process(0);
 }
 
-void WaylandBackend::pump(int timeout_ms) {
+void WaylandBackend::pump(std::chrono::nanoseconds timeout) {
   if (!display_) {
-    if (timeout_ms > 0) ::usleep(static_cast<useconds_t>(timeout_ms) * 1000);
+    std::this_thread::sleep_for(timeout);
     return;
   }
   while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
   // A full socket is no reason to wait: what is left goes out at the next pump.
   wl_display_flush(display_);
   pollfd p{wl_display_get_fd(display_), POLLIN, 0};
-  const int n = ::poll(&p, 1, timeout_ms);
+  // ppoll waits to the nanosecond: poll's milliseconds would wake early and spin the rest.
+  const timespec wait{static_cast<time_t>(timeout.count() / 1000000000), static_cast<long>(timeout.count() % 1000000000)};
+  const int n = ::ppoll(&p, 1, &wait, nullptr);
   if (n > 0 && (p.revents & POLLIN)) {
     if (wl_display_read_events(display_) != 0) {
       std::fprintf(stderr, "veltrane: the Wayland connection is lost\n");

@@ -148,7 +148,7 @@ class WaylandBackend final : public Backend, public Desktop {
   void submit(View& v);
   void copy_into(Buffer& b, const View& v, const Rect& r);
   Buffer* make_buffer(View& v, int slot);
-  void pump(int timeout_ms);  // flushes, reads what the compositor sent, dispatches it
+  void pump(std::chrono::nanoseconds timeout);  // flushes, reads what the compositor sent, dispatches it
   void apply_cursor();
   void count_pass();
   void write_pass_log();

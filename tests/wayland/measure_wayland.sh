@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The full-screen saver natively on Wayland against the same saver through XWayland, side by
 # side in one run, each under its own headless sway (pixman, no input devices) on one output:
-# CPU of the program and the compositor (and Xwayland), passes per second, resident memory,
+# CPU of the program and the compositor (and Xwayland), passes per second (the backends' pass
+# log), resident memory,
 # and (natively) start to the first picture with rain in it. As root, sway, Xwayland and the
 # program run as `nobody` (sway refuses root).
 #   tests/wayland/measure_wayland.sh [path/to/veltrane] [--size WxH] [--runs N]
@@ -42,7 +43,7 @@ sway_run() {
     [[ -n $display ]] && break
     sleep 0.05
   done
-  local run_env=("${env[@]}" VELTRANE_PASS_LOG="$work/home/passes" VELTRANE_FIRST_GLYPH_LOG="$work/home/first")
+  local run_env=("${env[@]}" VELTRANE_QT_PASS_LOG="$work/home/passes" VELTRANE_FIRST_GLYPH_LOG="$work/home/first")
   if [[ $kind == native ]]; then
     run_env+=(WAYLAND_DISPLAY="$display")
   else
@@ -58,7 +59,12 @@ sway_run() {
   "${run_env[@]}" "${as_user[@]}" "$work/home/bin/veltrane" /S >"$work/program.log" 2>&1 &
   pid=$!
   sleep "$MEASURE_RAMP_S"
-  [[ $kind == xwayland ]] && xpid=$(pgrep -P "$sway_pid" Xwayland || true)
+  # wlroots starts Xwayland detached from sway: it is the one with this session's runtime folder.
+  if [[ $kind == xwayland ]]; then
+    for p in $(pgrep -x Xwayland); do
+      tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$work/home/runtime" && xpid=$p
+    done
+  fi
   local p0 s0 x0=0 l0 p1 s1 x1=0 l1 rss
   p0=$(cpu_ticks "$pid") s0=$(cpu_ticks "$sway_pid") l0=$(pass_log "$work/home/passes")
   [[ -n $xpid ]] && x0=$(cpu_ticks "$xpid")
