@@ -501,8 +501,7 @@ TEST_F(SaverSession, WithoutADisplayEndsAtOnceSayingWhy) {
                                        "HOME=" + box_.root().string(),
                                        "XDG_CACHE_HOME=" + (box_.root() / "cache").string(),
                                        "WAYLAND_DISPLAY=",
-                                       "QT_QPA_PLATFORM=",
-                                       "ASAN_OPTIONS=detect_leaks=0"};
+                                       "QT_QPA_PLATFORM="};
   ASSERT_TRUE(child.spawn({e2e::program().string(), "/S"}, environment, box_.root() / "program.log"));
   const auto status = child.wait_exit(milliseconds(5000));
   ASSERT_TRUE(status);
