@@ -639,6 +639,7 @@ std::vector<std::string> Sandbox::env(const XServer& x) const {
 }
 
 std::filesystem::path program() { return VELTRANE_PROGRAM; }
+std::filesystem::path dialogs_program() { return VELTRANE_DIALOGS_PROGRAM; }
 
 std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path);

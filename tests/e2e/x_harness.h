@@ -168,6 +168,8 @@ DialogUnits units_of_dialog(int width, int height, int units_w = 177, int units_
 
 // The built program.
 std::filesystem::path program();
+// The program with dialogs that `program()` hands configuration to; it runs every mode itself too.
+std::filesystem::path dialogs_program();
 
 // The whole text of a file (a program's log), empty when there is none.
 std::string file_text(const std::filesystem::path& path);

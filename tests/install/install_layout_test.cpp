@@ -41,6 +41,31 @@ TEST_F(Installed, ProgramIsExecutableAndTheHackFolderLinksToIt) {
   EXPECT_TRUE(fs::equivalent(hack, program));
 }
 
+// Configuration and the password message run in the program with dialogs, which the command
+// finds in libexec from either of its names. Without a display that program says so itself;
+// had the command not found it, it would say that instead.
+TEST_F(Installed, RunsNeedingDialogsReachTheProgramWithDialogs) {
+  const auto dialogs = at("libexec/veltrane/veltrane-dialogs");
+  ASSERT_TRUE(fs::is_regular_file(dialogs));
+  EXPECT_NE(fs::status(dialogs).permissions() & fs::perms::others_exec, fs::perms::none);
+  struct Case {
+    const char* command;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"bin/veltrane", {"/c"}}, {"bin/veltrane", {"/A"}}, {"bin/veltrane", {}}, {"libexec/xscreensaver/veltrane", {"-c:7"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{at(c.command).string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.command + (c.args.empty() ? std::string() : " " + c.args[0]));
+    const Ran r = run(argv, {"DISPLAY=", "QT_QPA_PLATFORM="});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot open the X display"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("cannot run"), std::string::npos) << r.output;
+  }
+}
+
 TEST_F(Installed, DataFilesAreReadableByAllAndWritableByTheOwnerOnly) {
   for (const auto& f : expected_files(false)) {
     if (f.rfind("bin/", 0) == 0 || f.rfind("libexec/", 0) == 0) continue;
