@@ -35,9 +35,10 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform/posix", {"platform"}},
     {"platform/x11", {"platform"}},
     {"platform/qt", {"platform", "platform/store", "platform/posix", "platform/x11"}},
+    {"platform/wayland", {"platform", "platform/store", "platform/posix"}},
     {"platform/win32", {"platform", "platform/store"}},
     {"platform/xlib", {"platform", "platform/store", "platform/posix", "platform/x11"}},
-    {"platform/lean", {"platform", "platform/xlib"}},
+    {"platform/lean", {"platform", "platform/xlib", "platform/wayland"}},
 };
 
 // Files that join layers by design: the Linux program's entry puts the program on its backend.
