@@ -788,6 +788,15 @@ std::unique_ptr<WaylandBackend::View> WaylandBackend::make_view(Window& w, Outpu
 void WaylandBackend::destroy_view(View& v) {
   if (pointer_view_ == &v) pointer_view_ = nullptr;
   if (keyboard_view_ == &v) keyboard_view_ = nullptr;
+  drop_buffers(v);
+  if (v.fractional) wp_fractional_scale_v1_destroy(v.fractional);
+  if (v.viewport) wp_viewport_destroy(v.viewport);
+  xdg_toplevel_destroy(v.toplevel);
+  xdg_surface_destroy(v.xdg);
+  wl_surface_destroy(v.surface);
+}
+
+void WaylandBackend::drop_buffers(View& v) {
   for (auto& b : v.buffers) {
     if (!b) continue;
     // A held buffer is the compositor's until it lets go: freed on its release.
@@ -800,11 +809,7 @@ void WaylandBackend::destroy_view(View& v) {
     }
   }
   v.buffers.clear();
-  if (v.fractional) wp_fractional_scale_v1_destroy(v.fractional);
-  if (v.viewport) wp_viewport_destroy(v.viewport);
-  xdg_toplevel_destroy(v.toplevel);
-  xdg_surface_destroy(v.xdg);
-  wl_surface_destroy(v.surface);
+  v.ring.clear();
 }
 
 void WaylandBackend::place_view(View& v) {
@@ -828,18 +833,7 @@ void WaylandBackend::place_view(View& v) {
   // A new size takes new buffers: the old ones go now, or when the compositor releases them.
   if (v.buffers.size() > 0 && (v.buffers.front() == nullptr || v.buffers.front()->width != area.width() ||
                                v.buffers.front()->height != area.height())) {
-    for (auto& b : v.buffers) {
-      if (!b) continue;
-      if (v.ring.slot(b->slot).held) {
-        b->view = nullptr;
-        b.release();
-      } else {
-        wl_buffer_destroy(b->buffer);
-        ::munmap(b->pixels, b->bytes);
-      }
-    }
-    v.buffers.clear();
-    v.ring.clear();
+    drop_buffers(v);
   }
   v.ring.damage_all();
   v.needs_all = true;
