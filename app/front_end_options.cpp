@@ -2,23 +2,28 @@
 // the rest to the run-mode table as it stands.
 #include "app/front_end_options.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "app/saver_app.h"
 
-const char* const kFrontEndUsage =
+namespace {
+
+const char* const kUsageHead =
     "usage: veltrane [OPTION]... [/S | /C | /P ID | /A]\n"
     "A falling-glyph rain screen saver.\n"
     "\n"
     "Run modes (without an option: the settings above the running rain):\n"
-    "  /S                  the full-screen saver, ended by a key, a click or a mouse move\n"
+    "  /S                  the full-screen saver, ended by a key, a click or a move\n"
+    "                      of the mouse\n"
     "  /C                  the settings dialog above the full-screen rain\n"
     "  /P ID               the preview inside the window ID (decimal or 0x hex)\n"
     "  /A                  the password-change message\n"
     "\n"
     "Options:\n"
-    "  --root              as a screen-saver hack in the window of $XSCREENSAVER_WINDOW,\n"
-    "                      or in the root window when it is unset (also -root)\n"
+    "  --root              as a screen-saver hack in the window named by\n"
+    "                      $XSCREENSAVER_WINDOW, or in the root window when it is\n"
+    "                      unset (also -root)\n"
     "  --window-id ID      as a screen-saver hack in the window ID, decimal or 0x hex\n"
     "                      (also -window-id)\n"
     "  --window            in an ordinary, resizable window; ends when it is closed\n"
@@ -28,10 +33,14 @@ const char* const kFrontEndUsage =
     "  --version           print the version and end\n"
     "  -h, --help          print this text and end\n"
     "\n"
-    "A hack ends on SIGTERM, SIGINT or SIGHUP, or when its window is destroyed; the host\n"
-    "owns the keyboard and the mouse. Settings: $XDG_CONFIG_HOME/veltrane/registry.ini.\n";
+    "One option for each stored setting, for this run only (--columns 200 is\n"
+    "--set lines_cnt=200), a decimal number limited as a stored one is:\n";
 
-namespace {
+const char* const kUsageTail =
+    "\n"
+    "A hack ends on SIGTERM, SIGINT or SIGHUP, or when its window is destroyed; the\n"
+    "host owns the keyboard and the mouse.\n"
+    "Settings: $XDG_CONFIG_HOME/veltrane/registry.ini.\n";
 
 using Mode = FrontEndOptions::Mode;
 
@@ -56,6 +65,21 @@ void rewrite_hex_preview_id(std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+std::string front_end_usage() {
+  std::string text = kUsageHead;
+  for (const SettingRow& row : settings_table()) {
+    std::string line = "  --" + std::string(row.option) + " N";
+    line.resize(std::max<std::size_t>(line.size() + 1, 22), ' ');
+    line += row.summary;
+    if (row.limit.kind != SettingLimit::Kind::none) {
+      const SettingRange range = setting_range(row);
+      line += " (" + std::to_string(range.low) + " to " + std::to_string(range.high) + ")";
+    }
+    text += line + "\n";
+  }
+  return text + kUsageTail;
+}
 
 std::optional<std::uint64_t> parse_window_id(std::string_view text) {
   int base = 10;
@@ -108,7 +132,8 @@ std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<s
       value = arg.substr(eq + 1);
       value_given = true;
     }
-    const bool takes_value = name == "--window-id" || name == "-window-id" || name == "--set";
+    const SettingRow* setting_option = long_option ? find_setting_option(name.substr(2)) : nullptr;
+    const bool takes_value = name == "--window-id" || name == "-window-id" || name == "--set" || setting_option;
     const bool known = takes_value || name == "--help" || name == "-h" || name == "--version" || name == "--root" ||
                        name == "-root" || name == "--window" || name == "-window";
     if (!known) return FrontEndError{"unknown option " + quoted(arg)};
@@ -137,6 +162,11 @@ std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<s
     } else if (name == "--set") {
       std::string error;
       auto setting = parse_setting_override(value, error);
+      if (!setting) return FrontEndError{error};
+      o.settings.push_back(std::move(*setting));
+    } else if (setting_option) {
+      std::string error;
+      auto setting = parse_setting_value(*setting_option, value, name, error);
       if (!setting) return FrontEndError{error};
       o.settings.push_back(std::move(*setting));
     }

@@ -1,5 +1,6 @@
 // The Linux command line: the options of the front end (`--help`, `--version`, `--root`,
-// `--window-id`, `--window`, `--set`, and XScreenSaver's `-root`, `-window`, `-window-id`),
+// `--window-id`, `--window`, `--set`, one option per stored setting such as `--columns N`,
+// and XScreenSaver's `-root`, `-window`, `-window-id`),
 // with everything else left for the run-mode table. A pure function, argv in, a result
 // or an error out.
 #pragma once
@@ -42,4 +43,5 @@ std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<s
 // beyond 32 bits (X ids have 29).
 std::optional<std::uint64_t> parse_window_id(std::string_view text);
 
-extern const char* const kFrontEndUsage;
+// The text of --help, with one line for each stored setting's option.
+std::string front_end_usage();

@@ -1,19 +1,27 @@
 // The Linux program's entry: the front end's options, then the run mode. --help, --version
 // and a bad command line need no display; a hack is given its host's window before the
-// application runs.
+// application runs. The same entry is built on the lean backend (the `veltrane` command)
+// and on the backend with dialogs (the program it hands configuration and the message to).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
 #include "app/front_end_options.h"
 #include "app/hack_mode.h"
+#include "app/saver_app.h"
 #include "framework/cwinapp.h"
+#include "platform/desktop.h"
 #include "platform/posix/end_signals.h"
-#include "platform/qt/host_window.h"
-#include "platform/qt/qt_backend.h"
+#include "res/program_icon.h"
 #include "settings/saver_settings.h"
 
 namespace {
@@ -28,6 +36,44 @@ int run_mode_table(char* program, std::vector<std::string> mode_args) {
   return afx_main(static_cast<int>(argv.size() - 1), argv.data());
 }
 
+// Set for the program with dialogs when Shift was held as a lean mode started: it runs
+// configuration then, as the mode itself would have, however soon the key is let go.
+constexpr const char* kShiftHeld = "VELTRANE_SHIFT_HELD_AT_START";
+
+// The program with dialogs: beside this one in the build tree, in libexec once installed.
+std::filesystem::path dialogs_program() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path folder = self.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder / VELTRANE_DIALOGS_NAME, folder / VELTRANE_DIALOGS_FROM_BINDIR / VELTRANE_DIALOGS_NAME})
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  return {};
+}
+
+// Hands the whole run, with the same arguments, to the program with dialogs.
+[[noreturn]] void run_with_dialogs(char** argv, bool shift_held) {
+  const std::filesystem::path program = dialogs_program();
+  if (shift_held) ::setenv(kShiftHeld, "1", 1);
+  if (!program.empty()) ::execv(program.c_str(), argv);
+  std::fprintf(stderr, "veltrane: cannot run %s: %s\n", program.empty() ? VELTRANE_DIALOGS_NAME : program.c_str(),
+               program.empty() ? "not installed" : std::strerror(errno));
+  std::exit(1);
+}
+
+std::vector<platform::IconImage> icon_images() {
+  std::vector<platform::IconImage> images;
+  for (const int size : res::kThemeIconSizes) {
+    if (size > 64) continue;
+    platform::IconImage image{size, {}};
+    image.pixels.reserve(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) image.pixels.push_back(res::program_icon_pixel(size, x, y));
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,7 +85,7 @@ int main(int argc, char** argv) {
   }
   const FrontEndOptions& o = std::get<FrontEndOptions>(parsed);
   if (o.action == FrontEndOptions::Action::help) {
-    std::fputs(kFrontEndUsage, stdout);
+    std::fputs(front_end_usage().c_str(), stdout);
     return 0;
   }
   if (o.action == FrontEndOptions::Action::version) {
@@ -47,23 +93,47 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  auto& backend = platform::qt::qt_backend();
+  std::vector<std::string> mode_args = o.mode_args;
+  if (std::getenv(kShiftHeld)) {
+    ::unsetenv(kShiftHeld);
+    mode_args = {"/C"};
+  }
+  std::string command_line;
+  for (const std::string& a : mode_args) command_line += (command_line.empty() ? "" : " ") + a;
+  const RunRequest request = read_run_request(command_line);
+  const bool table = o.mode == FrontEndOptions::Mode::table;
+  using platform::DesktopUse;
+  const DesktopUse use = table && request.shows_dialogs()                  ? DesktopUse::dialogs
+                         : o.mode == FrontEndOptions::Mode::hack          ? DesktopUse::host_window
+                         : table && request.preview && request.host != 0 ? DesktopUse::host_window
+                                                                          : DesktopUse::own_window;
+  platform::Desktop& desktop = platform::desktop(use);
+  if (use == DesktopUse::dialogs && !desktop.has_dialogs()) run_with_dialogs(argv, false);
+  desktop.use_icon(icon_images);
   if (!o.settings.empty()) {
     std::map<std::string, std::string> values;
     for (const SettingOverride& s : o.settings) values[s.name] = s.value;
-    backend.use_settings_overrides(settings_key, std::move(values));
+    desktop.use_settings_overrides(settings_key, std::move(values));
   }
-  if (o.mode == FrontEndOptions::Mode::table) return run_mode_table(argv[0], o.mode_args);
+  if (table) {
+    if (!desktop.has_dialogs()) {
+      // Shift held at the start makes any run configuration.
+      char* program_only[] = {argv[0], nullptr};
+      desktop.backend().start(1, program_only);
+      if (desktop.backend().shift_down()) run_with_dialogs(argv, true);
+    }
+    return run_mode_table(argv[0], mode_args);
+  }
 
   // Before the display is opened: a host may end its hack at any moment.
   platform::posix::install_end_signals();
   char* program_only[] = {argv[0], nullptr};
-  backend.start(1, program_only);
+  desktop.backend().start(1, program_only);
   platform::WindowId host = 0;
   if (o.mode == FrontEndOptions::Mode::window) {
-    host = platform::qt::make_host_window(kWindowWidth, kWindowHeight, "veltrane");
+    host = desktop.make_host_window(kWindowWidth, kWindowHeight, "veltrane");
   } else {
-    host = o.host_window != 0 ? static_cast<platform::WindowId>(o.host_window) : backend.root_window();
+    host = o.host_window != 0 ? static_cast<platform::WindowId>(o.host_window) : desktop.root_window();
   }
   if (host == 0 || !IsWindow(static_cast<HWND>(host))) {
     std::fprintf(stderr, "veltrane: there is no window 0x%lx to draw in\n", static_cast<unsigned long>(host));

@@ -43,6 +43,23 @@ HWND handle_from_text(const std::string& text) {
 
 }  // namespace
 
+RunRequest read_run_request(const std::string& command_line) {
+  RunRequest r;
+  const std::string first = get_token(command_line, 1, "\r\n: ");
+  if (first.empty()) {
+    r.configuration = true;
+    return r;
+  }
+  r.first_token_present = true;
+  const std::string token = upper(first);
+  if (token == "/C" || token == "-C") r.configuration = true;
+  else if (token == "/P" || token == "-P") r.preview = true;
+  else if (token == "/A" || token == "-A") r.password = true;
+  const std::string second = get_token(command_line, 2, "\r\n: ");
+  r.host = second.empty() ? 0 : handle_from_text(second);
+  return r;
+}
+
 BOOL CSaverApp::InitInstance() {
   // One process per host window, any number at once: no instance lock.
   if (hack_host != 0) return run_hack();
@@ -55,22 +72,10 @@ BOOL CSaverApp::InitInstance() {
     return FALSE;
   }
 
-  bool configuration_request = false, preview_request = false, password_request = false;
-  bool first_token_present = false;
-  HWND host = 0;
-  const std::string command_line = m_lpCmdLine ? m_lpCmdLine : "";
-  const std::string first = get_token(command_line, 1, "\r\n: ");
-  if (!first.empty()) {
-    first_token_present = true;
-    const std::string token = upper(first);
-    if (token == "/C" || token == "-C") configuration_request = true;
-    else if (token == "/P" || token == "-P") preview_request = true;
-    else if (token == "/A" || token == "-A") password_request = true;
-    const std::string second = get_token(command_line, 2, "\r\n: ");
-    host = second.empty() ? 0 : handle_from_text(second);
-  } else {
-    configuration_request = true;
-  }
+  const RunRequest request = read_run_request(m_lpCmdLine ? m_lpCmdLine : "");
+  const bool configuration_request = request.configuration, preview_request = request.preview;
+  const bool password_request = request.password, first_token_present = request.first_token_present;
+  HWND host = request.host;
 
   if (password_request) {
     AfxMessageBox(kPasswordMessage, MB_OK);

@@ -2,7 +2,8 @@
 ; Windows, copied into the system folder where the screen-saver settings look, and selected as
 ; the current user's screen saver. An uninstaller is registered in Add/Remove Programs. /S runs
 ; either silently. Built by installer/CMakeLists.txt:
-;   makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DSCR32=... -DSCR64=... -DICON=... -DOUTFILE=... veltrane.nsi
+;   makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DSCR32=... -DSCR64=... -DICON=... -DWELCOME=... \
+;            -DPUBLISHER=... -DURL=... -DOUTFILE=... veltrane.nsi
 Unicode true
 SetCompressor /SOLID lzma
 
@@ -16,6 +17,8 @@ SetCompressor /SOLID lzma
 
 Name "veltrane"
 OutFile "${OUTFILE}"
+; Our line at the foot of every page, instead of the installer tool's name and version.
+BrandingText "veltrane ${VERSION}"
 ; System32 and the machine-wide uninstall entry need an administrator.
 RequestExecutionLevel admin
 ; The uninstaller's folder; the screen saver itself goes into the system folder.
@@ -31,6 +34,8 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The rain's own glyphs (tools/welcome_picture.cpp), instead of the tool's default picture.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME}"
 !define MUI_WELCOMEPAGE_TEXT "This installs the veltrane screen saver for this computer and selects it as your screen saver.$\r$\n$\r$\nClick Install to continue."
 !define MUI_FINISHPAGE_TEXT "veltrane is installed and selected as your screen saver."
 !define MUI_FINISHPAGE_RUN
@@ -48,6 +53,19 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 !macro NativeView
   ${If} ${RunningX64}
     SetRegView 64
+  ${EndIf}
+!macroend
+
+; The size of a file in KiB, rounded up, into $var (0 when it cannot be opened).
+!macro FileKiB path var
+  StrCpy ${var} 0
+  ClearErrors
+  FileOpen $0 "${path}" r
+  ${IfNot} ${Errors}
+    FileSeek $0 0 END ${var}
+    FileClose $0
+    IntOp ${var} ${var} + 1023
+    IntOp ${var} ${var} / 1024
   ${EndIf}
 !macroend
 
@@ -79,6 +97,15 @@ Section "veltrane"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${URL}"
+  ; In KiB, as Add/Remove Programs shows it: the screen saver and the uninstaller.
+  ${DisableX64FSRedirection}
+  !insertmacro FileKiB "$SYSDIR\veltrane.scr" $1
+  ${EnableX64FSRedirection}
+  !insertmacro FileKiB "$INSTDIR\uninstall.exe" $2
+  IntOp $1 $1 + $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
@@ -103,10 +130,15 @@ Section "Uninstall"
   ${If} $0 == "$SYSDIR\veltrane.scr"
     DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
   ${EndIf}
-  ; The settings stay unless the user asks; a silent uninstall keeps them.
-  MessageBox MB_YESNO|MB_ICONQUESTION "Also remove your veltrane settings?" /SD IDNO IDNO keep_settings
-    DeleteRegKey HKCU "${SETTINGS_KEY}"
-  keep_settings:
+  ; The settings stay unless the user asks; a silent uninstall keeps them. Without stored
+  ; settings there is nothing to ask about (the key cannot be read).
+  ClearErrors
+  EnumRegValue $0 HKCU "${SETTINGS_KEY}" 0
+  ${IfNot} ${Errors}
+    MessageBox MB_YESNO|MB_ICONQUESTION "Also remove your veltrane settings?" /SD IDNO IDNO keep_settings
+      DeleteRegKey HKCU "${SETTINGS_KEY}"
+    keep_settings:
+  ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

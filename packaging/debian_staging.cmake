@@ -2,7 +2,7 @@
 # and dh_compress would: programs stripped of symbols and of the .comment and .note
 # sections, manual pages and the changelog compressed with gzip -9n (no name or time
 # stamp, so the package reproduces).
-file(GLOB programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
+file(GLOB programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*" "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/libexec/veltrane/*")
 foreach(program ${programs})
   if(NOT IS_SYMLINK "${program}")
     execute_process(COMMAND "${CPACK_VELTRANE_STRIP}" --remove-section=.comment --remove-section=.note

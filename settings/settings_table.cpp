@@ -22,25 +22,36 @@ constexpr SettingLimit unlimited{};
 
 // A stored minimum above its maximum gives way to the maximum, which is limited first.
 constexpr SettingRow kRows[] = {
-    {"lines_cnt", &S::lines_cnt, nullptr, 50, clamp(0, lines_cnt_min, lines_cnt_max), 0, 0},
+    {"lines_cnt", &S::lines_cnt, nullptr, 50, clamp(0, lines_cnt_min, lines_cnt_max), 0, 0, "columns",
+     "number of columns"},
     {"lines_len_low", &S::lines_len_low, nullptr, lines_len_max / 4 / 10,
-     clamp_below(2, lines_len_min, &S::lines_len_hi), 14, 2},
-    {"lines_len_hi", &S::lines_len_hi, nullptr, lines_len_max / 4, clamp(1, lines_len_min, lines_len_max), 13, 1},
-    {"lines_speed", &S::lines_speed, nullptr, 20, clamp(5, lines_speed_min, lines_speed_max), 1, 3},
-    {"lines_speed_low", &S::lines_speed_low, nullptr, 1, clamp_below(6, lines_speed_min, &S::lines_speed), 2, 4},
-    {"lines_bold", &S::lines_bold, nullptr, 20, clamp(3, lines_bold_min, lines_bold_max), 5, 5},
-    {"lines_fbold", &S::lines_fbold, nullptr, 1, unlimited, 7, 8},
-    {"lines_changing", &S::lines_changing, nullptr, 10, clamp(4, lines_changing_min, lines_changing_max), 6, 6},
-    {"lines_fchanging", &S::lines_fchanging, nullptr, 0, unlimited, 8, 9},
-    {"lines_grid", &S::lines_grid, nullptr, 1, reset(0, 2, 1), 3, 7},
-    {"lines_font", &S::lines_font, nullptr, 1, unlimited, 4, 11},
-    {"lines_color", nullptr, &S::lines_color, 0x0064FF00, unlimited, 11, 12},
-    {"lines_background", nullptr, &S::lines_background, 0, unlimited, 12, 13},
-    {"lines_timeout", nullptr, &S::lines_timeout, 0, unlimited, 10, 14},
-    {"lines_multimon", &S::lines_multimon, nullptr, 1, unlimited, 9, 10},
+     clamp_below(2, lines_len_min, &S::lines_len_hi), 14, 2, "length-min", "shortest column, in glyph cells"},
+    {"lines_len_hi", &S::lines_len_hi, nullptr, lines_len_max / 4, clamp(1, lines_len_min, lines_len_max), 13, 1,
+     "length", "longest column, in glyph cells"},
+    {"lines_speed", &S::lines_speed, nullptr, 20, clamp(5, lines_speed_min, lines_speed_max), 1, 3, "speed",
+     "fastest speed"},
+    {"lines_speed_low", &S::lines_speed_low, nullptr, 1, clamp_below(6, lines_speed_min, &S::lines_speed), 2, 4,
+     "speed-min", "slowest speed"},
+    {"lines_bold", &S::lines_bold, nullptr, 20, clamp(3, lines_bold_min, lines_bold_max), 5, 5, "bold",
+     "bold glyphs, per cent"},
+    {"lines_fbold", &S::lines_fbold, nullptr, 1, unlimited, 7, 8, "first-bold", "flag: the head glyph always bold"},
+    {"lines_changing", &S::lines_changing, nullptr, 10, clamp(4, lines_changing_min, lines_changing_max), 6, 6,
+     "changing", "changing glyphs, per thousand and frame"},
+    {"lines_fchanging", &S::lines_fchanging, nullptr, 0, unlimited, 8, 9, "first-changing",
+     "flag: the head glyph changes on each row"},
+    {"lines_grid", &S::lines_grid, nullptr, 1, reset(0, 2, 1), 3, 7, "grid", "0 no grid, 1 standard, 2 sharp"},
+    {"lines_font", &S::lines_font, nullptr, 1, unlimited, 4, 11, "small-font", "flag: small glyphs (off: large)"},
+    {"lines_color", nullptr, &S::lines_color, 0x0064FF00, unlimited, 11, 12, "colour",
+     "glyph colour, a COLORREF in decimal"},
+    {"lines_background", nullptr, &S::lines_background, 0, unlimited, 12, 13, "background",
+     "background colour, a COLORREF"},
+    {"lines_timeout", nullptr, &S::lines_timeout, 0, unlimited, 10, 14, "timeout",
+     "time limit of the saver in seconds, 0 none"},
+    {"lines_multimon", &S::lines_multimon, nullptr, 1, unlimited, 9, 10, "multi-monitor",
+     "flag: the saver spans all monitors"},
     // Added after the first fifteen: older stores lack it and keep the automatic size.
-    {"lines_scale", &S::lines_scale, nullptr, lines_scale_auto, reset(lines_scale_auto, lines_scale_max, lines_scale_auto),
-     15, 15},
+    {"lines_scale", &S::lines_scale, nullptr, lines_scale_auto,
+     reset(lines_scale_auto, lines_scale_max, lines_scale_auto), 15, 15, "scale", "glyph size, 0 automatic"},
 };
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -72,6 +83,12 @@ std::span<const SettingRow> settings_table() { return kRows; }
 const SettingRow* find_setting(std::string_view name) {
   for (const SettingRow& row : kRows)
     if (same_name(row.name, name)) return &row;
+  return nullptr;
+}
+
+const SettingRow* find_setting_option(std::string_view option) {
+  for (const SettingRow& row : kRows)
+    if (option == row.option) return &row;
   return nullptr;
 }
 
@@ -119,10 +136,14 @@ std::optional<SettingOverride> parse_setting_override(std::string_view text, std
             quote_argument(text);
     return std::nullopt;
   }
-  const std::string_view value = text.substr(eq + 1);
+  return parse_setting_value(*row, text.substr(eq + 1), "--set " + std::string(row->name), error);
+}
+
+std::optional<SettingOverride> parse_setting_value(const SettingRow& row, std::string_view value,
+                                                   std::string_view what, std::string& error) {
   if (!is_decimal_integer(value)) {
-    error = "--set " + std::string(row->name) + " wants a decimal number, not " + quote_argument(value);
+    error = std::string(what) + " wants a decimal number, not " + quote_argument(value);
     return std::nullopt;
   }
-  return SettingOverride{row->name, std::string(value)};
+  return SettingOverride{row.name, std::string(value)};
 }

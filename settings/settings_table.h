@@ -37,6 +37,10 @@ struct SettingRow {
   SettingLimit limit;
   int read_order;   // load_settings reads the values in this order
   int write_order;  // save_settings writes them in this order
+  // The Linux front end's option for the value, without its dashes (`--columns N`): one
+  // name each, as XScreenSaver's hacks take them, so its dialog can read values back.
+  const char* option;
+  const char* summary;  // what the value is, in a few words, for the option's help line
 };
 
 std::span<const SettingRow> settings_table();
@@ -53,6 +57,9 @@ struct SettingRange {
   std::int32_t high;
 };
 SettingRange setting_range(const SettingRow& row);
+
+// The row whose option is `option` (without its dashes, exact case); null when there is none.
+const SettingRow* find_setting_option(std::string_view option);
 
 // A field as the signed number that is stored, and back.
 std::int32_t setting_value(const SaverSettings& s, const SettingRow& row);
@@ -71,3 +78,6 @@ std::string quote_argument(std::string_view text);
 // Parses `NAME=VALUE`: NAME one of the table's names (any case), VALUE a decimal integer
 // with an optional sign. On failure returns nothing and says why in `error`.
 std::optional<SettingOverride> parse_setting_override(std::string_view text, std::string& error);
+// Parses the VALUE of one row, given as `what` (an option's spelling) in the message.
+std::optional<SettingOverride> parse_setting_value(const SettingRow& row, std::string_view value,
+                                                   std::string_view what, std::string& error);

@@ -2,6 +2,8 @@
 // ones with the argument their message must name.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,67 @@ TEST(FrontEndOptionsTest, SettingsOverridesKeepTheirOrderAndTheTableSpelling) {
   EXPECT_EQ(s[2].value, "7");
 }
 
+// Each stored setting's own option, typed in from the documentation: the option and the
+// value name it sets.
+struct OptionCase {
+  Args args;
+  std::vector<std::pair<std::string, std::string>> settings;  // name, value, in order
+  Mode mode;
+};
+
+const OptionCase kOptions[] = {
+    {{"--columns", "400"}, {{"lines_cnt", "400"}}, Mode::table},
+    {{"--length", "200", "--length-min", "3"}, {{"lines_len_hi", "200"}, {"lines_len_low", "3"}}, Mode::table},
+    {{"--speed=200", "--speed-min", "7"}, {{"lines_speed", "200"}, {"lines_speed_low", "7"}}, Mode::table},
+    {{"--bold", "100", "--first-bold", "0"}, {{"lines_bold", "100"}, {"lines_fbold", "0"}}, Mode::table},
+    {{"--changing", "0", "--first-changing", "1"}, {{"lines_changing", "0"}, {"lines_fchanging", "1"}},
+     Mode::table},
+    {{"--grid", "2", "--small-font", "0", "--scale", "3"},
+     {{"lines_grid", "2"}, {"lines_font", "0"}, {"lines_scale", "3"}},
+     Mode::table},
+    {{"--colour", "-1", "--background", "+4194304"}, {{"lines_color", "-1"}, {"lines_background", "+4194304"}},
+     Mode::table},
+    {{"--timeout", "60", "--multi-monitor", "0", "/S"}, {{"lines_timeout", "60"}, {"lines_multimon", "0"}},
+     Mode::table},
+    // Out of range is left for the load to limit, as a stored value is.
+    {{"--columns", "9999"}, {{"lines_cnt", "9999"}}, Mode::table},
+    // As XScreenSaver writes a saved command line and starts its preview.
+    {{"--root", "--columns", "400", "--speed", "200", "--bold", "100", "--window-id", "0x2054E3"},
+     {{"lines_cnt", "400"}, {"lines_speed", "200"}, {"lines_bold", "100"}},
+     Mode::hack},
+    // The option and --set mix, in their order; the last one of a name wins in the load.
+    {{"--set", "lines_cnt=5", "--columns", "6", "--window"}, {{"lines_cnt", "5"}, {"lines_cnt", "6"}}, Mode::window},
+};
+
+TEST(FrontEndOptionsTest, EachSettingHasAnOptionOfItsOwn) {
+  for (const OptionCase& c : kOptions) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const auto result = parse_front_end(c.args, nullptr);
+    ASSERT_TRUE(std::holds_alternative<FrontEndOptions>(result)) << std::get<FrontEndError>(result).message;
+    const auto& o = std::get<FrontEndOptions>(result);
+    EXPECT_EQ(o.mode, c.mode);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const SettingOverride& s : o.settings) got.emplace_back(s.name, s.value);
+    EXPECT_EQ(got, c.settings);
+  }
+}
+
+// One option per stored setting, none shared, and each one listed in --help.
+TEST(FrontEndOptionsTest, HelpListsTheOptionOfEverySetting) {
+  const std::string help = front_end_usage();
+  std::set<std::string> options;
+  for (const SettingRow& row : settings_table()) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.option, nullptr);
+    EXPECT_TRUE(options.insert(row.option).second) << "shared by two settings";
+    EXPECT_NE(help.find("\n  --" + std::string(row.option) + " N "), std::string::npos);
+  }
+  std::istringstream lines(help);
+  for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 80u) << l;
+}
+
 struct BadCase {
   Args args;
   const char* host_variable;
@@ -129,6 +192,14 @@ const BadCase kBad[] = {
     {{"--window-id", "12\n3"}, nullptr, "'12\\n3'"},
     {{"--set", "lines_cnt=1\t\x1b[2J"}, nullptr, "'1\\t\\x1B[2J'"},
     {{"--root"}, "1\r", "'1\\x0D'"},
+    {{"--columns"}, nullptr, "--columns"},
+    {{"--columns", "many"}, nullptr, "'many'"},
+    {{"--columns="}, nullptr, "--columns"},
+    {{"--colour", "0x00FF00"}, nullptr, "'0x00FF00'"},
+    {{"--speed", "99999999999"}, nullptr, "99999999999"},
+    {{"--Columns", "5"}, nullptr, "--Columns"},
+    {{"--lines_cnt", "5"}, nullptr, "--lines_cnt"},
+    {{"--window", "--grid", "1", "/c"}, nullptr, "/c"},
 };
 
 TEST(FrontEndOptionsTest, BadCommandLinesNameWhatIsWrong) {

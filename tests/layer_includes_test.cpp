@@ -36,11 +36,13 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform/x11", {"platform"}},
     {"platform/qt", {"platform", "platform/store", "platform/posix", "platform/x11"}},
     {"platform/win32", {"platform", "platform/store"}},
+    {"platform/xlib", {"platform", "platform/store", "platform/posix", "platform/x11"}},
+    {"platform/lean", {"platform", "platform/xlib"}},
 };
 
 // Files that join layers by design: the Linux program's entry puts the program on its backend.
 const std::map<std::string, std::set<std::string>> kEntries = {
-    {"app/main.cpp", {"platform/qt", "platform/posix"}},
+    {"app/main.cpp", {"platform", "platform/posix"}},
 };
 
 const std::set<std::string> kUnchecked = {"tests", "tools", "bench", "fuzz", "build", "cmake", "installer",

@@ -13,6 +13,8 @@ base=${TMPDIR:-/tmp}
 [[ -d /dev/shm && -w /dev/shm ]] && base=/dev/shm
 work=$(mktemp -d "$base/veltrane-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The suppressions every sanitizer run uses (libraries' own leaks only).
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 status=0
 for target in "${targets[@]}"; do
   name=$(basename "$target")

@@ -89,8 +89,7 @@ void QtBackend::start(int argc, char** argv) {
   const bool on_xcb = std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb";
   if (on_xcb && !x_.open()) {
     // Qt would abort; say why instead and end as a failed start.
-    const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "veltrane: cannot open the X display \"%s\"\n", display ? display : "");
+    std::fprintf(stderr, "veltrane: %s\n", x11::display_failure(std::getenv("DISPLAY")).c_str());
     std::exit(1);
   }
   // The run loop's Sleep(10) paces the rain: wake on time, not up to the default 50 us later.

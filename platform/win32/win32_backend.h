@@ -101,6 +101,9 @@ class Win32Backend : public Backend {
     std::intptr_t control_procedure = 0;  // a picture control's own procedure
     const DialogTemplate* layout = nullptr;  // the template the window was made from
     std::uintptr_t font = 0;  // the dialog font made for a later DPI, owned here
+    // Shown maximised: kept covering its monitor, for a window manager may not maximise it.
+    bool covers_monitor = false;
+    int cover_moves = 0;  // moves made to cover it, so as not to fight a window manager forever
   };
 
   // A change the program makes to a control raises no notification of its own (the
@@ -117,6 +120,7 @@ class Win32Backend : public Backend {
   Window& adopt(WindowId w, const DialogTemplate* made_from);
   void adopt_pictures(WindowId dialog, const DialogTemplate& dialog_template);
   void resize_surface(Window& w);
+  void cover_monitor(Window& w);
   void present_damage();
   void paint(Window& w);
   bool take_reposted(const Message& m);

@@ -83,7 +83,33 @@ WindowId Win32Backend::create_window(const WindowRequest& request) {
 bool Win32Backend::is_window(WindowId w) { return w && IsWindow(native(w)); }
 bool Win32Backend::is_visible(WindowId w) { return w && IsWindowVisible(native(w)); }
 
-void Win32Backend::show_window(WindowId w, int show_command) { ShowWindow(native(w), show_command); }
+void Win32Backend::show_window(WindowId w, int show_command) {
+  ShowWindow(native(w), show_command);
+  Window* rec = find(w);
+  if (!rec || rec->role != WindowRole::rain || GetParent(native(w))) return;
+  rec->covers_monitor = show_command == SW_SHOWMAXIMIZED;
+  rec->cover_moves = 0;
+  cover_monitor(*rec);
+}
+
+// A maximise request goes to the window manager when there is one (Wine under X11), which
+// may answer it by restoring the window to its template size: the window is then sized to
+// its monitor's rectangle, here and whenever its size changes.
+void Win32Backend::cover_monitor(Window& w) {
+  constexpr int kMostMoves = 8;
+  const HWND hwnd = native(w.id);
+  if (!w.covers_monitor || !w.alive || w.cover_moves >= kMostMoves || !IsWindowVisible(hwnd) || IsIconic(hwnd))
+    return;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  RECT r{};
+  if (!GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor) || !GetWindowRect(hwnd, &r))
+    return;
+  const RECT& m = monitor.rcMonitor;
+  if (r.left == m.left && r.top == m.top && r.right == m.right && r.bottom == m.bottom) return;
+  ++w.cover_moves;
+  SetWindowPos(hwnd, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void Win32Backend::set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) {
   SetWindowPos(native(w), HWND_TOP, x, y, width, height, flags);
@@ -200,7 +226,10 @@ std::intptr_t Win32Backend::window_procedure(WindowId w, std::uint32_t message, 
   if (!rec) return FALSE;
   const Message m{w, message, wparam, lparam};
   switch (message) {
-    case WM_SIZE: resize_surface(*rec); break;
+    case WM_SIZE:
+      resize_surface(*rec);
+      cover_monitor(*rec);
+      break;
     case WM_NCDESTROY:
       rec->alive = false;
       release_font(*rec);

@@ -14,6 +14,11 @@
 
 namespace platform::x11 {
 
+std::string display_failure(const char* display_variable) {
+  if (!display_variable || !*display_variable) return "no X display: DISPLAY is not set";
+  return std::string("cannot open the X display \"") + display_variable + "\"";
+}
+
 namespace {
 std::atomic<int> error_count{0};
 std::atomic<bool> lost{false};

@@ -23,6 +23,10 @@ struct WindowState {
   int root_x = 0, root_y = 0;  // the origin in screen coordinates
 };
 
+// Why the display could not be opened, one line without the program name: the variable that
+// names it when it is unset or empty, else the display it names.
+std::string display_failure(const char* display_variable);
+
 // Makes the loss of any Xlib connection of the process (ours or a toolkit's) end the process with
 // status 1 through exit(), so the end-of-process hooks see it; Xlib would end it anyway.
 void end_process_on_connection_loss();

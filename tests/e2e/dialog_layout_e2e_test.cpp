@@ -24,10 +24,6 @@
 #include "res/settings_dialog_template.h"
 #include "x_harness.h"
 
-// The Qt application lives to the end of the process, as in the program, and keeps what the
-// font and toolkit libraries allocated for it: only our own leaks count here.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libQt6\n"; }
-
 namespace {
 
 using e2e::milliseconds;
@@ -69,6 +65,8 @@ class DialogLayout : public ::testing::TestWithParam<int> {
     ::setenv("HOME", box_.root().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", box_.config().c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", box_.runtime().c_str(), 1);
+    // Qt's D-Bus thread runs in this process: it finds no bus, whoever runs the test.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", e2e::no_bus().c_str(), 1);
     started = true;
     static char name[] = "dialog_layout_e2e_test";
     static char* argv[] = {name, nullptr};

@@ -1,6 +1,7 @@
 // The rain windows' pixels on screen are exactly their surfaces' after hundreds of frames
 // of damaged rectangles, on each way of presenting: from a shared-memory segment, with a
-// server that lacks the extension, and with the plain path forced. The program stops
+// server that lacks the extension, and with the plain path forced; on the lean backend of
+// the `veltrane` command and on the Qt backend of the program with dialogs. The program stops
 // itself after a set number of passes and leaves its surface in a file (a test hook of
 // the Qt backend); the screenshot is compared with it pixel by pixel.
 #include <gtest/gtest.h>
@@ -25,10 +26,13 @@ constexpr auto kStopTimeout = milliseconds(60000);
 enum class Path { shared_memory, server_without_extension, plain_forced };
 enum class Where { full_screen, preview };
 
+enum class Program { lean, with_dialogs };
+
 struct Case {
   Path path;
   Where where;
   const char* name;
+  Program program = Program::lean;
 };
 
 const Case kCases[] = {
@@ -38,6 +42,12 @@ const Case kCases[] = {
     {Path::server_without_extension, Where::preview, "ServerWithoutExtensionPreview"},
     {Path::plain_forced, Where::full_screen, "PlainForcedFullScreen"},
     {Path::plain_forced, Where::preview, "PlainForcedPreview"},
+    {Path::shared_memory, Where::full_screen, "SharedMemoryFullScreenOnQt", Program::with_dialogs},
+    {Path::shared_memory, Where::preview, "SharedMemoryPreviewOnQt", Program::with_dialogs},
+    {Path::server_without_extension, Where::full_screen, "ServerWithoutExtensionFullScreenOnQt", Program::with_dialogs},
+    {Path::server_without_extension, Where::preview, "ServerWithoutExtensionPreviewOnQt", Program::with_dialogs},
+    {Path::plain_forced, Where::full_screen, "PlainForcedFullScreenOnQt", Program::with_dialogs},
+    {Path::plain_forced, Where::preview, "PlainForcedPreviewOnQt", Program::with_dialogs},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }  // stable test names
@@ -95,11 +105,12 @@ TEST_P(Presenting, TheScreenShowsTheSurfaceExactly) {
   ASSERT_EQ(e2e::run({"xdotool", "mousemove", "600", "400"}, x_.env(), milliseconds(10000)), 0);
 
   unsigned long host = 0;
-  std::vector<std::string> argv{e2e::program().string(), "/S"};
+  const std::string program = (c.program == Program::lean ? e2e::program() : e2e::dialogs_program()).string();
+  std::vector<std::string> argv{program, "/S"};
   if (c.where == Where::preview) {
     host = x_.create_window(kHostX, kHostY, kHostW, kHostH, 0xFFFFFF, false);
     ASSERT_NE(host, 0u);
-    argv = {e2e::program().string(), "/p", std::to_string(host)};
+    argv = {program, "/p", std::to_string(host)};
   }
   const auto snapshot = box_.root() / "surface.raw";
   std::vector<std::string> env = box_.env(x_);

@@ -495,19 +495,40 @@ TEST_F(SaverSession, PreviewOfAnIdThatIsNoWindowEndsAtOnce) {
 
 TEST_F(SaverSession, WithoutADisplayEndsAtOnceSayingWhy) {
   require({});
-  e2e::Child child;
-  std::vector<std::string> environment{"XDG_CONFIG_HOME=" + box_.config().string(),
-                                       "XDG_RUNTIME_DIR=" + box_.runtime().string(),
-                                       "HOME=" + box_.root().string(),
-                                       "XDG_CACHE_HOME=" + (box_.root() / "cache").string(),
-                                       "WAYLAND_DISPLAY=",
-                                       "QT_QPA_PLATFORM=",
-                                       "ASAN_OPTIONS=detect_leaks=0"};
-  ASSERT_TRUE(child.spawn({e2e::program().string(), "/S"}, environment, box_.root() / "program.log"));
-  const auto status = child.wait_exit(milliseconds(5000));
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 1);
-  EXPECT_NE(log().find("cannot open the X display"), std::string::npos) << log();
+  struct Case {
+    std::vector<std::string> args;
+    const char* display;  // null: unset
+    const char* says;
+  };
+  // A display number far above any server of the suite, with no socket behind it.
+  const Case cases[] = {
+      {{"/S"}, nullptr, "no X display: DISPLAY is not set"},
+      {{"--window"}, nullptr, "no X display: DISPLAY is not set"},
+      {{"--window"}, "", "no X display: DISPLAY is not set"},
+      {{"--window"}, ":31999", "cannot open the X display \":31999\""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const auto case_log = box_.root() / ("no-display-" + std::to_string(++n) + ".log");
+    SCOPED_TRACE(c.args.front() + " with DISPLAY " + (c.display ? "'" + std::string(c.display) + "'" : "unset"));
+    e2e::Child child;
+    std::vector<std::string> environment{"XDG_CONFIG_HOME=" + box_.config().string(),
+                                         "XDG_RUNTIME_DIR=" + box_.runtime().string(),
+                                         "HOME=" + box_.root().string(),
+                                         "XDG_CACHE_HOME=" + (box_.root() / "cache").string(),
+                                         "WAYLAND_DISPLAY=",
+                                         "QT_QPA_PLATFORM=",
+                                         "ASAN_OPTIONS=detect_leaks=0"};
+    if (c.display) environment.push_back(std::string("DISPLAY=") + c.display);
+    std::vector<std::string> command{e2e::program().string()};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(child.spawn(command, environment, case_log));
+    const auto status = child.wait_exit(milliseconds(5000));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    const std::string said = e2e::file_text(case_log);
+    EXPECT_NE(said.find(std::string("veltrane: ") + c.says + "\n"), std::string::npos) << said;
+  }
 }
 
 // ---- one instance ----

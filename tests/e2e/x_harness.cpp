@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,9 @@
 
 #ifndef VELTRANE_PROGRAM
 #error "VELTRANE_PROGRAM must name the built program"
+#endif
+#ifndef VELTRANE_NO_BUS
+#error "VELTRANE_NO_BUS must name the bus address that cannot be reached"
 #endif
 
 namespace e2e {
@@ -59,6 +63,21 @@ std::string missing_tools(const std::vector<std::string>& names) {
   return missing;
 }
 
+// ---- The environment ----
+
+const std::string& no_bus() {
+  static const std::string address = VELTRANE_NO_BUS;  // tests/CMakeLists.txt: the one CTest gives
+  return address;
+}
+
+const std::vector<std::string>& uninherited_names() {
+  static const std::vector<std::string> names{"DISPLAY",         "XAUTHORITY",      "WAYLAND_DISPLAY",
+                                              "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                                              "DBUS_SYSTEM_BUS_ADDRESS", "DBUS_STARTER_ADDRESS",
+                                              "DBUS_STARTER_BUS_TYPE"};
+  return names;
+}
+
 // ---- Child ----
 
 Child::Child(Child&& other) noexcept : pid_(other.pid_), status_(other.status_) { other.pid_ = -1; }
@@ -78,14 +97,20 @@ Child::~Child() { stop(); }
 bool Child::spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                   const std::filesystem::path& log, int keep_fd) {
   std::vector<std::string> args = argv, environment = env;
-  // Everything of this process's environment that the test does not set itself.
+  const auto given = [&](const std::string& name) {
+    return std::any_of(env.begin(), env.end(),
+                       [&](const std::string& mine) { return mine.compare(0, name.size() + 1, name + "=") == 0; });
+  };
+  // Everything of this process's environment that the test does not set itself, but for what
+  // ties a process to the caller's session.
+  const auto& own = uninherited_names();
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
-    bool overridden = false;
-    for (const auto& mine : env) overridden = overridden || mine.compare(0, name.size() + 1, name + "=") == 0;
-    if (!overridden && name != "DISPLAY" && name != "XAUTHORITY") environment.push_back(entry);
+    if (!given(name) && std::find(own.begin(), own.end(), name) == own.end()) environment.push_back(entry);
   }
+  for (const char* bus : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"})
+    if (!given(bus)) environment.push_back(std::string(bus) + "=" + no_bus());
   auto arg_ptrs = c_strings(args);
   auto env_ptrs = c_strings(environment);
   const pid_t pid = ::fork();
@@ -175,7 +200,12 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& en
 
 XServer::XServer() {
   std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-e2e-x-XXXXXX").string();
-  if (::mkdtemp(pattern.data())) home_ = pattern;
+  if (::mkdtemp(pattern.data())) {
+    home_ = pattern;
+    std::error_code ec;
+    std::filesystem::create_directory(home_ / "runtime", ec);
+    std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all, ec);
+  }
 }
 
 XServer::~XServer() {
@@ -295,12 +325,15 @@ EndSection
 }
 
 std::vector<std::string> XServer::env() const {
-  return {"DISPLAY=" + display_,
-          "HOME=" + home_.string(),
-          "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
-          "XDG_CACHE_HOME=" + (home_ / ".cache").string(),
-          "XDG_DATA_HOME=" + (home_ / ".local/share").string(),
-          "XDG_STATE_HOME=" + (home_ / ".local/state").string()};
+  std::vector<std::string> e{"HOME=" + home_.string(),
+                             "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
+                             "XDG_CACHE_HOME=" + (home_ / ".cache").string(),
+                             "XDG_DATA_HOME=" + (home_ / ".local/share").string(),
+                             "XDG_STATE_HOME=" + (home_ / ".local/state").string(),
+                             "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(),
+                             "DBUS_SESSION_BUS_ADDRESS=" + no_bus()};
+  if (!display_.empty()) e.push_back("DISPLAY=" + display_);  // not for the server itself
+  return e;
 }
 
 bool XServer::window_manager_running() {
@@ -606,6 +639,7 @@ std::vector<std::string> Sandbox::env(const XServer& x) const {
 }
 
 std::filesystem::path program() { return VELTRANE_PROGRAM; }
+std::filesystem::path dialogs_program() { return VELTRANE_DIALOGS_PROGRAM; }
 
 std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path);

@@ -24,6 +24,17 @@ bool have_tool(const std::string& name);  // on PATH
 // The tools a test needs that are missing, joined for a skip message; empty when all are there.
 std::string missing_tools(const std::vector<std::string>& names);
 
+// What a test and every child it starts run in (CTest sets the same for the test itself, see
+// tests/CMakeLists.txt): no child takes the caller's display, X authority, Wayland display,
+// runtime folder or D-Bus addresses. Each test gets its own X server (a free display number
+// from the server, -displayfd) and its own HOME, XDG folders and private runtime folder
+// (XServer::env, Sandbox::env); the session and system bus are one that cannot be reached
+// (no_bus()) unless a test starts its own and passes its address. So nothing depends on a bus
+// or a desktop that happens to run where the tests do.
+const std::string& no_bus();
+// Names a child never inherits from the test's process: it gets them from the test or not at all.
+const std::vector<std::string>& uninherited_names();
+
 // A child process with its own environment; killed if still running when destroyed.
 class Child {
  public:
@@ -73,8 +84,9 @@ class XServer {
   bool start_openbox();
 
   const std::string& display() const { return display_; }
-  // DISPLAY, and a HOME (with the XDG folders) of this server's own, so no client
-  // (window manager, xdotool, ImageMagick) writes into the user's.
+  pid_t server_pid() const { return server_.pid(); }
+  // DISPLAY, a HOME (with the XDG folders and a private runtime folder) of this server's own,
+  // so no client (window manager, xdotool, ImageMagick) writes into the user's, and no bus.
   std::vector<std::string> env() const;
   // Kills the server with `signal` (after closing this side's connection) and waits until
   // it has gone; false when it is still there after the time.
@@ -156,6 +168,8 @@ DialogUnits units_of_dialog(int width, int height, int units_w = 177, int units_
 
 // The built program.
 std::filesystem::path program();
+// The program with dialogs that `program()` hands configuration to; it runs every mode itself too.
+std::filesystem::path dialogs_program();
 
 // The whole text of a file (a program's log), empty when there is none.
 std::string file_text(const std::filesystem::path& path);

@@ -104,7 +104,8 @@ TEST_F(DebianPackage, HoldsTheInstallLayoutOwnedByRoot) {
       EXPECT_EQ(w[7], "../../bin/veltrane");
     } else {
       EXPECT_EQ(type, '-') << text;
-      EXPECT_EQ(mode, path == "usr/bin/veltrane" ? "rwxr-xr-x" : "rw-r--r--") << text;
+      const bool program = path == "usr/bin/veltrane" || path == "usr/libexec/veltrane/veltrane-dialogs";
+      EXPECT_EQ(mode, program ? "rwxr-xr-x" : "rw-r--r--") << text;
     }
   }
   EXPECT_EQ(files, expected_files(true));

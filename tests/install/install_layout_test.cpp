@@ -41,6 +41,31 @@ TEST_F(Installed, ProgramIsExecutableAndTheHackFolderLinksToIt) {
   EXPECT_TRUE(fs::equivalent(hack, program));
 }
 
+// Configuration and the password message run in the program with dialogs, which the command
+// finds in libexec from either of its names. Without a display that program says so itself;
+// had the command not found it, it would say that instead.
+TEST_F(Installed, RunsNeedingDialogsReachTheProgramWithDialogs) {
+  const auto dialogs = at("libexec/veltrane/veltrane-dialogs");
+  ASSERT_TRUE(fs::is_regular_file(dialogs));
+  EXPECT_NE(fs::status(dialogs).permissions() & fs::perms::others_exec, fs::perms::none);
+  struct Case {
+    const char* command;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"bin/veltrane", {"/c"}}, {"bin/veltrane", {"/A"}}, {"bin/veltrane", {}}, {"libexec/xscreensaver/veltrane", {"-c:7"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{at(c.command).string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.command + (c.args.empty() ? std::string() : " " + c.args[0]));
+    const Ran r = run(argv, {"DISPLAY=", "QT_QPA_PLATFORM="});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot open the X display"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("cannot run"), std::string::npos) << r.output;
+  }
+}
+
 TEST_F(Installed, DataFilesAreReadableByAllAndWritableByTheOwnerOnly) {
   for (const auto& f : expected_files(false)) {
     if (f.rfind("bin/", 0) == 0 || f.rfind("libexec/", 0) == 0) continue;
@@ -218,7 +243,7 @@ TEST_F(HackDescription, SlidersSetTheirSettingWithinItsLimits) {
     SCOPED_TRACE(name);
     const SettingReference* s = find_setting(name);
     ASSERT_NE(s, nullptr);
-    const std::string control = "//number[@arg='--set " + std::string(name) + "=%']";
+    const std::string control = "//number[@arg='--" + std::string(s->option) + " %']";
     ASSERT_EQ(xpath("count(" + control + ")"), "1");
     EXPECT_EQ(xpath("string(" + control + "/@low)"), std::to_string(s->low));
     EXPECT_EQ(xpath("string(" + control + "/@high)"), std::to_string(s->high));
@@ -234,16 +259,16 @@ TEST_F(HackDescription, CheckBoxesArgueOnlyAgainstTheDefault) {
     const SettingReference* s = find_setting(name);
     ASSERT_NE(s, nullptr);
     const bool on = s->default_value != 0;
-    const std::string arg = "--set " + std::string(name) + (on ? "=0" : "=1");
+    const std::string arg = "--" + std::string(s->option) + (on ? " 0" : " 1");
     EXPECT_EQ(xpath(std::string("count(//boolean[@") + (on ? "arg-unset" : "arg-set") + "='" + arg + "'])"), "1");
   }
 }
 
 TEST_F(HackDescription, GridListOffersTheThreeStylesWithTheDefaultUnargued) {
   EXPECT_EQ(xpath("count(//select[@id='grid']/option)"), "3");
-  EXPECT_EQ(xpath("string(//select[@id='grid']/option[1]/@arg-set)"), "--set lines_grid=0");
+  EXPECT_EQ(xpath("string(//select[@id='grid']/option[1]/@arg-set)"), "--grid 0");
   EXPECT_EQ(xpath("count(//select[@id='grid']/option[2]/@arg-set)"), "0") << "standard (1) is the default";
-  EXPECT_EQ(xpath("string(//select[@id='grid']/option[3]/@arg-set)"), "--set lines_grid=2");
+  EXPECT_EQ(xpath("string(//select[@id='grid']/option[3]/@arg-set)"), "--grid 2");
 }
 
 // Automatic (0) is the default and adds nothing; then each whole factor 1 to 4 in order.
@@ -252,14 +277,16 @@ TEST_F(HackDescription, SizeListOffersAutomaticAndTheFourFactors) {
   EXPECT_EQ(xpath("count(//select[@id='size']/option[1]/@arg-set)"), "0") << "automatic is the default";
   for (int k = 1; k <= 4; ++k)
     EXPECT_EQ(xpath("string(//select[@id='size']/option[" + std::to_string(k + 1) + "]/@arg-set)"),
-              "--set lines_scale=" + std::to_string(k));
+              "--scale " + std::to_string(k));
 }
 
-// Every argument of every control is one `--set NAME=VALUE` with a stored setting's name.
+// Every argument of every control is one `--OPTION VALUE` with a stored setting's option, and
+// no two controls share an option: XScreenSaver reads a control's value back by its option.
 TEST_F(HackDescription, EveryArgumentNamesAStoredSetting) {
   // xmllint prints the attributes as  arg="..." arg-set="..." ...
   const std::string args = xpath("//@arg | //@arg-set | //@arg-unset");
   int count = 0;
+  std::map<std::string, std::string> arguments;  // option -> the first argument with it
   for (auto open = args.find("=\""); open != std::string::npos; open = args.find("=\"", open + 2)) {
     const auto close = args.find('"', open + 2);
     ASSERT_NE(close, std::string::npos) << args;
@@ -268,11 +295,15 @@ TEST_F(HackDescription, EveryArgumentNamesAStoredSetting) {
     if (value == "--root") continue;
     SCOPED_TRACE(value);
     ++count;
-    ASSERT_EQ(value.rfind("--set lines_", 0), 0u);
-    const auto eq = value.find('=');
-    ASSERT_NE(eq, std::string::npos);
-    EXPECT_NE(find_setting(value.substr(6, eq - 6)), nullptr);
-    const std::string number = value.substr(eq + 1);
+    ASSERT_EQ(value.rfind("--", 0), 0u);
+    const auto space = value.find(' ');
+    ASSERT_NE(space, std::string::npos);
+    const std::string option = value.substr(2, space - 2);
+    EXPECT_NE(find_setting_by_option(option), nullptr);
+    const auto [first, fresh] = arguments.emplace(option, value);
+    // The grid's and the size's choices are one control each.
+    EXPECT_TRUE(fresh || option == "grid" || option == "scale") << "also in " << first->second;
+    const std::string number = value.substr(space + 1);
     EXPECT_TRUE(number == "%" || (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos))
         << number;
   }
@@ -288,6 +319,21 @@ TEST_F(Installed, ManualPageRendersWithoutAWarning) {
                     {"LC_ALL=C.UTF-8", "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output, "");
+}
+
+// On an 80-column terminal no line runs past the edge (examples are set by hand, not filled).
+TEST_F(Installed, ManualPageFitsEightyColumns) {
+  const Ran text = run({"man", "-E", "UTF-8", "-l", at("share/man/man6/veltrane.6").string()},
+                       {"LC_ALL=C.UTF-8", "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"});
+  ASSERT_EQ(text.status, 0) << text.output;
+  std::istringstream in(text.output);
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    std::size_t columns = 0;  // characters, not bytes: the page has a few in UTF-8
+    for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+    EXPECT_LE(columns, 80u) << line;
+  }
+  EXPECT_GT(lines, 100) << text.output;
 }
 
 TEST_F(Installed, ManualPageHasItsSectionsAndAWhatisLine) {

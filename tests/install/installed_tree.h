@@ -23,6 +23,7 @@ using e2e::milliseconds;
 inline std::set<std::string> expected_files(bool packaged) {
   std::set<std::string> files = {
       "bin/veltrane",
+      "libexec/veltrane/veltrane-dialogs",
       "libexec/xscreensaver/veltrane",
       "share/xscreensaver/config/veltrane.xml",
       "share/applications/veltrane.desktop",

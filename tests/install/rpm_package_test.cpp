@@ -3,6 +3,7 @@
 // changelog; and rpmlint's verdict.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "installed_tree.h"
@@ -91,8 +92,8 @@ TEST_F(RpmPackage, ListsTheInstallLayoutAndItsOwnFolders) {
     listed.insert(path.substr(5));
   }
   std::set<std::string> expected = expected_files(true);
-  for (const char* folder : {"libexec/xscreensaver", "share/applications/screensavers", "share/doc/veltrane",
-                             "share/xscreensaver", "share/xscreensaver/config"})
+  for (const char* folder : {"libexec/veltrane", "libexec/xscreensaver", "share/applications/screensavers",
+                             "share/doc/veltrane", "share/xscreensaver", "share/xscreensaver/config"})
     expected.insert(folder);
   EXPECT_EQ(listed, expected);
   // Owned by root, the program and folders executable, everything else read-only for others.
@@ -101,7 +102,8 @@ TEST_F(RpmPackage, ListsTheInstallLayoutAndItsOwnFolders) {
     std::string mode, owner, path;
     words >> mode >> owner >> path;
     EXPECT_EQ(owner, "root:root") << line;
-    if (mode[0] == 'd' || path == "/usr/bin/veltrane") EXPECT_EQ(mode.substr(1), "rwxr-xr-x") << line;
+    const bool program = path == "/usr/bin/veltrane" || path == "/usr/libexec/veltrane/veltrane-dialogs";
+    if (mode[0] == 'd' || program) EXPECT_EQ(mode.substr(1), "rwxr-xr-x") << line;
     else if (mode[0] == '-') EXPECT_EQ(mode.substr(1), "rw-r--r--") << line;
     else EXPECT_EQ(path, "/usr/libexec/xscreensaver/veltrane") << line;
   }
@@ -128,19 +130,25 @@ TEST_F(RpmPackage, HoldsTheDebianPackagesFilesByteForByte) {
   }
 }
 
-// Every library the program names (readelf's NEEDED entries) is a requirement, as rpmbuild
+// Every library the programs name (readelf's NEEDED entries) is a requirement, as rpmbuild
 // writes them for a 64-bit program, and nothing else is but rpm's own features and the
-// symbol versions of those libraries.
+// symbol versions of those libraries. Qt is the program with dialogs' alone.
 TEST_F(RpmPackage, RequiresTheLibrariesTheProgramLinks) {
-  const Ran elf = run({"readelf", "-d", (unpacked() / "usr/bin/veltrane").string()});
-  ASSERT_EQ(elf.status, 0) << elf.output;
   std::set<std::string> needed;
-  for (const std::string& line : lines_of(elf.output))
-    if (const auto at = line.find("(NEEDED)"); at != std::string::npos) {
-      const auto open = line.find('[', at), close = line.find(']', at);
-      needed.insert(line.substr(open + 1, close - open - 1));
-    }
-  ASSERT_TRUE(needed.count("libQt6Widgets.so.6")) << elf.output;
+  std::map<std::string, std::set<std::string>> needed_by;
+  for (const char* program : {"usr/bin/veltrane", "usr/libexec/veltrane/veltrane-dialogs"}) {
+    const Ran elf = run({"readelf", "-d", (unpacked() / program).string()});
+    ASSERT_EQ(elf.status, 0) << elf.output;
+    for (const std::string& line : lines_of(elf.output))
+      if (const auto at = line.find("(NEEDED)"); at != std::string::npos) {
+        const auto open = line.find('[', at), close = line.find(']', at);
+        needed.insert(line.substr(open + 1, close - open - 1));
+        needed_by[program].insert(line.substr(open + 1, close - open - 1));
+      }
+  }
+  EXPECT_TRUE(needed_by["usr/libexec/veltrane/veltrane-dialogs"].count("libQt6Widgets.so.6"));
+  for (const std::string& library : needed_by["usr/bin/veltrane"])
+    EXPECT_EQ(library.rfind("libQt", 0), std::string::npos) << "the command needs " << library;
   std::set<std::string> requires_;
   for (const std::string& r : lines_of(run({"rpm", "-qpR", rpm().string()}, own_home()).output)) requires_.insert(r);
   for (const std::string& library : needed) EXPECT_TRUE(requires_.count(library + "()(64bit)")) << library;

@@ -57,12 +57,13 @@ TEST(ReadmeSettings, TableGivesEachSettingItsRangeDefaultAndFormat) {
     SCOPED_TRACE(s.name);
     const auto it = rows.find(s.name);
     if (it == rows.end()) continue;
-    const auto& cells = it->second;  // name | what it does | range | default | format
-    ASSERT_EQ(cells.size(), 5u);
-    EXPECT_FALSE(cells[1].empty());
-    EXPECT_EQ(strip_backticks(cells[2]), s.range);
-    EXPECT_EQ(cells[3].substr(0, cells[3].find(' ')), std::to_string(s.default_value));
-    EXPECT_FALSE(cells[4].empty());
+    const auto& cells = it->second;  // name | option | what it does | range | default | format
+    ASSERT_EQ(cells.size(), 6u);
+    EXPECT_EQ(cells[1], "`--" + std::string(s.option) + "`");
+    EXPECT_FALSE(cells[2].empty());
+    EXPECT_EQ(strip_backticks(cells[3]), s.range);
+    EXPECT_EQ(cells[4].substr(0, cells[4].find(' ')), std::to_string(s.default_value));
+    EXPECT_FALSE(cells[5].empty());
   }
 }
 

@@ -4,15 +4,17 @@
 #
 #   wine_suite.sh setup | teardown | saver-rain | scaled-rain | pointer-exit | input-exit | password |
 #                 preview | preview-command | preview-no-window | second-instance | stored-settings |
-#                 config-dialog | colour-chooser | resources | installer | dialog-dpi
+#                 config-dialog | colour-chooser | resources | installer | dialog-dpi |
+#                 managed-saver | managed-config
 #
 # Environment (set by CTest): SCR, HOST (the test host .exe, of the same bitness), CHECK
-# (screen_check), STATE (a folder for this run's state), and WINE, XVFB, IMPORT, XDOTOOL (the
-# programs); WINEARCH (win32 or win64: the kind of prefix, and of SCR); for `resources`
+# (screen_check), STATE (a folder for this run's state), NO_BUS (a D-Bus address nobody listens
+# on), and WINE, XVFB, IMPORT, XDOTOOL (the programs; OPENBOX and XPROP for the checks under a
+# window manager); WINEARCH (win32 or win64: the kind of prefix, and of SCR); for `resources`
 # WRESTOOL and VERSION (the project's version), for `installer` INSTALLER (veltrane-setup.exe).
 set -euo pipefail
 
-: "${SCR:?}" "${HOST:?}" "${CHECK:?}" "${STATE:?}" "${WINE:?}" "${XVFB:?}" "${IMPORT:?}" "${XDOTOOL:?}"
+: "${SCR:?}" "${HOST:?}" "${CHECK:?}" "${STATE:?}" "${WINE:?}" "${XVFB:?}" "${IMPORT:?}" "${XDOTOOL:?}" "${NO_BUS:?}"
 export WINEARCH=${WINEARCH:-win32}
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts in a fresh prefix.
@@ -24,6 +26,11 @@ SHOTS="$STATE/shots"
 export HOME="$STATE/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
 export XDG_STATE_HOME="$HOME/.local/state"
+# Nothing of the caller's session: a runtime folder of this run, only the display of the
+# suite's own Xvfb, and a session and system bus that cannot be reached.
+export XDG_RUNTIME_DIR="$STATE/runtime"
+export DBUS_SESSION_BUS_ADDRESS=$NO_BUS DBUS_SYSTEM_BUS_ADDRESS=$NO_BUS
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE
 # The saver forgets input for 700 ms from the start of its run loop; a little more for the clock.
 GRACE_MS=750
 
@@ -201,7 +208,8 @@ stays_running() {
 
 cmd_setup() {
   rm -rf "$STATE"
-  mkdir -p "$STATE" "$HOME"
+  mkdir -p "$STATE" "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
   # Xvfb picks a free display and tells it through fd 3.
   setsid "$XVFB" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$STATE/display" </dev/null >"$STATE/xvfb.log" 2>&1 &
   echo "$!" >"$STATE/xvfb.pid"
@@ -738,6 +746,15 @@ cmd_installer() {
   command=${command//\"/}
   uninstaller=$("$WINE" winepath -u "$command" 2>/dev/null | tr -d '\r')
   [[ -f "$uninstaller" ]] || fail "the registered uninstaller [$command] is not there"
+  # The entry names the version, the publisher and a web page, and its size in KiB is the
+  # screen saver's and the uninstaller's bytes, each rounded up to whole KiB.
+  [[ "$(reg_value "$UNINSTALL" DisplayVersion)" == "$VERSION" ]] || fail "DisplayVersion is not $VERSION"
+  [[ -n "$(reg_value "$UNINSTALL" Publisher)" ]] || fail "no Publisher in the entry"
+  [[ "$(reg_value "$UNINSTALL" URLInfoAbout)" == https://* ]] || fail "no web page in the entry"
+  local size expected
+  size=$(reg_value "$UNINSTALL" EstimatedSize)
+  expected=$((($(stat -c %s "$system32/veltrane.scr") + 1023) / 1024 + ($(stat -c %s "$uninstaller") + 1023) / 1024))
+  ((size == expected)) || fail "EstimatedSize is [$size], not $expected KiB"
   "$WINE" "$command" /S >>"$STATE/wine.log" 2>&1 || fail "the silent uninstaller failed"
   # The uninstaller goes on from a copy of itself in the temporary folder.
   poll_until 60 uninstalled "$system32/veltrane.scr" "$uninstaller" ||
@@ -745,6 +762,79 @@ cmd_installer() {
       "SCRNSAVE.EXE [$(reg_value "$DESKTOP" SCRNSAVE.EXE)], entry [$(reg_value "$UNINSTALL" DisplayName)]"
   [[ "$(reg_value "$KEY" lines_cnt)" == 77 ]] || fail "the silent uninstaller removed the settings"
   "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
+}
+
+# ---- under a window manager ----
+
+# Our openbox runs and has named its check window on the root (a stale name would not lead
+# to a window of its own).
+wm_running() {
+  running "$WM_PID" || return 1
+  local check
+  check=$("$XPROP" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
+  [[ -n "$check" ]] && "$XPROP" -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
+}
+
+# openbox on the suite's display, and Wine letting it manage the windows (its default); when
+# the check ends, openbox goes and the set-up's Managed=N comes back.
+with_window_manager() {
+  : "${OPENBOX:?}" "${XPROP:?}"
+  mkdir -p "$STATE/openbox"
+  HOME="$STATE/openbox" XDG_CONFIG_HOME="$STATE/openbox/.config" "$OPENBOX" >"$STATE/openbox.log" 2>&1 &
+  WM_PID=$!
+  STARTED+=("$WM_PID")
+  trap without_window_manager EXIT
+  wait_for 20 wm_running || fail "openbox did not start: $(cat "$STATE/openbox.log")"
+  "$WINE" reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >>"$STATE/wine.log" 2>&1 || true
+}
+
+without_window_manager() {
+  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$STATE/wine.log" 2>&1 || true
+  stop "$WM_PID"
+}
+
+# The full-screen window covers the screen even where a window manager leaves its maximise
+# request unanswered: the window's rectangle, then rain in area $3 (X Y W H MIN_HEADS) and in
+# area $4, far from the window's origin (a window of the template's size stays near it).
+covers_screen() {
+  local pid=$1 name=$2 near far
+  read -ra near <<<"$3"
+  read -ra far <<<"$4"
+  wait_window "$TITLE" 20 'visible=1 .* rect=0,0,1024,768 client=0,0,1024,768' ||
+    fail "the rain window does not cover the screen under a window manager"
+  local seen=0
+  for ((i = 0; i < 100; i++)); do
+    running "$pid" || break
+    rain_shown "$name" "${near[@]:0:4}" 6618880 0 "${near[4]}" &&
+      "$CHECK" rain "$LAST_SHOT" "${far[@]:0:4}" 6618880 0 "${far[4]}" >>"$STATE/check.log" 2>&1 && seen=1 && break
+    sleep 0.2
+  done
+  ((seen)) || fail "no rain in both areas: $(cat "$STATE/check.log")"
+  RAIN_SEEN_MS=$SHOT_MS
+}
+
+cmd_managed_saver() {
+  load_state
+  with_window_manager
+  "$XDOTOOL" mousemove 500 400
+  start pid "$SCR" /s
+  covers_screen "$pid" managed-saver "0 0 1024 768 100" "712 568 312 200 1"
+  wait_past "$GRACE_MS" "$RAIN_SEEN_MS"
+  "$XDOTOOL" mousemove 541 400
+  wait_exit "$pid" 10 || fail "the saver did not end on a pointer move"
+  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+}
+
+cmd_managed_config() {
+  load_state
+  with_window_manager
+  "$WINE" reg delete "$KEY" /f >/dev/null 2>&1 || true
+  "$XDOTOOL" mousemove 100 100
+  start pid "$SCR" /c
+  wait_window "$DIALOG" 20 'visible=1 zoomed=0 iconic=0' || fail "no settings dialog"
+  # Beside the dialog, which the window manager centres.
+  covers_screen "$pid" managed-config "0 0 300 768 20" "724 568 300 200 1"
+  stop "$pid"
 }
 
 case "${1:-}" in
@@ -765,8 +855,10 @@ case "${1:-}" in
   resources) cmd_resources ;;
   installer) cmd_installer ;;
   dialog-dpi) cmd_dialog_dpi ;;
+  managed-saver) cmd_managed_saver ;;
+  managed-config) cmd_managed_config ;;
   *)
-    echo "usage: $0 setup|teardown|saver-rain|scaled-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser|resources|installer|dialog-dpi" >&2
+    echo "usage: $0 setup|teardown|saver-rain|scaled-rain|pointer-exit|input-exit|password|preview|preview-command|preview-no-window|second-instance|stored-settings|config-dialog|colour-chooser|resources|installer|dialog-dpi|managed-saver|managed-config" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,310 @@
+// The lean backend's process services: start-up and the end, clock, pointer, keyboard,
+// cursor, monitors, the instance lock and the store.
+#include "platform/xlib/xlib_backend.h"
+
+#include "platform/win32_codes.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef CursorShape  // an X request class, and our cursor type
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/posix/end_signals.h"
+#include "platform/store/ini_store.h"
+#include "platform/store/overlay_store.h"
+#include "platform/x11/x_resources.h"
+
+namespace platform::xlib {
+
+namespace {
+constexpr int kIdOk = 1;
+
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+void end_of_process() { xlib_backend().shut_down(); }
+
+// The server took the windows with the connection and the process takes the lock and its
+// files: nothing is left to release, and nothing of the display may be touched again.
+[[noreturn]] void end_after_connection_loss() {
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
+void end_if_connection_lost() {
+  if (x11::connection_lost()) end_after_connection_loss();
+}
+}  // namespace
+
+XlibBackend& xlib_backend() {
+  // Never destroyed: global window objects call in during static construction and destruction.
+  static auto* backend = new XlibBackend();
+  return *backend;
+}
+
+XlibBackend::XlibBackend() = default;
+
+void XlibBackend::start(int /*argc*/, char** /*argv*/) {
+  if (started_) return;
+  if (!x_.open()) {
+    const char* name = std::getenv("DISPLAY");
+    std::fprintf(stderr, "veltrane: cannot open the X display \"%s\"\n", name ? name : "");
+    std::exit(1);
+  }
+  started_ = true;
+  // The run loop's Sleep(10) paces the rain: wake on time, not up to the default 50 us later.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  Display* d = dpy(display());
+  wm_protocols_ = XInternAtom(d, "WM_PROTOCOLS", False);
+  wm_delete_ = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  presenter_ = std::make_unique<x11::Presenter>(x_);
+  if (presenter_->path() == x11::Presenter::Path::shared_memory) completion_type_ = XShmGetEventBase(d) + ShmCompletion;
+  // The root's size and resources, followed by their events.
+  XSelectInput(d, DefaultRootWindow(d), StructureNotifyMask | PropertyChangeMask);
+  x11::end_process_on_connection_loss();
+  std::atexit(end_if_connection_lost);  // runs after end_of_process
+  std::atexit(end_of_process);          // before the global objects are destroyed
+}
+
+void XlibBackend::shut_down() {
+  if (shutting_down_) return;
+  if (x11::connection_lost()) end_after_connection_loss();
+  meter_.write_log(tick_count());
+  if (started_) {
+    Display* d = dpy(display());
+    for (auto& [id, r] : windows_)
+      if (r->alive && r->shown) unmap_own(*r);
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
+    x_.sync();
+  }
+  shutting_down_ = true;
+}
+
+void XlibBackend::exit_process(int status) {
+  std::fflush(nullptr);
+  std::exit(status);  // the end-of-process hook hides the windows and flushes the display
+}
+
+std::uint32_t XlibBackend::tick_count() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void XlibBackend::sleep(std::uint32_t ms) {
+  // The program sleeps only in its run loop, once in every pass.
+  if (meter_.count(tick_count())) take_snapshot();
+  idle(ms);
+}
+
+void XlibBackend::wait_message() { idle(1); }
+
+void XlibBackend::idle(std::uint32_t ms) {
+  // What the frame drew goes out before the sleep, so the server reads it meanwhile.
+  if (started_ && !shutting_down_) present();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (presenter_) presenter_->wait_idle();
+  if (posix::end_signal_received()) exit_process(0);
+}
+
+void XlibBackend::take_snapshot() {
+  // Everything drawn is on screen once the server has answered.
+  present();
+  if (presenter_) presenter_->wait_idle();
+  x_.sync();
+  for (auto& [id, r] : windows_)
+    if (r->alive && r->direct && r->shown && !r->on_root) {
+      meter_.snapshot(*r->surface);
+      return;
+    }
+}
+
+bool XlibBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
+  if (!started_ || shutting_down_) return false;
+  bool grabbed = false;
+  for (auto& [id, r] : windows_) grabbed = grabbed || (r->alive && r->grabbed);
+  const std::uint32_t now = tick_count();
+  if (!pointer_ || (!grabbed && now - pointer_since_ > kPointerRefreshMs)) {
+    Display* d = dpy(display());
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    pointer_ = std::pair{rx, ry};
+    pointer_since_ = now;
+  }
+  x = pointer_->first;
+  y = pointer_->second;
+  return true;
+}
+
+bool XlibBackend::shift_down() {
+  if (!started_) return false;
+  Display* d = dpy(display());
+  char keys[32] = {};
+  XQueryKeymap(d, keys);
+  for (KeySym s : {XK_Shift_L, XK_Shift_R}) {
+    const KeyCode code = XKeysymToKeycode(d, s);
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) return true;
+  }
+  return false;
+}
+
+int XlibBackend::show_cursor(bool show) {
+  cursor_count_ += show ? 1 : -1;
+  apply_cursor();
+  return cursor_count_;
+}
+
+void XlibBackend::apply_cursor() {
+  if (!started_ || shutting_down_) return;
+  Display* d = dpy(display());
+  if (cursor_count_ < 0 && !blank_cursor_) {
+    static const char nothing[1] = {0};
+    const Pixmap empty = XCreateBitmapFromData(d, DefaultRootWindow(d), nothing, 1, 1);
+    XColor black{};
+    blank_cursor_ = XCreatePixmapCursor(d, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(d, empty);
+  }
+  // Over a host's window the pointer is the host's: a hack or a preview shows no cursor of its own.
+  bool own_window = false;
+  for (auto& [id, r] : windows_) own_window = own_window || (r->alive && !r->foreign_parent);
+  const bool wait = cursor_shape_ == CursorShape::wait && own_window;
+  if (wait && !wait_cursor_) wait_cursor_ = XCreateFontCursor(d, XC_watch);
+  for (auto& [id, r] : windows_) {
+    if (!r->alive || r->foreign_parent) continue;
+    if (cursor_count_ < 0) XDefineCursor(d, id, blank_cursor_);
+    else if (wait) XDefineCursor(d, id, wait_cursor_);
+    else XUndefineCursor(d, id);
+  }
+  update_grabs();
+}
+
+CursorShape XlibBackend::set_cursor(CursorShape shape) {
+  const CursorShape previous = cursor_shape_;
+  cursor_shape_ = shape;
+  if (previous != shape) apply_cursor();
+  return previous;
+}
+
+void XlibBackend::update_grabs() {
+  if (!started_ || shutting_down_) return;
+  Display* d = dpy(display());
+  // While the rain runs with the cursor hidden, the saver window takes every key press and
+  // click, whoever has the focus and whether or not a window manager runs.
+  for (auto& [id, r] : windows_) {
+    if (!r->alive || !r->covers_screen) continue;
+    const bool want = cursor_count_ < 0 && r->shown;
+    if (want == r->grabbed) continue;
+    if (!want) {
+      XUngrabKeyboard(d, CurrentTime);
+      XUngrabPointer(d, CurrentTime);
+      r->grabbed = false;
+      continue;
+    }
+    // A grab fails while the window is being mapped, or while another client holds one:
+    // tried again, a few times a second, until it holds.
+    const std::uint32_t now = tick_count();
+    if (static_cast<std::int32_t>(now - next_grab_try_) < 0) continue;
+    next_grab_try_ = now + 100;
+    if (XGrabKeyboard(d, id, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) continue;
+    const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    if (XGrabPointer(d, id, False, mask, GrabModeAsync, GrabModeAsync, None, blank_cursor_, CurrentTime) !=
+        GrabSuccess) {
+      XUngrabKeyboard(d, CurrentTime);
+      continue;
+    }
+    r->grabbed = true;
+    pointer_.reset();  // from now on every motion comes as an event: one last look
+  }
+}
+
+int XlibBackend::message_box(const std::string& text, const std::string& /*caption*/) {
+  // Modes with a message box run on the backend with dialogs: this is only a last word.
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return kIdOk;
+}
+
+void XlibBackend::load_monitors() {
+  if (!monitors_.empty() || !started_) return;
+  Display* d = dpy(display());
+  const Window root = DefaultRootWindow(d);
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (XRRQueryExtension(d, &event_base, &error_base) && XRRQueryVersion(d, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 5))) {
+    int count = 0;
+    XRRMonitorInfo* list = XRRGetMonitors(d, root, True, &count);
+    for (int i = 0; list && i < count; ++i) {
+      const XRRMonitorInfo& m = list[i];
+      const IRect r{m.x, m.y, m.x + m.width, m.y + m.height};
+      if (m.primary) monitors_.insert(monitors_.begin(), r);
+      else monitors_.push_back(r);
+    }
+    if (list) XRRFreeMonitors(list);
+  }
+  if (monitors_.empty())
+    monitors_.push_back(IRect{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))});
+}
+
+int XlibBackend::monitor_count() {
+  load_monitors();
+  return monitors_.empty() ? 1 : static_cast<int>(monitors_.size());
+}
+
+IRect XlibBackend::primary_screen() {
+  load_monitors();
+  return monitors_.empty() ? IRect{0, 0, 1024, 768} : monitors_.front();
+}
+
+IRect XlibBackend::virtual_screen() {
+  load_monitors();
+  if (monitors_.empty()) return IRect{0, 0, 1024, 768};
+  IRect all = monitors_.front();
+  for (const IRect& m : monitors_)
+    all = IRect{std::min(all.left, m.left), std::min(all.top, m.top), std::max(all.right, m.right),
+                std::max(all.bottom, m.bottom)};
+  return all;
+}
+
+int XlibBackend::dots_per_inch(WindowId /*w*/) {
+  // X has one setting for every monitor; without it the desktop is at 100 %. Read again
+  // when the resources change.
+  if (shutting_down_ || !started_) return 96;
+  if (!dpi_) {
+    const std::optional<double> dpi = x11::xft_dpi(x_.resource_text());
+    dpi_ = dpi ? static_cast<int>(*dpi + 0.5) : 96;
+  }
+  return *dpi_;
+}
+
+Handle XlibBackend::open_named_lock(const std::string& name) { return locks_.open(name); }
+bool XlibBackend::wait_named_lock(Handle lock, std::uint32_t timeout_ms) { return locks_.wait(lock, timeout_ms); }
+bool XlibBackend::release_named_lock(Handle lock) { return locks_.release(lock); }
+void XlibBackend::close_named_lock(Handle lock) { locks_.close(lock); }
+
+Store& XlibBackend::store() {
+  if (store_) return *store_;
+  stored_ = std::make_unique<IniStore>(IniStore::default_path());
+  if (overrides_.empty()) store_ = std::move(stored_);
+  else store_ = std::make_unique<OverlayStore>(*stored_, overrides_key_, overrides_);
+  return *store_;
+}
+
+void XlibBackend::use_settings_overrides(std::string key, std::map<std::string, std::string> values) {
+  overrides_key_ = std::move(key);
+  overrides_ = std::move(values);
+}
+
+WindowId XlibBackend::root_window() { return x_.is_open() ? x_.root() : 0; }
+
+}  // namespace platform::xlib

@@ -1,0 +1,177 @@
+// The lean Linux backend: Xlib alone, for every mode that shows no dialog (the saver, the
+// preview, the hacks, a window of our own). One connection carries everything; what the
+// program asks about windows (a host's size, whether it is still there, mapped) is answered
+// from StructureNotify events, so a pass of the run loop sends one batch of requests and
+// waits for no reply.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/desktop.h"
+#include "platform/message_queue.h"
+#include "platform/posix/instance_lock.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_presenter.h"
+#include "platform/xlib/pass_meter.h"
+
+namespace platform::xlib {
+
+class XlibBackend final : public Backend, public Desktop {
+ public:
+  XlibBackend();
+
+  // Desktop
+  Backend& backend() override { return *this; }
+  void use_settings_overrides(std::string key, std::map<std::string, std::string> values) override;
+  WindowId root_window() override;
+  WindowId make_host_window(int width, int height, const std::string& title) override;
+  bool has_dialogs() override { return false; }
+  void use_icon(std::function<std::vector<IconImage>()> images) override { icon_ = std::move(images); }
+
+  void start(int argc, char** argv) override;
+  [[noreturn]] void exit_process(int status) override;
+
+  std::uint32_t tick_count() override;
+  void sleep(std::uint32_t ms) override;
+  void wait_message() override;
+
+  bool cursor_pos(std::int32_t& x, std::int32_t& y) override;
+  bool shift_down() override;
+  int show_cursor(bool show) override;
+  CursorShape current_cursor() override { return cursor_shape_; }
+  CursorShape set_cursor(CursorShape shape) override;
+
+  int message_box(const std::string& text, const std::string& caption) override;
+
+  int monitor_count() override;
+  IRect primary_screen() override;
+  IRect virtual_screen() override;
+  int dots_per_inch(WindowId w) override;
+
+  WindowId create_window(const WindowRequest& request) override;
+  bool is_window(WindowId w) override;
+  bool is_visible(WindowId w) override;
+  void show_window(WindowId w, int show_command) override;
+  void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
+  std::optional<IRect> window_rect(WindowId w) override;
+  void set_title(WindowId w, const std::string& title) override;
+  void minimize(WindowId w) override;
+  void destroy_window(WindowId w) override;
+  platform::Surface* window_surface(WindowId w) override;
+  WindowId find_top_level(const std::string& title) override;
+  void bring_to_top(WindowId w) override;
+
+  bool peek_message(Message& out) override;
+  bool take_message(Message& out) override;
+  void post_message(const Message& m) override;
+
+  Handle open_named_lock(const std::string& name) override;
+  bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override;
+  bool release_named_lock(Handle lock) override;
+  void close_named_lock(Handle lock) override;
+
+  Store& store() override;
+
+  // Called once when the process ends: from then on windows are left to the X server.
+  void shut_down();
+
+ private:
+  // A window of ours with its content.
+  struct Own {
+    WindowId id = 0;
+    WindowId parent = 0;
+    bool child = false;
+    bool foreign_parent = false;  // inside another program's window (a host's)
+    bool on_root = false;         // a hack on the root window: drawn on the root itself
+    bool covers_screen = false;   // the saver window: above everything, outside the window manager
+    bool alive = true;
+    bool shown = false;
+    bool exposed = false;  // the server has shown it once: puts before that are lost
+    bool maximized = false;
+    bool grabbed = false;
+    bool direct = false;  // presented through the presenter (else plain puts of another visual)
+    IRect rect;           // parent-relative for a child, screen pixels otherwise
+    IRect normal_rect;
+    std::string title;
+    std::unique_ptr<platform::Surface> surface;  // kept after destruction: a device context may still point here
+  };
+  // Another program's window we were asked about (or our own --window host), followed by its events.
+  struct Watched {
+    bool alive = true;
+    bool mapped = false;
+    IRect rect;          // x, y relative to its parent
+    int root_x = 0, root_y = 0;
+    bool ours = false;   // the --window host: closing it destroys it
+    std::optional<std::uint32_t> map_asked;  // when our window was last asked to show and has not yet
+  };
+
+  Own* own(WindowId id);
+  Own* live(WindowId id);
+  Watched* watch(WindowId id);  // nullptr: no such window
+  void place(Own& r, IRect rect);
+  IRect parent_client_rect(const Own& r);
+  void map_own(Own& r);
+  void unmap_own(Own& r);
+  void update_grabs();
+  void apply_cursor();
+  void pump();  // the events that have arrived, then the damage
+  void handle(const void* event);
+  void present();
+  void present_window(Own& r);
+  void remap_host();
+  static constexpr std::uint32_t kRemapMs = 250;
+  void idle(std::uint32_t ms);
+  void load_monitors();
+  void set_icon(unsigned long window);
+  void take_snapshot();
+
+  void* display() const { return x_.native(); }
+
+  x11::Connection x_;
+  std::unique_ptr<x11::Presenter> presenter_;
+  int completion_type_ = -1;  // the presenter's events: left for it to take
+  std::vector<platform::Rect> damage_;  // reused by every present: a pass allocates nothing for it
+  bool started_ = false;
+  bool shutting_down_ = false;
+
+  std::map<WindowId, std::unique_ptr<Own>> windows_;
+  std::map<WindowId, Watched> watched_;
+  MessageQueue queue_;
+
+  unsigned long wm_protocols_ = 0, wm_delete_ = 0;
+  unsigned long blank_cursor_ = 0, wait_cursor_ = 0;
+  int cursor_count_ = 0;
+  CursorShape cursor_shape_ = CursorShape::arrow;
+  std::uint32_t next_grab_try_ = 0;
+
+  // The pointer from the events of the saver window, which sees every motion while it holds
+  // the grab; asked for at most every kPointerRefreshMs otherwise.
+  static constexpr std::uint32_t kPointerRefreshMs = 250;
+  std::optional<std::pair<int, int>> pointer_;
+  std::uint32_t pointer_since_ = 0;
+
+  std::vector<IRect> monitors_;  // the primary first; empty until asked, again after a screen change
+  std::optional<int> dpi_;       // until the resources change
+
+  std::function<std::vector<IconImage>()> icon_;
+  std::vector<unsigned long> icon_property_;
+
+  posix::InstanceLocks locks_;
+  std::unique_ptr<Store> stored_;
+  std::unique_ptr<Store> store_;
+  std::string overrides_key_;
+  std::map<std::string, std::string> overrides_;
+
+  PassMeter meter_;
+};
+
+XlibBackend& xlib_backend();
+
+}  // namespace platform::xlib
