@@ -32,7 +32,7 @@ export LC_ALL=C.UTF-8 TZ=UTC
 umask 022
 
 # The Linux program and its two packages.
-cmake --preset default -B "$build/linux" -DVELTRANE_TESTS=OFF -DVELTRANE_BENCH=OFF >/dev/null
+cmake --preset package -B "$build/linux" >/dev/null
 cmake --build "$build/linux" -j "$jobs"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/linux/CMakeCache.txt")"
 (cd "$build/linux" && cpack -G "DEB;RPM" -B "$build/linux/packages" >/dev/null)
