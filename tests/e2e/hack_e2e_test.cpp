@@ -483,6 +483,8 @@ class XScreenSaverHost : public HackSession {
     std::filesystem::create_directories(home_ / "runtime");
     std::filesystem::create_directories(home_ / "bin");
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+    // The user may not read the build's own copy; under ASan a hack that cannot read it dies.
+    std::filesystem::copy_file(e2e::leak_suppressions(), home_ / "lsan.supp");
   }
   // The program is copied into the home, so the user can run it wherever the build lives.
   void prepare(const std::string& programs_line) {
@@ -515,7 +517,8 @@ class XScreenSaverHost : public HackSession {
   }
   std::vector<std::string> user_env() const {
     return {"DISPLAY=" + x_.display(), "HOME=" + home_.string(), "XDG_CONFIG_HOME=" + (home_ / "config").string(),
-            "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(), "ASAN_OPTIONS=detect_leaks=0"};
+            "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(),
+            "LSAN_OPTIONS=suppressions=" + (home_ / "lsan.supp").string()};
   }
   bool start_daemon() {
     return daemon_.spawn(as_user({"xscreensaver", "-no-splash", "-verbose"}), user_env(), box_.root() / "xss.log");

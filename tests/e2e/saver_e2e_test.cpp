@@ -520,8 +520,7 @@ TEST_F(SaverSession, WithoutADisplayEndsAtOnceSayingWhy) {
                                          "HOME=" + box_.root().string(),
                                          "XDG_CACHE_HOME=" + (box_.root() / "cache").string(),
                                          "WAYLAND_DISPLAY=",
-                                         "QT_QPA_PLATFORM=",
-                                         "ASAN_OPTIONS=detect_leaks=0"};
+                                         "QT_QPA_PLATFORM="};
     if (c.display) environment.push_back(std::string("DISPLAY=") + c.display);
     std::vector<std::string> command{e2e::program().string()};
     command.insert(command.end(), c.args.begin(), c.args.end());
