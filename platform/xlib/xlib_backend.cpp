@@ -57,8 +57,7 @@ XlibBackend::XlibBackend() = default;
 void XlibBackend::start(int /*argc*/, char** /*argv*/) {
   if (started_) return;
   if (!x_.open()) {
-    const char* name = std::getenv("DISPLAY");
-    std::fprintf(stderr, "veltrane: cannot open the X display \"%s\"\n", name ? name : "");
+    std::fprintf(stderr, "veltrane: %s\n", x11::display_failure(std::getenv("DISPLAY")).c_str());
     std::exit(1);
   }
   started_ = true;
