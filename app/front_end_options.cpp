@@ -28,6 +28,8 @@ const char* const kUsageHead =
     "                      (also -window-id)\n"
     "  --window            in an ordinary, resizable window; ends when it is closed\n"
     "                      (also -window)\n"
+    "  --x11, --wayland    the saver and --window on this display system; without\n"
+    "                      either on Wayland when $WAYLAND_DISPLAY is set, else on X\n"
     "  --set NAME=VALUE    override a stored setting for this run only (repeatable),\n"
     "                      for example --set lines_cnt=200; nothing is written back\n"
     "  --version           print the version and end\n"
@@ -135,7 +137,8 @@ std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<s
     const SettingRow* setting_option = long_option ? find_setting_option(name.substr(2)) : nullptr;
     const bool takes_value = name == "--window-id" || name == "-window-id" || name == "--set" || setting_option;
     const bool known = takes_value || name == "--help" || name == "-h" || name == "--version" || name == "--root" ||
-                       name == "-root" || name == "--window" || name == "-window";
+                       name == "-root" || name == "--window" || name == "-window" || name == "--x11" ||
+                       name == "--wayland";
     if (!known) return FrontEndError{"unknown option " + quoted(arg)};
     if (takes_value && !value_given) {
       if (i + 1 >= args.size()) return FrontEndError{"option " + name + " needs a value"};
@@ -159,6 +162,11 @@ std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<s
       id_given = true;
     } else if (name == "--window" || name == "-window") {
       if (auto e = choose(Mode::window, "--window")) return *e;
+    } else if (name == "--x11" || name == "--wayland") {
+      const auto session = name == "--x11" ? FrontEndOptions::Session::x11 : FrontEndOptions::Session::wayland;
+      if (o.session != FrontEndOptions::Session::any && o.session != session)
+        return FrontEndError{"--x11 and --wayland cannot be combined"};
+      o.session = session;
     } else if (name == "--set") {
       std::string error;
       auto setting = parse_setting_override(value, error);

@@ -1,6 +1,6 @@
 // The Linux command line: the options of the front end (`--help`, `--version`, `--root`,
-// `--window-id`, `--window`, `--set`, one option per stored setting such as `--columns N`,
-// and XScreenSaver's `-root`, `-window`, `-window-id`),
+// `--window-id`, `--window`, `--set`, `--x11`, `--wayland`, one option per stored setting such
+// as `--columns N`, and XScreenSaver's `-root`, `-window`, `-window-id`),
 // with everything else left for the run-mode table. A pure function, argv in, a result
 // or an error out.
 #pragma once
@@ -21,8 +21,12 @@ struct FrontEndOptions {
     hack,    // in a window a host owns: `host_window`, or the root window when it is 0
     window,  // in an ordinary desktop window of our own
   };
+  // The display system a run of our own window uses: the one the session offers, or the one
+  // forced with --x11 or --wayland.
+  enum class Session { any, x11, wayland };
   Action action = Action::run;
   Mode mode = Mode::table;
+  Session session = Session::any;
   std::uint64_t host_window = 0;
   std::vector<SettingOverride> settings;
   // The arguments for the run-mode table, in their order; a `/P` id given in hex is

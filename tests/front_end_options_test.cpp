@@ -90,6 +90,22 @@ TEST(FrontEndOptionsTest, SettingsOverridesKeepTheirOrderAndTheTableSpelling) {
   EXPECT_EQ(s[2].value, "7");
 }
 
+TEST(FrontEndOptionsTest, TheDisplaySystemForcedOrLeftToTheSession) {
+  using Session = FrontEndOptions::Session;
+  const std::pair<Args, Session> cases[] = {
+      {{"/S"}, Session::any},
+      {{"--x11", "/S"}, Session::x11},
+      {{"/S", "--wayland"}, Session::wayland},
+      {{"--wayland", "--window"}, Session::wayland},
+      {{"--wayland", "--wayland"}, Session::wayland},
+  };
+  for (const auto& [args, session] : cases) {
+    const auto result = parse_front_end(args, nullptr);
+    ASSERT_TRUE(std::holds_alternative<FrontEndOptions>(result)) << args.front();
+    EXPECT_EQ(std::get<FrontEndOptions>(result).session, session) << args.front();
+  }
+}
+
 // Each stored setting's own option, typed in from the documentation: the option and the
 // value name it sets.
 struct OptionCase {
@@ -182,6 +198,8 @@ const BadCase kBad[] = {
     {{"--root", "/S"}, nullptr, "/S"},
     {{"--window", "/c"}, nullptr, "/c"},
     {{"--help=1"}, nullptr, "--help"},
+    {{"--x11", "--wayland"}, nullptr, "--x11 and --wayland"},
+    {{"--wayland=1"}, nullptr, "--wayland"},
     {{"--root=1"}, nullptr, "--root"},
     {{"--root"}, "abc", "XSCREENSAVER_WINDOW"},
     {{}, "0x", "XSCREENSAVER_WINDOW"},

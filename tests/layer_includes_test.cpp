@@ -35,6 +35,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform/posix", {"platform"}},
     {"platform/x11", {"platform"}},
     {"platform/qt", {"platform", "platform/store", "platform/posix", "platform/x11"}},
+    {"platform/wayland", {"platform", "platform/store", "platform/posix"}},
     {"platform/win32", {"platform", "platform/store"}},
     {"platform/xlib", {"platform", "platform/store", "platform/posix", "platform/x11"}},
     {"platform/lean", {"platform", "platform/xlib"}},

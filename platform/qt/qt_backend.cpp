@@ -84,7 +84,11 @@ QtBackend::QtBackend() {
 void QtBackend::start(int argc, char** argv) {
   if (app_) return;
   // Host window ids are X window ids, and the rain is drawn pixel for pixel: X11, unscaled.
-  set_default_env("QT_QPA_PLATFORM", "xcb");
+  // A Wayland session without X (XWayland off) has only Wayland to offer: Qt's own platform.
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  const bool wayland_only = (!x_display || !*x_display) && wayland_display && *wayland_display;
+  set_default_env("QT_QPA_PLATFORM", wayland_only ? "wayland" : "xcb");
   set_default_env("QT_ENABLE_HIGHDPI_SCALING", "0");
   const bool on_xcb = std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb";
   if (on_xcb && !x_.open()) {

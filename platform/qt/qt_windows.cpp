@@ -120,7 +120,17 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
 // rain is drawn straight on it instead, from the Surface of a widget that is never shown.
 void QtBackend::show_widget(WindowRecord& r) {
   if (!r.on_root) {
-    r.widget->show();
+    // Without X there is no bypassing the window manager: the saver window asks to be full
+    // screen, and our other windows are its transients, which a compositor keeps above it.
+    if (!presenter_ && !r.child && !r.covers_screen) {
+      r.widget->winId();  // makes the window handle
+      for (auto& [id, other] : windows_)
+        if (other->alive && other->covers_screen && other->widget && other->widget->windowHandle() &&
+            r.widget->windowHandle())
+          r.widget->windowHandle()->setTransientParent(other->widget->windowHandle());
+    }
+    if (r.covers_screen && !presenter_) r.widget->showFullScreen();
+    else r.widget->show();
     return;
   }
   if (r.root_shown) return;

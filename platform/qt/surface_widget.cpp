@@ -2,6 +2,7 @@
 #include "platform/qt/surface_widget.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -43,6 +44,7 @@ SurfaceWidget::SurfaceWidget(WindowId* id, platform::Surface* surface, Sink sink
   // Every pixel comes from the Surface: no background erase, no double clearing.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
+  opaque_copy_ = QGuiApplication::platformName() != QLatin1String("xcb");
   if (native) {
     setAttribute(Qt::WA_NativeWindow);
     setMouseTracking(true);
@@ -92,7 +94,12 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
   for (const QRect& exposed : event->region()) {
     const QRect r = exposed.translated(-edge_, -edge_);
     const QRect part = r & inside;
-    if (!part.isEmpty()) painter.drawImage(part.topLeft(), image, part);
+    // Format_RGB32 takes the top byte for 0xFF; ours is 0. An X server ignores it, a Wayland
+    // compositor would read it as transparent: there, the part goes out with its alpha set.
+    if (!part.isEmpty() && opaque_copy_)
+      painter.drawImage(part.topLeft(), image.copy(part).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    else if (!part.isEmpty())
+      painter.drawImage(part.topLeft(), image, part);
     // Beyond the Surface (while a resize is under way) there is nothing to show yet.
     const QRegion rest = QRegion(r) - QRegion(inside);
     for (const QRect& outside : rest) painter.fillRect(outside, Qt::black);

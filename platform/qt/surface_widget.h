@@ -48,6 +48,7 @@ class SurfaceWidget : public QWidget {
 
   WindowId* id_;  // the record's id, known only once the native window exists
   int edge_ = 0;
+  bool opaque_copy_ = false;  // off X: see paintEvent
   WindowId click_dialog_ = 0;
   int click_control_ = 0;
   platform::Surface* surface_;

@@ -1,0 +1,203 @@
+// The native Wayland backend for the full-screen saver and --window: libwayland-client with
+// xdg-shell, xdg-output, viewporter and fractional-scale. One full-screen xdg_toplevel per
+// output shows that output's part of the one frame laid over the outputs' logical layout;
+// pictures go out from wl_shm buffers with only their damaged rectangles. It has no dialog
+// controls: configuration mode runs on Qt's Wayland platform.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/message_queue.h"
+#include "platform/posix/instance_lock.h"
+#include "platform/wayland/buffer_ring.h"
+#include "platform/wayland/input_state.h"
+#include "platform/wayland/output_layout.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_pointer;
+struct wl_keyboard;
+struct wl_output;
+struct wl_surface;
+struct wl_buffer;
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct wp_viewporter;
+struct wp_viewport;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
+
+namespace platform::wayland {
+
+class WaylandBackend : public Backend {
+ public:
+  struct Output;
+  struct View;
+  struct Buffer;
+  struct Window;
+
+  WaylandBackend();
+  ~WaylandBackend() override;
+
+  // Connects to $WAYLAND_DISPLAY and learns the globals and outputs; false, with the reason,
+  // when there is no compositor to talk to. start() calls it when nobody has.
+  bool connect(std::string& why);
+  bool connected() const { return display_ != nullptr; }
+  // A decorated top-level window of width x height frame pixels (--window): closing it
+  // destroys it and the rain's window inside, which ends the run.
+  WindowId make_host_window(int width, int height, const std::string& title);
+  // Settings values under `key` that replace the stored ones for this run; nothing is
+  // written back. Call before the store is first used.
+  void use_settings_overrides(std::string key, std::map<std::string, std::string> values);
+
+  void start(int argc, char** argv) override;
+  [[noreturn]] void exit_process(int status) override;
+
+  std::uint32_t tick_count() override;
+  void sleep(std::uint32_t ms) override;
+  void wait_message() override;
+
+  bool cursor_pos(std::int32_t& x, std::int32_t& y) override;
+  bool shift_down() override { return input_.shift_down(); }
+  int show_cursor(bool show) override;
+  CursorShape current_cursor() override { return cursor_shape_; }
+  CursorShape set_cursor(CursorShape shape) override;
+
+  int message_box(const std::string& text, const std::string& caption) override;
+
+  int monitor_count() override;
+  IRect primary_screen() override;
+  IRect virtual_screen() override;
+  int dots_per_inch(WindowId w) override;
+
+  WindowId create_window(const WindowRequest& request) override;
+  bool is_window(WindowId w) override;
+  bool is_visible(WindowId w) override;
+  void show_window(WindowId w, int show_command) override;
+  void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
+  std::optional<IRect> window_rect(WindowId w) override;
+  void set_title(WindowId w, const std::string& title) override;
+  void minimize(WindowId /*w*/) override {}
+  void destroy_window(WindowId w) override;
+  platform::Surface* window_surface(WindowId w) override;
+  WindowId find_top_level(const std::string& title) override;
+  void bring_to_top(WindowId /*w*/) override {}
+  WindowId parent_window(WindowId w) override;
+
+  bool peek_message(Message& out) override;
+  bool take_message(Message& out) override;
+  void post_message(const Message& m) override { queue_.post(m); }
+
+  Handle open_named_lock(const std::string& name) override { return locks_.open(name); }
+  bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override { return locks_.wait(lock, timeout_ms); }
+  bool release_named_lock(Handle lock) override { return locks_.release(lock); }
+  void close_named_lock(Handle lock) override { locks_.close(lock); }
+
+  Store& store() override;
+
+  // ---- called from the protocol listeners ----
+  void add_global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
+  void remove_global(std::uint32_t name);
+  void output_changed(Output& o);
+  void configured(View& v, std::uint32_t serial);
+  void toplevel_size(View& v, std::int32_t width, std::int32_t height);
+  void toplevel_closed(View& v);
+  void buffer_released(Buffer& b);
+  void pointer_entered(wl_surface* surface, std::uint32_t serial, double x, double y);
+  void pointer_left(wl_surface* surface);
+  void pointer_moved(double x, double y);
+  void pointer_button(std::uint32_t button, bool pressed);
+  void keyboard_entered(wl_surface* surface);
+  void key(std::uint32_t key, bool pressed);
+  void seat_capabilities(std::uint32_t caps);
+
+ private:
+  Window* live(WindowId id);
+  std::vector<Output*> ready_outputs();
+  double scale();
+  void relayout_views();
+  void show_views(Window& w);
+  void hide_views(Window& w);
+  void add_output_view(Window& w, Output& o);
+  std::unique_ptr<View> make_view(Window& w, Output* o);
+  void destroy_view(View& v);
+  void place_view(View& v);  // its area, buffer size and viewport from the layout
+  Window* content_of(View& v, IRect& content);
+  void present();
+  void submit(View& v);
+  void copy_into(Buffer& b, const View& v, const Rect& r);
+  Buffer* make_buffer(View& v, int slot);
+  void pump(int timeout_ms);  // flushes, reads what the compositor sent, dispatches it
+  void apply_cursor();
+  void count_pass();
+  void write_pass_log();
+  void stop_for_snapshot();
+  void note_first_glyph();
+
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  xdg_wm_base* wm_base_ = nullptr;
+  zxdg_output_manager_v1* output_manager_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_fractional_scale_manager_v1* fractional_manager_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  std::uint32_t seat_name_ = 0;
+
+  std::vector<std::unique_ptr<Output>> outputs_;  // in the order the compositor announced them
+  std::map<WindowId, std::unique_ptr<Window>> windows_;
+  WindowId next_window_ = 0x1000;
+  MessageQueue queue_;
+  std::vector<platform::Rect> damage_;  // reused by every present
+  std::vector<platform::Rect> view_damage_;
+
+  InputState input_;
+  View* pointer_view_ = nullptr;
+  std::uint32_t pointer_serial_ = 0;
+  View* keyboard_view_ = nullptr;
+  int cursor_count_ = 0;
+  CursorShape cursor_shape_ = CursorShape::arrow;
+
+  // Tests: a clock that starts at VELTRANE_WAYLAND_CLOCK and moves only by the program's
+  // sleeps, as the headless renderer's does, so the same seed gives the same frames.
+  bool virtual_clock_ = false;
+  std::uint32_t virtual_tick_ = 0;
+
+  platform::posix::InstanceLocks locks_;
+  std::unique_ptr<Store> stored_;
+  std::unique_ptr<Store> store_;
+  std::string overrides_key_;
+  std::map<std::string, std::string> overrides_;
+
+  // Measurement and tests: VELTRANE_PASS_LOG gets the pass count and the milliseconds since
+  // the first pass every 100 passes and at exit; VELTRANE_WAYLAND_STOP_AFTER=N stops the
+  // process (SIGSTOP) once pass N's picture is with the compositor; VELTRANE_FIRST_GLYPH_LOG
+  // gets the wall-clock time of the first picture with rain in it.
+  std::string pass_log_;
+  std::uint64_t passes_ = 0;
+  std::uint32_t first_pass_tick_ = 0;
+  std::uint64_t stop_after_ = 0;
+  std::string first_glyph_log_;
+};
+
+WaylandBackend& wayland_backend();
+
+// Whether a Wayland compositor answers at $WAYLAND_DISPLAY (a connection is made and closed).
+bool wayland_display_reachable();
+
+}  // namespace platform::wayland

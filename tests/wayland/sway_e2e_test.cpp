@@ -1,0 +1,268 @@
+// The full-screen saver and --window natively on Wayland, under Debian's sway in its headless
+// mode: the picture on each output (grim) against the headless renderer's frame of the same
+// size and seed, outputs that come while it runs, a key (wtype) that ends it, the window
+// that closes it, and the one-instance rule. The program stops itself after a set number
+// of passes on a clock that moves only by its sleeps, as the renderer's does (test hooks of
+// the Wayland backend), so its frame is the renderer's frame of that number.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/wayland/sway_harness.h"
+
+namespace {
+
+using e2e::milliseconds;
+using wl_e2e::OutputMode;
+
+constexpr std::uint32_t kSeed = 4242;
+constexpr int kFrames = 400;  // columns all over the screen by then
+constexpr std::uint32_t kMagenta = 0xFF00FF;  // sway's background in these tests
+constexpr auto kStartTimeout = milliseconds(30000);
+
+std::filesystem::path program() { return VELTRANE_WAYLAND_PROGRAM; }
+
+// The renderer's frame: the full-screen saver on the headless backend, one monitor.
+std::optional<Picture> render(const std::filesystem::path& home, int width, int height,
+                              const std::vector<std::string>& settings = {}) {
+  const auto out = home / ("render-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+  std::filesystem::create_directories(home / "config");
+  const std::vector<std::string> env{"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string()};
+  std::vector<std::string> argv{VELTRANE_RENDER, "--out", out.string(), "--size",
+                                std::to_string(width) + "x" + std::to_string(height), "--seed", std::to_string(kSeed),
+                                "--frames", std::to_string(kFrames)};
+  for (const std::string& s : settings) argv.insert(argv.end(), {"--set", s});
+  if (e2e::run(argv, env, milliseconds(60000)) != 0) return std::nullopt;
+  Picture p;
+  if (!read_png(out.string(), p)) return std::nullopt;
+  return p;
+}
+
+// Pixels of `shot` that differ from the w x h block of `frame` at (x, y).
+long differences(const Picture& shot, const Picture& frame, int x, int y) {
+  if (shot.width + x > frame.width || shot.height + y > frame.height) return -1;
+  long n = 0;
+  for (int j = 0; j < shot.height; ++j)
+    for (int i = 0; i < shot.width; ++i) n += shot.at(i, j) != frame.at(x + i, y + j);
+  return n;
+}
+
+long count_of(const Picture& p, std::uint32_t rgb) {
+  return static_cast<long>(std::count(p.pixels.begin(), p.pixels.end(), rgb));
+}
+
+long lit(const Picture& p) {
+  return static_cast<long>(std::count_if(p.pixels.begin(), p.pixels.end(), [](std::uint32_t c) { return c != 0 && c != kMagenta; }));
+}
+
+class WaylandSaver : public ::testing::Test {
+ protected:
+  void start(const std::vector<OutputMode>& outputs) {
+    const std::string missing = e2e::missing_tools({"sway", "swaymsg", "grim", "wtype"});
+    if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
+    std::string why;
+    ASSERT_TRUE(sway_.start(outputs, why)) << why;
+    program_ = sway_.give(program());
+  }
+  // The program as the session's client; `frozen` runs it on the test clock until pass kFrames.
+  void run(e2e::Child& child, const std::vector<std::string>& args, bool frozen, const std::string& log) {
+    std::vector<std::string> env = sway_.env();
+    if (frozen) {
+      env.push_back("VELTRANE_WAYLAND_CLOCK=" + std::to_string(kSeed));
+      env.push_back("VELTRANE_WAYLAND_STOP_AFTER=" + std::to_string(kFrames));
+    }
+    std::vector<std::string> argv{program_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(child.spawn(sway_.as_user(argv), env, sway_.home() / log));
+  }
+  void wait_stopped(e2e::Child& child) {
+    ASSERT_TRUE(e2e::wait_until([&] { return wl_e2e::stopped(child.pid()) || !child.running(); }, kStartTimeout));
+    ASSERT_TRUE(wl_e2e::stopped(child.pid())) << e2e::file_text(sway_.home() / "saver.log");
+  }
+  // Waits until the output shows rain (lit pixels that are neither black nor sway's background).
+  bool rain_on(const std::string& output) {
+    return e2e::wait_until(
+        [&] {
+          const auto shot = sway_.screenshot(output, "");
+          return shot && lit(*shot) > 0;
+        },
+        kStartTimeout);
+  }
+
+  wl_e2e::Sway sway_;
+  std::filesystem::path program_;
+};
+
+TEST_F(WaylandSaver, OneOutputShowsTheRenderersFrameOfTheSameSizeAndSeed) {
+  start({{640, 360, 0, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, true, "saver.log");
+  wait_stopped(saver);
+  const auto shot = sway_.screenshot("HEADLESS-1", "wayland-one-output.png");
+  ASSERT_TRUE(shot);
+  const auto frame = render(sway_.home() / "render", 640, 360);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(shot->width, 640);
+  ASSERT_EQ(shot->height, 360);
+  EXPECT_GT(lit(*frame), 1000) << "the renderer's frame holds rain";
+  EXPECT_EQ(differences(*shot, *frame, 0, 0), 0);
+}
+
+// A scaled output: the frame is in the panel's pixels (no compositor scaling, so glyphs stay
+// sharp), and the automatic glyph scale follows the output's: 96 dots per inch a step, so
+// 192 (scale 2) and 144 (scale 1.5, rounding up) both give glyphs of scale 2.
+struct ScaledCase {
+  const char* name;
+  OutputMode mode;
+  int glyph_scale;
+};
+
+class ScaledOutput : public WaylandSaver, public ::testing::WithParamInterface<ScaledCase> {};
+
+TEST_P(ScaledOutput, ShowsTheFrameInDevicePixelsAtTheDesktopsGlyphScale) {
+  const ScaledCase& c = GetParam();
+  start({c.mode});
+  e2e::Child saver;
+  run(saver, {"/S"}, true, "saver.log");
+  wait_stopped(saver);
+  const auto shot = sway_.screenshot("HEADLESS-1", std::string("wayland-scaled-") + c.name + ".png");
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, c.mode.width);
+  ASSERT_EQ(shot->height, c.mode.height);
+  const auto frame =
+      render(sway_.home() / "render", c.mode.width, c.mode.height, {"lines_scale=" + std::to_string(c.glyph_scale)});
+  ASSERT_TRUE(frame);
+  EXPECT_GT(lit(*frame), 1000);
+  EXPECT_EQ(differences(*shot, *frame, 0, 0), 0);
+}
+
+const ScaledCase kScaled[] = {
+    {"Double", {1280, 720, 0, 0, "2"}, 2},
+    {"OneAndAHalf", {960, 540, 0, 0, "1.5"}, 2},
+};
+std::string scaled_name(const ::testing::TestParamInfo<ScaledCase>& c) { return c.param.name; }
+INSTANTIATE_TEST_SUITE_P(Wayland, ScaledOutput, ::testing::ValuesIn(kScaled), scaled_name);
+
+TEST_F(WaylandSaver, TwoOutputsSideBySideShowTheTwoHalvesOfOneFrame) {
+  start({{640, 360, 0, 0}, {640, 360, 640, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, true, "saver.log");
+  wait_stopped(saver);
+  const auto left = sway_.screenshot("HEADLESS-1", "wayland-two-outputs-left.png");
+  const auto right = sway_.screenshot("HEADLESS-2", "wayland-two-outputs-right.png");
+  ASSERT_TRUE(left && right);
+  const auto frame = render(sway_.home() / "render", 1280, 360);
+  ASSERT_TRUE(frame);
+  EXPECT_GT(lit(*left), 0);
+  EXPECT_GT(lit(*right), 0);
+  EXPECT_EQ(differences(*left, *frame, 0, 0), 0);
+  EXPECT_EQ(differences(*right, *frame, 640, 0), 0);
+}
+
+TEST_F(WaylandSaver, AnOutputAddedWhileItRunsIsCoveredToo) {
+  start({{640, 360, 0, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, false, "saver.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  const std::string added = sway_.add_output({480, 270, 640, 0});
+  ASSERT_FALSE(added.empty());
+  // Beside the frame laid out at the start, the new output shows the rain's black, not the desktop.
+  std::optional<Picture> shot;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        shot = sway_.screenshot(added, "wayland-added-output.png");
+        return shot && shot->width == 480 && count_of(*shot, kMagenta) == 0;
+      },
+      kStartTimeout));
+  EXPECT_EQ(count_of(*shot, 0), 480L * 270L);
+  EXPECT_TRUE(saver.running());
+}
+
+TEST_F(WaylandSaver, AKeyEndsTheSaver) {
+  start({{640, 360, 0, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, false, "saver.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  ASSERT_TRUE(saver.running());
+  // Keys until it ends: those within the grace period after the start do not count.
+  std::optional<int> status;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        sway_.type_keys("x");
+        status = saver.wait_exit(milliseconds(300));
+        return status.has_value();
+      },
+      kStartTimeout))
+      << e2e::file_text(sway_.home() / "saver.log");
+  EXPECT_EQ(*status, 0);
+}
+
+TEST_F(WaylandSaver, ASecondInstanceEndsAndTheFirstRunsOn) {
+  start({{640, 360, 0, 0}});
+  e2e::Child first, second;
+  run(first, {"/S"}, false, "first.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  run(second, {"/S"}, false, "second.log");
+  const auto status = second.wait_exit(kStartTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(first.running());
+}
+
+TEST_F(WaylandSaver, TheWindowShowsRainAndClosingItEndsTheRun) {
+  start({{640, 360, 0, 0}});
+  e2e::Child window;
+  run(window, {"--window"}, false, "window.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  const auto shot = sway_.screenshot("HEADLESS-1", "wayland-window.png");
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(sway_.swaymsg({"[app_id=veltrane]", "kill"}), 0);
+  const auto status = window.wait_exit(kStartTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
+// Configuration mode without X: the settings dialog above the running rain on Qt's Wayland
+// platform. The keyboard does what a user would: Tab to the columns' bar, one step right
+// (the default 50 becomes 51), back to Apply (Shift+Tab past Exit, Revert still disabled),
+// Space; then Enter, the default button, is Exit.
+TEST_F(WaylandSaver, TheSettingsDialogAppliesAChangeWithoutX) {
+  start({{1280, 720, 0, 0}});
+  const auto dialogs = std::filesystem::path(VELTRANE_PROGRAM).parent_path() / "veltrane-dialogs";
+  if (std::filesystem::exists(dialogs)) sway_.give(dialogs);
+  const auto program = sway_.give(VELTRANE_PROGRAM);
+  e2e::Child config;
+  std::vector<std::string> env = sway_.env();
+  ASSERT_TRUE(config.spawn(sway_.as_user({program.string(), "/C"}), env, sway_.home() / "config.log"));
+  const auto dialog_there = [&] {
+    std::string tree;
+    return sway_.swaymsg({"-t", "get_tree"}, &tree) == 0 && tree.find("settings") != std::string::npos;
+  };
+  ASSERT_TRUE(e2e::wait_until(dialog_there, kStartTimeout)) << e2e::file_text(sway_.home() / "config.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  // The user clicks into the dialog.
+  ASSERT_EQ(sway_.swaymsg({"[title=\"settings\"]", "focus"}), 0);
+  const auto ini = sway_.config() / "veltrane" / "registry.ini";
+  const auto stored = [&] { return e2e::file_text(ini).find("lines_cnt=51") != std::string::npos; };
+  // A new virtual keyboard takes a moment to reach the client: wtype waits before its keys.
+  ASSERT_EQ(e2e::run(sway_.as_user({"wtype", "-s", "300", "-k", "Tab", "-s", "50", "-k", "Right"}), sway_.env(),
+                     milliseconds(10000)),
+            0);
+  ASSERT_FALSE(stored()) << "nothing is stored before Apply";
+  ASSERT_TRUE(sway_.screenshot("HEADLESS-1", "wayland-dialog.png"));
+  ASSERT_EQ(e2e::run(sway_.as_user({"wtype", "-s", "300", "-M", "shift", "-s", "50", "-k", "Tab", "-s", "50", "-k",
+                                    "Tab", "-s", "50", "-m", "shift", "-s", "50", "-k", "space"}),
+                     sway_.env(), milliseconds(10000)),
+            0);
+  EXPECT_TRUE(e2e::wait_until(stored, kStartTimeout)) << e2e::file_text(ini);
+  EXPECT_TRUE(config.running());
+  ASSERT_EQ(e2e::run(sway_.as_user({"wtype", "-s", "300", "-k", "Return"}), sway_.env(), milliseconds(10000)), 0);
+  const auto status = config.wait_exit(kStartTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
+}  // namespace
