@@ -18,10 +18,12 @@ function(veltrane_layer_root target name)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
-# The framework calls platform::backend(), which the backend an executable is built on
-# provides: the executable names that library in its VELTRANE_BACKEND property, and the
-# framework's link interface places it after the framework, wherever the framework lands.
+# An executable's backend: the library it links, chosen at start. An executable that carries
+# one backend only (tests, tools, benchmarks on the memory backend) gets its choosing object,
+# <backend>_chosen, when there is one; the programs choose in main.
 function(veltrane_backend_for target backend)
-  set_property(TARGET ${target} PROPERTY VELTRANE_BACKEND ${backend})
   target_link_libraries(${target} PRIVATE ${backend})
+  if(TARGET ${backend}_chosen)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${backend}_chosen>)
+  endif()
 endfunction()

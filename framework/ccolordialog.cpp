@@ -30,7 +30,8 @@ int CColorDialog::DoModal() {
   choice.full_open = (m_cc.Flags & CC_FULLOPEN) != 0 && (m_cc.Flags & CC_PREVENTFULLOPEN) == 0;
   std::copy_n(m_cc.lpCustColors, 16, choice.custom.begin());
   std::uint32_t chosen = 0;
-  const bool confirmed = platform::backend().choose_color(choice, chosen);
+  platform::Controls* controls = platform::backend().controls();
+  const bool confirmed = controls && controls->choose_color(choice, chosen);
   std::copy_n(choice.custom.begin(), 16, m_cc.lpCustColors);
   if (!confirmed) return IDCANCEL;
   m_cc.rgbResult = chosen & 0x00FFFFFFu;

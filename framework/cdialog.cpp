@@ -118,12 +118,14 @@ bool CDialog::handle_dialog_key(const MSG& msg) {
 BOOL CDialog::IsDialogMessage(MSG* msg) {
   if (!msg || !m_hWnd || !be().is_window(m_hWnd)) return FALSE;
   const platform::Message m{msg->hwnd, msg->message, msg->wParam, msg->lParam};
-  if (auto decided = be().dialog_message(m_hWnd, m)) return *decided ? TRUE : FALSE;
+  platform::Controls* controls = be().controls();
+  if (!controls) return FALSE;  // no dialog without them
+  if (auto decided = controls->dialog_message(m_hWnd, m)) return *decided ? TRUE : FALSE;
   const bool to_dialog = msg->hwnd == m_hWnd;
   if (!to_dialog && (msg->hwnd == 0 || ::GetParent(msg->hwnd) != m_hWnd)) return FALSE;
   if (msg->message == WM_KEYDOWN && handle_dialog_key(*msg)) return TRUE;
   if (to_dialog) WindowProc(msg->message, msg->wParam, msg->lParam);
-  else be().control_input(msg->hwnd, m);
+  else controls->control_input(msg->hwnd, m);
   return TRUE;
 }
 
@@ -133,10 +135,13 @@ void CWnd::OnPaint() { CPaintDC dc(this); }
 
 CPaintDC::CPaintDC(CWnd* window) : hwnd_(window ? window->GetSafeHwnd() : 0) {
   if (!hwnd_) return;
-  be().begin_paint(hwnd_);
-  attach_window_surface(be().window_surface(hwnd_));
+  if (platform::Controls* controls = be().controls()) controls->begin_paint(hwnd_);
+  fw::Surface* surface = be().window_surface(hwnd_);
+  fw::note_drawn(hwnd_, surface);
+  attach_window_surface(surface);
 }
 
 CPaintDC::~CPaintDC() {
-  if (hwnd_) be().end_paint(hwnd_);
+  if (!hwnd_) return;
+  if (platform::Controls* controls = be().controls()) controls->end_paint(hwnd_);
 }

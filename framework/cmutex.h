@@ -16,10 +16,12 @@ class CMutex {
   BOOL Lock(DWORD timeout = INFINITE);
   BOOL Unlock();
 
-  // Framework and test use: closes and opens the named lock again.
+  // Framework and test use: closes the named lock; the next use opens it again.
   void reopen();
 
  private:
+  std::uintptr_t opened();  // the handle, opening the lock first if need be; 0 when it cannot
+
   std::string name_;
   std::uintptr_t handle_ = 0;
 };

@@ -105,12 +105,15 @@ BOOL CWnd::DestroyWindow() {
   detach();
   if (!platform::backend().is_window(hwnd)) return FALSE;
   platform::backend().destroy_window(hwnd);
+  fw::forget_gone_windows();
   return TRUE;
 }
 
 CDC* CWnd::GetDC() {
   if (!dc_) dc_ = std::make_unique<CDC>();
-  dc_->attach_window_surface(m_hWnd ? platform::backend().window_surface(m_hWnd) : nullptr);
+  fw::Surface* surface = m_hWnd ? platform::backend().window_surface(m_hWnd) : nullptr;
+  fw::note_drawn(m_hWnd, surface);
+  dc_->attach_window_surface(surface);
   return dc_.get();
 }
 
@@ -122,6 +125,9 @@ BOOL CDialog::Create(UINT template_id, CWnd* parent) {
   const fw::DialogTemplate* dialog = fw::find_dialog(static_cast<int>(template_id));
   if (!dialog) return FALSE;
   if (m_hWnd) DestroyWindow();
+  // A dialog needs the backend's optional part; without it only the rain's windows are made.
+  if (platform::is_dialog(*dialog) && !platform::backend().controls()) return FALSE;
+  fw::forget_gone_windows();
   platform::WindowRequest request;
   request.dialog = dialog;
   request.parent = parent ? parent->GetSafeHwnd() : 0;

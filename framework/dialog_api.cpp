@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "framework/cwnd.h"
@@ -15,6 +16,8 @@
 namespace {
 
 platform::Backend& be() { return platform::backend(); }
+// The backend's controls part; nullptr when it has none, and no window then has controls.
+platform::Controls* ctl() { return platform::backend().controls(); }
 
 bool alive(HWND hwnd) { return hwnd != 0 && be().is_window(hwnd); }
 
@@ -34,21 +37,39 @@ int as_int(WPARAM w) { return static_cast<int>(static_cast<std::intptr_t>(w)); }
 namespace fw {
 
 const fw::ControlTemplate* control_template(HWND control) {
-  if (!alive(control)) return nullptr;
-  const CWnd* owner = window_from_handle(be().parent_window(control));
+  platform::Controls* c = ctl();
+  if (!c || !alive(control)) return nullptr;
+  const CWnd* owner = window_from_handle(c->parent_window(control));
   const fw::DialogTemplate* dialog = owner ? owner->dialog_template() : nullptr;
-  return dialog ? fw::find_control(*dialog, be().control_id(control)) : nullptr;
+  return dialog ? fw::find_control(*dialog, c->control_id(control)) : nullptr;
 }
 
 }  // namespace fw
 
+namespace {
+std::optional<LRESULT> control_message(platform::Controls& b, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+}  // namespace
+
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!alive(hwnd)) return 0;
-  auto& b = be();
   switch (message) {
     case WM_SETTEXT: return SetWindowTextA(hwnd, reinterpret_cast<const char*>(lParam));
     case WM_GETTEXT: return GetWindowTextA(hwnd, reinterpret_cast<char*>(lParam), as_int(wParam));
     case WM_GETTEXTLENGTH: return GetWindowTextLengthA(hwnd);
+    default: break;
+  }
+  // The controls' own messages; without the controls part there is no control to take them.
+  if (platform::Controls* controls = ctl()) {
+    if (const auto answer = control_message(*controls, hwnd, message, wParam, lParam)) return *answer;
+  }
+  CWnd* target = fw::window_from_handle(hwnd);
+  return target ? target->WindowProc(message, wParam, lParam) : 0;
+}
+
+namespace {
+
+std::optional<LRESULT> control_message(platform::Controls& b, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case BM_SETCHECK: b.set_check(hwnd, wParam == 0 ? 0 : 1); return 0;  // a two-state box knows only these
     case BM_GETCHECK: return b.check_state(hwnd);
     case CB_ADDSTRING: {
@@ -84,19 +105,19 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (auto* p = reinterpret_cast<int*>(lParam)) *p = hi;
       return 0;
     }
-    default: break;
+    default: return std::nullopt;
   }
-  CWnd* target = fw::window_from_handle(hwnd);
-  return target ? target->WindowProc(message, wParam, lParam) : 0;
 }
+
+}  // namespace
 
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
   return SendMessageA(GetDlgItem(dialog, id), message, wParam, lParam);
 }
 
-HWND GetDlgItem(HWND dialog, int id) { return alive(dialog) ? be().dialog_item(dialog, id) : 0; }
-int GetDlgCtrlID(HWND control) { return alive(control) ? be().control_id(control) : 0; }
-HWND GetParent(HWND hwnd) { return alive(hwnd) ? be().parent_window(hwnd) : 0; }
+HWND GetDlgItem(HWND dialog, int id) { return ctl() && alive(dialog) ? ctl()->dialog_item(dialog, id) : 0; }
+int GetDlgCtrlID(HWND control) { return ctl() && alive(control) ? ctl()->control_id(control) : 0; }
+HWND GetParent(HWND hwnd) { return ctl() && alive(hwnd) ? ctl()->parent_window(hwnd) : 0; }
 
 BOOL SetWindowTextA(HWND hwnd, const char* text) {
   if (!alive(hwnd)) return FALSE;
@@ -104,17 +125,19 @@ BOOL SetWindowTextA(HWND hwnd, const char* text) {
   // An edit control reports every change of its text, a program-made one included, at once.
   const fw::ControlTemplate* control = fw::control_template(hwnd);
   if (control && control->kind == fw::ControlKind::edittext)
-    SendMessageA(be().parent_window(hwnd), WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(control->id), EN_CHANGE),
+    SendMessageA(ctl()->parent_window(hwnd), WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(control->id), EN_CHANGE),
                  static_cast<LPARAM>(hwnd));
   return TRUE;
 }
 
 int GetWindowTextA(HWND hwnd, char* buffer, int max_count) {
   if (!alive(hwnd)) return copy_text("", buffer, max_count);
-  return copy_text(be().window_text(hwnd), buffer, max_count);
+  return copy_text(ctl() ? ctl()->window_text(hwnd) : std::string(), buffer, max_count);
 }
 
-int GetWindowTextLengthA(HWND hwnd) { return alive(hwnd) ? static_cast<int>(be().window_text(hwnd).size()) : 0; }
+int GetWindowTextLengthA(HWND hwnd) {
+  return ctl() && alive(hwnd) ? static_cast<int>(ctl()->window_text(hwnd).size()) : 0;
+}
 
 BOOL SetDlgItemTextA(HWND dialog, int id, const char* text) { return SetWindowTextA(GetDlgItem(dialog, id), text); }
 
@@ -126,7 +149,7 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL is_signed) {
   if (translated) *translated = FALSE;
   const HWND item = GetDlgItem(dialog, id);
   if (!item) return 0;
-  const std::string text = be().window_text(item);
+  const std::string text = ctl()->window_text(item);  // an item: the controls part is there
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   const bool negative = is_signed && i < text.size() && text[i] == '-';
@@ -144,24 +167,25 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL is_signed) {
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  if (!alive(hwnd)) return FALSE;
-  const bool was_disabled = !be().is_enabled(hwnd);
-  be().enable_window(hwnd, enable != FALSE);
+  if (!ctl() || !alive(hwnd)) return FALSE;  // without controls every window takes input
+  const bool was_disabled = !ctl()->is_enabled(hwnd);
+  ctl()->enable_window(hwnd, enable != FALSE);
   return was_disabled ? TRUE : FALSE;
 }
 
-BOOL IsWindowEnabled(HWND hwnd) { return alive(hwnd) && be().is_enabled(hwnd) ? TRUE : FALSE; }
+BOOL IsWindowEnabled(HWND hwnd) { return alive(hwnd) && (!ctl() || ctl()->is_enabled(hwnd)) ? TRUE : FALSE; }
 
 HWND SetFocus(HWND hwnd) {
-  if (hwnd != 0 && !alive(hwnd)) return 0;
-  return be().set_focus(hwnd);
+  if (!ctl() || (hwnd != 0 && !alive(hwnd))) return 0;
+  return ctl()->set_focus(hwnd);
 }
 
-HWND GetFocus() { return be().focus(); }
+HWND GetFocus() { return ctl() ? ctl()->focus() : 0; }
 
 BOOL SetForegroundWindow(HWND hwnd) {
   if (!alive(hwnd)) return FALSE;
-  be().set_foreground(hwnd);
+  if (platform::Controls* controls = ctl()) controls->set_foreground(hwnd);
+  else be().bring_to_top(hwnd);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // The Win32-shaped free functions, each a thin call into the backend.
 #include "framework/winapi.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,7 +22,10 @@ std::intptr_t deliver_to_window(const platform::Message& m) {
 }  // namespace
 
 DWORD GetTickCount() { return be().tick_count(); }
-void Sleep(DWORD milliseconds) { be().sleep(milliseconds); }
+void Sleep(DWORD milliseconds) {
+  fw::present_drawn();  // what the pass drew goes out before the pause
+  be().sleep(milliseconds);
+}
 
 BOOL GetCursorPos(POINT* point) {
   std::int32_t x = 0, y = 0;
@@ -59,13 +63,13 @@ UINT GetDpiForWindow(HWND hwnd) {
 
 int GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: return be().primary_screen().width();
-    case SM_CYSCREEN: return be().primary_screen().height();
-    case SM_XVIRTUALSCREEN: return be().virtual_screen().left;
-    case SM_YVIRTUALSCREEN: return be().virtual_screen().top;
-    case SM_CXVIRTUALSCREEN: return be().virtual_screen().width();
-    case SM_CYVIRTUALSCREEN: return be().virtual_screen().height();
-    case SM_CMONITORS: return be().monitor_count();
+    case SM_CXSCREEN: return be().screens().primary.width();
+    case SM_CYSCREEN: return be().screens().primary.height();
+    case SM_XVIRTUALSCREEN: return be().screens().virtual_desktop.left;
+    case SM_YVIRTUALSCREEN: return be().screens().virtual_desktop.top;
+    case SM_CXVIRTUALSCREEN: return be().screens().virtual_desktop.width();
+    case SM_CYVIRTUALSCREEN: return be().screens().virtual_desktop.height();
+    case SM_CMONITORS: return be().screens().count;
     default: return 0;
   }
 }
@@ -100,10 +104,13 @@ BOOL DestroyWindow(HWND hwnd) {
   if (CWnd* own = fw::window_from_handle(hwnd)) return own->DestroyWindow();
   if (!be().is_window(hwnd)) return FALSE;
   be().destroy_window(hwnd);
+  fw::forget_gone_windows();
   return TRUE;
 }
 
 BOOL PeekMessageA(MSG* msg, HWND /*hwnd*/, UINT /*first*/, UINT /*last*/, UINT remove) {
+  // Looking at the queue is when the screen catches up with what was drawn; it never waits.
+  fw::present_drawn();
   platform::Message m;
   const bool got = (remove & PM_REMOVE) ? be().take_message(m) : be().peek_message(m);
   if (!got) return FALSE;
@@ -113,14 +120,20 @@ BOOL PeekMessageA(MSG* msg, HWND /*hwnd*/, UINT /*first*/, UINT /*last*/, UINT r
 
 BOOL GetMessageA(MSG* msg, HWND /*hwnd*/, UINT /*first*/, UINT /*last*/) {
   platform::Message m;
-  while (!be().take_message(m)) be().wait_message();  // blocks until a message arrives
+  for (;;) {  // blocks until a message arrives
+    fw::present_drawn();
+    if (be().take_message(m)) break;
+    be().wait_message();
+  }
   if (msg) *msg = to_msg(m);
   return m.message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
-  be().translate_message(platform::Message{msg->hwnd, msg->message, msg->wParam, msg->lParam});
+  // Characters are for edit controls: without the controls part there is nothing to make.
+  if (platform::Controls* controls = be().controls())
+    controls->translate_message(platform::Message{msg->hwnd, msg->message, msg->wParam, msg->lParam});
   return TRUE;
 }
 
@@ -139,7 +152,11 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int AfxMessageBox(const char* text, UINT /*type*/) {
   CWinApp* app = AfxGetApp();
-  return be().message_box(text ? text : "", app ? app->m_pszAppName : "");
+  const std::string caption = app && app->m_pszAppName ? app->m_pszAppName : "";
+  if (platform::Controls* controls = be().controls()) return controls->message_box(text ? text : "", caption);
+  // A backend without dialogs: the text goes where a user or a host's log can read it.
+  std::fprintf(stderr, "%s: %s\n", caption.empty() ? "veltrane" : caption.c_str(), text ? text : "");
+  return IDOK;
 }
 
 void afx_exit(int status) {

@@ -46,7 +46,7 @@ enum class DesktopUse {
 };
 
 // The desktop backend linked into the executable that suits `use`; the same one every
-// call once chosen. platform::backend() is its backend.
+// call once chosen, and chosen as platform::backend() (platform::set_backend).
 Desktop& desktop(DesktopUse use);
 
 }  // namespace platform

@@ -14,8 +14,6 @@ HeadlessBackend& headless() {
   return *backend;
 }
 
-Backend& backend() { return headless(); }
-
 HeadlessBackend::HeadlessBackend() { reset(); }
 
 void HeadlessBackend::reset() {
@@ -45,6 +43,11 @@ void HeadlessBackend::reset() {
   color_answers_.clear();
   color_requests_.clear();
   paints_.clear();
+  without_controls_ = false;
+  record_presents_ = false;
+  keep_screen_ = false;
+  present_calls_ = 0;
+  presented_.clear();
 }
 
 void HeadlessBackend::set_monitors(std::vector<IRect> monitors) {
@@ -134,7 +137,7 @@ int HeadlessBackend::message_box(const std::string& text, const std::string& cap
   return 1;  // IDOK
 }
 
-IRect HeadlessBackend::virtual_screen() {
+Screens HeadlessBackend::screens() {
   IRect r = monitors_.front();
   for (const IRect& m : monitors_) {
     r.left = std::min(r.left, m.left);
@@ -142,7 +145,24 @@ IRect HeadlessBackend::virtual_screen() {
     r.right = std::max(r.right, m.right);
     r.bottom = std::max(r.bottom, m.bottom);
   }
-  return r;
+  return {static_cast<int>(monitors_.size()), monitors_.front(), r};
+}
+
+void HeadlessBackend::present(WindowId id, std::span<const Rect> rectangles) {
+  ++present_calls_;
+  if (record_presents_) presented_.push_back({id, {rectangles.begin(), rectangles.end()}});
+  Window* w = keep_screen_ ? window(id) : nullptr;
+  if (!w || !w->alive) return;
+  const Surface& s = w->surface;
+  const auto size = static_cast<std::size_t>(s.width()) * static_cast<std::size_t>(s.height());
+  if (w->shown.size() != size) w->shown.assign(size, kNeverShown);
+  for (Rect r : rectangles) {
+    if (!clip_rect(r.x, r.y, r.w, r.h, s.width(), s.height())) continue;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width());
+      std::copy_n(s.data() + row + static_cast<std::size_t>(r.x), r.w, w->shown.begin() + static_cast<std::ptrdiff_t>(row) + r.x);
+    }
+  }
 }
 
 void HeadlessBackend::place(Window& w, IRect rect) {

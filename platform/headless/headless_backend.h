@@ -21,7 +21,7 @@ struct ProcessExit {
   int status;
 };
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public Backend, public Controls {
  public:
   struct Window {
     WindowId id = 0;
@@ -50,10 +50,17 @@ class HeadlessBackend : public Backend {
       int selection = -1;
     };
     std::optional<Control> control;
+    // What a screen shows of the window: the pixels presented, kNeverShown elsewhere (kept_screen).
+    std::vector<std::uint32_t> shown;
   };
+  static constexpr std::uint32_t kNeverShown = 0xFF000000u;  // no 0x00RRGGBB pixel has it
   struct MessageBoxRecord {
     std::string text;
     std::string caption;
+  };
+  struct PresentRecord {
+    WindowId window = 0;
+    std::vector<Rect> rectangles;
   };
 
   HeadlessBackend();
@@ -73,6 +80,12 @@ class HeadlessBackend : public Backend {
   void set_shift(bool down) { shift_ = down; }
   void hold_lock_elsewhere(const std::string& name, bool held);  // another process owns it
   void use_store(Store* store) { store_ = store ? store : &memory_store_; }
+  // Leaves the controls part out, as a backend without dialogs does.
+  void set_without_controls(bool without) { without_controls_ = without; }
+  // Keeps every present call from now on (presents() counts them always).
+  void record_presents(bool keep) { record_presents_ = keep; }
+  // From now on a present copies the rectangles of the surface into the window's `shown`.
+  void keep_screen(bool keep) { keep_screen_ = keep; }
   MemoryStore& memory_store() { return memory_store_; }
   // A window of another program, such as a host's preview area.
   WindowId create_host_window(IRect rect, const std::string& title = "", bool top_level = true);
@@ -114,20 +127,21 @@ class HeadlessBackend : public Backend {
   // Looks at the queue that left it as it was (each drain of an empty queue is one).
   std::uint64_t peeks() const { return peek_calls_; }
   std::vector<WindowId> windows() const;
+  std::uint64_t presents() const { return present_calls_; }
+  const std::vector<PresentRecord>& presented() const { return presented_; }
 
   // ---- Backend ----
+  void start(int /*argc*/, char** /*argv*/) override {}
   [[noreturn]] void exit_process(int status) override;
   std::uint32_t tick_count() override { return tick_; }
   void sleep(std::uint32_t ms) override;
+  void wait_message() override { sleep(1); }
   bool cursor_pos(std::int32_t& x, std::int32_t& y) override;
   bool shift_down() override { return shift_; }
   int show_cursor(bool show) override;
   CursorShape current_cursor() override { return cursor_; }
   CursorShape set_cursor(CursorShape shape) override;
-  int message_box(const std::string& text, const std::string& caption) override;
-  int monitor_count() override { return static_cast<int>(monitors_.size()); }
-  IRect primary_screen() override { return monitors_.front(); }
-  IRect virtual_screen() override;
+  Screens screens() override;
   int dots_per_inch(WindowId /*w*/) override { return dpi_; }
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;
@@ -141,14 +155,21 @@ class HeadlessBackend : public Backend {
   platform::Surface* window_surface(WindowId w) override;
   WindowId find_top_level(const std::string& title) override;
   void bring_to_top(WindowId w) override;
+  void present(WindowId w, std::span<const Rect> rectangles) override;
   bool peek_message(Message& out) override;
   bool take_message(Message& out) override;
   void post_message(const Message& m) override;
+  bool dispatch_message(const Message& /*m*/, ProgramDelivery /*program*/, std::intptr_t& /*result*/) override {
+    return false;
+  }
   Handle open_named_lock(const std::string& name) override;
   bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override;
   bool release_named_lock(Handle lock) override;
   void close_named_lock(Handle lock) override;
   Store& store() override { return *store_; }
+  Controls* controls() override { return without_controls_ ? nullptr : this; }
+
+  // ---- Controls ----
   WindowId dialog_item(WindowId dialog, int control_id) override;
   int control_id(WindowId control) override;
   WindowId parent_window(WindowId w) override;
@@ -170,7 +191,11 @@ class HeadlessBackend : public Backend {
   int set_list_selection(WindowId list, int index) override;
   int list_selection(WindowId list) override;
   void begin_paint(WindowId w) override;
+  void end_paint(WindowId /*w*/) override {}
+  void translate_message(const Message& /*m*/) override {}
+  std::optional<bool> dialog_message(WindowId /*dialog*/, const Message& /*m*/) override { return std::nullopt; }
   void control_input(WindowId control, const Message& m) override;
+  int message_box(const std::string& text, const std::string& caption) override;
   bool choose_color(ColorChoice& choice, std::uint32_t& chosen) override;
 
  private:
@@ -223,9 +248,14 @@ class HeadlessBackend : public Backend {
   std::deque<ColorAnswer> color_answers_;
   std::vector<ColorChoice> color_requests_;
   std::map<WindowId, int> paints_;
+  bool without_controls_ = false;
+  bool record_presents_ = false;
+  bool keep_screen_ = false;
+  std::uint64_t present_calls_ = 0;
+  std::vector<PresentRecord> presented_;
 };
 
-// The backend of this executable, as its own type.
+// The memory backend, as its own type.
 HeadlessBackend& headless();
 
 }  // namespace platform

@@ -12,11 +12,11 @@ Desktop* chosen = nullptr;
 }
 
 Desktop& desktop(DesktopUse /*use*/) {
-  if (!chosen) chosen = &xlib::xlib_backend();
+  if (!chosen) {
+    chosen = &xlib::xlib_backend();
+    set_backend(chosen->backend());
+  }
   return *chosen;
 }
-
-// Before the front end chooses (global objects during start-up), the X backend answers.
-Backend& backend() { return chosen ? chosen->backend() : xlib::xlib_backend(); }
 
 }  // namespace platform

@@ -170,10 +170,10 @@ void QtBackend::write_pass_log() {
 }
 
 void QtBackend::take_snapshot() {
-  // Everything drawn is on screen once the server has answered; then the first rain window's
-  // pixels go to the file (width, height, then 0x00RRGGBB words) and the process stops
-  // itself, so a test can compare the screen with them at leisure.
-  present();
+  // The framework presented what was drawn before this sleep: everything drawn is on screen
+  // once the server has answered; then the first rain window's pixels go to the file (width,
+  // height, then 0x00RRGGBB words) and the process stops itself, so a test can compare the
+  // screen with them at leisure.
   if (presenter_) presenter_->wait_idle();
   x_.sync();
   for (auto& [id, r] : windows_) {
@@ -198,8 +198,8 @@ void QtBackend::sleep(std::uint32_t ms) {
 void QtBackend::wait_message() { idle(1); }
 
 void QtBackend::idle(std::uint32_t ms) {
-  // What the frame drew goes out before the sleep, so the server reads it meanwhile.
-  if (app_ && !shutting_down_) present();
+  // What the frame drew went out before the sleep (the framework presents it), so the server
+  // reads it meanwhile.
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   if (presenter_) presenter_->wait_idle();
   if (posix::end_signal_received()) exit_process(0);
@@ -279,19 +279,10 @@ int QtBackend::run_modal(QDialog& dialog) {
   return result;
 }
 
-int QtBackend::monitor_count() {
-  if (!app_) return 1;
-  return static_cast<int>(QGuiApplication::screens().size());
-}
-
-IRect QtBackend::primary_screen() {
+Screens QtBackend::screens() {
   QScreen* s = app_ ? QGuiApplication::primaryScreen() : nullptr;
-  return s ? to_irect(s->geometry()) : IRect{0, 0, 1024, 768};
-}
-
-IRect QtBackend::virtual_screen() {
-  QScreen* s = app_ ? QGuiApplication::primaryScreen() : nullptr;
-  return s ? to_irect(s->virtualGeometry()) : IRect{0, 0, 1024, 768};
+  if (!s) return {1, IRect{0, 0, 1024, 768}, IRect{0, 0, 1024, 768}};
+  return {static_cast<int>(QGuiApplication::screens().size()), to_irect(s->geometry()), to_irect(s->virtualGeometry())};
 }
 
 int QtBackend::dots_per_inch(WindowId /*w*/) {
@@ -322,7 +313,3 @@ void QtBackend::use_settings_overrides(std::string key, std::map<std::string, st
 WindowId QtBackend::root_window() { return x_.is_open() ? x_.root() : 0; }
 
 }  // namespace platform::qt
-
-namespace platform {
-Backend& backend() { return qt::qt_backend(); }
-}  // namespace platform

@@ -30,7 +30,7 @@ namespace platform::qt {
 
 class SurfaceWidget;
 
-class QtBackend : public Backend {
+class QtBackend : public Backend, public Controls {
  public:
   struct WindowRecord {
     WindowId id = 0;
@@ -74,11 +74,7 @@ class QtBackend : public Backend {
   CursorShape current_cursor() override { return cursor_shape_; }
   CursorShape set_cursor(CursorShape shape) override;
 
-  int message_box(const std::string& text, const std::string& caption) override;
-
-  int monitor_count() override;
-  IRect primary_screen() override;
-  IRect virtual_screen() override;
+  Screens screens() override;
   int dots_per_inch(WindowId w) override;
 
   WindowId create_window(const WindowRequest& request) override;
@@ -93,10 +89,14 @@ class QtBackend : public Backend {
   platform::Surface* window_surface(WindowId w) override;
   WindowId find_top_level(const std::string& title) override;
   void bring_to_top(WindowId w) override;
+  void present(WindowId w, std::span<const Rect> rectangles) override;
 
   bool peek_message(Message& out) override;
   bool take_message(Message& out) override;
   void post_message(const Message& m) override;
+  bool dispatch_message(const Message& /*m*/, ProgramDelivery /*program*/, std::intptr_t& /*result*/) override {
+    return false;
+  }
 
   Handle open_named_lock(const std::string& name) override;
   bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override;
@@ -104,6 +104,7 @@ class QtBackend : public Backend {
   void close_named_lock(Handle lock) override;
 
   Store& store() override;
+  Controls* controls() override { return this; }
 
   // Dialog controls: Qt widgets placed from the template, reporting the user's actions.
   WindowId dialog_item(WindowId dialog, int control_id) override;
@@ -114,6 +115,7 @@ class QtBackend : public Backend {
   void enable_window(WindowId w, bool enabled) override;
   WindowId focus() override;
   WindowId set_focus(WindowId w) override;
+  void set_foreground(WindowId w) override { bring_to_top(w); }
   void set_scroll_range(WindowId bar, int min, int max) override;
   bool scroll_range(WindowId bar, int& min, int& max) override;
   int set_scroll_pos(WindowId bar, int pos) override;
@@ -126,8 +128,12 @@ class QtBackend : public Backend {
   int set_list_selection(WindowId list, int index) override;
   int list_selection(WindowId list) override;
   bool choose_color(ColorChoice& choice, std::uint32_t& chosen) override;
+  int message_box(const std::string& text, const std::string& caption) override;
   void begin_paint(WindowId w) override;
   void end_paint(WindowId w) override;
+  void translate_message(const Message& /*m*/) override {}
+  std::optional<bool> dialog_message(WindowId /*dialog*/, const Message& /*m*/) override { return std::nullopt; }
+  void control_input(WindowId /*control*/, const Message& /*m*/) override {}  // Qt's widgets take input from Qt
 
   // Called once when the process ends: from then on windows are left to the X server.
   void shut_down();
@@ -150,9 +156,10 @@ class QtBackend : public Backend {
   void show_widget(WindowRecord& r);
   void hide_widget(WindowRecord& r);
   bool widget_shown(const WindowRecord& r) const;
-  void present_on_root(WindowRecord& r);
+  void present_on_root(WindowRecord& r, std::span<const Rect> damage);
   void pump_native();  // one pass over pending native events, then the damage
-  void present();
+  // The root window's exposures: what others uncover of it is drawn again.
+  void redraw_exposed_root();
   void present_directly(WindowRecord& r);  // when the presenter can show the window
   void update_grabs();
   void apply_cursor();
@@ -173,7 +180,6 @@ class QtBackend : public Backend {
   std::unique_ptr<PointerTracker> pointer_;
   x11::Connection x_;
   std::unique_ptr<x11::Presenter> presenter_;  // on xcb only
-  std::vector<platform::Rect> damage_;  // reused by every present: a pass allocates nothing for it
   bool shutting_down_ = false;
 
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;

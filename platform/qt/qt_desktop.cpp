@@ -22,6 +22,7 @@ class QtDesktop final : public Desktop {
 
 Desktop& desktop(DesktopUse /*use*/) {
   static QtDesktop qt_desktop;
+  set_backend(qt_desktop.backend());
   return qt_desktop;
 }
 

@@ -83,7 +83,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   r->units = t.controls.empty() ? DialogUnits{} : fit_texts(t, font, dialog_units(font));
   const DialogUnits& du = r->units;
   IRect rect = du.rect(t.x, t.y, t.w, t.h);
-  if (!r->child && (t.style & DS_CENTER)) rect = centred(primary_screen(), rect.width(), rect.height());
+  if (!r->child && (t.style & DS_CENTER)) rect = centred(screens().primary, rect.width(), rect.height());
   r->surface = std::make_unique<platform::Surface>(std::max(rect.width(), 0), std::max(rect.height(), 0), 0);
   WindowRecord* raw = r.get();
   auto* widget = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
@@ -150,12 +150,7 @@ void QtBackend::hide_widget(WindowRecord& r) {
 
 bool QtBackend::widget_shown(const WindowRecord& r) const { return r.on_root ? r.root_shown : r.widget->isVisible(); }
 
-void QtBackend::present_on_root(WindowRecord& r) {
-  // What others uncover of the root the server fills with its background: draw it again.
-  if (!x_.take_exposures(r.parent).empty()) r.surface->damage_all();
-  if (!r.surface->has_damage()) return;
-  std::vector<platform::Rect>& damage = damage_;
-  r.surface->take_damage(damage);
+void QtBackend::present_on_root(WindowRecord& r, std::span<const Rect> damage) {
   const QPoint at = r.widget->geometry().topLeft();
   if (r.direct) {
     for (const platform::Rect& d : damage) presenter_->put(r.parent, *r.surface, d, at.x(), at.y());
@@ -165,6 +160,12 @@ void QtBackend::present_on_root(WindowRecord& r) {
   for (const platform::Rect& d : damage)
     x_.put_pixels(r.parent, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, at.x(),
                   at.y());
+}
+
+void QtBackend::redraw_exposed_root() {
+  for (auto& [id, r] : windows_)
+    if (r->alive && r->widget && r->on_root && r->root_shown && !x_.take_exposures(r->parent).empty())
+      r->surface->damage_all();
 }
 
 bool QtBackend::is_window(WindowId w) {
@@ -244,7 +245,7 @@ void QtBackend::show_window(WindowId id, int show_command) {
       r->maximized = true;
       // Maximised is the parent's client area for a child, the primary screen otherwise;
       // set directly, so it holds with and without a window manager.
-      place(*r, r->child ? parent_client_rect(*r) : primary_screen());
+      place(*r, r->child ? parent_client_rect(*r) : screens().primary);
       show_widget(*r);
       after_show(*r);
       return;
@@ -402,37 +403,33 @@ void QtBackend::present_directly(WindowRecord& r) {
   });
 }
 
-void QtBackend::present() {
-  bool put = false;
-  for (auto& [id, r] : windows_) {
-    if (r->alive && r->widget && r->on_root) {
-      if (r->root_shown) present_on_root(*r);
-      continue;
-    }
-    if (!r->alive || !r->widget || !r->surface->has_damage()) continue;
-    std::vector<platform::Rect>& damage = damage_;
-    r->surface->take_damage(damage);
-    if (!r->widget->isVisible()) continue;
-    if (r->direct) {
-      // Until the window is exposed nothing shows; its exposure puts the whole of it then.
-      if (!r->widget->windowHandle() || !r->widget->windowHandle()->isExposed()) continue;
-      for (const platform::Rect& d : damage) presenter_->put(id, *r->surface, d);
-      put = true;
-      continue;
-    }
-    QRegion region;
-    const auto* shown = dynamic_cast<SurfaceWidget*>(r->widget);
-    const int edge = shown ? shown->edge() : 0;
-    for (const platform::Rect& d : damage) region += QRect(d.x + edge, d.y + edge, d.w, d.h);
-    r->widget->update(region);
+void QtBackend::present(WindowId id, std::span<const Rect> damage) {
+  if (!app_ || shutting_down_) return;
+  WindowRecord* r = record(id);
+  if (!r || !r->alive || !r->widget) return;
+  if (r->on_root) {
+    if (r->root_shown) present_on_root(*r, damage);
+    return;
   }
-  if (put) presenter_->flush();
+  if (!r->widget->isVisible()) return;
+  if (r->direct) {
+    // Until the window is exposed nothing shows; its exposure puts the whole of it then.
+    if (!r->widget->windowHandle() || !r->widget->windowHandle()->isExposed()) return;
+    for (const platform::Rect& d : damage) presenter_->put(id, *r->surface, d);
+    presenter_->flush();
+    return;
+  }
+  QRegion region;
+  const auto* shown = dynamic_cast<SurfaceWidget*>(r->widget);
+  const int edge = shown ? shown->edge() : 0;
+  for (const platform::Rect& d : damage) region += QRect(d.x + edge, d.y + edge, d.w, d.h);
+  r->widget->update(region);
 }
 
 void QtBackend::pump_native() {
   if (!app_ || shutting_down_) return;
   if (posix::end_signal_received()) exit_process(0);
-  present();
+  redraw_exposed_root();
   // The program drains the queue in bursts (a thousand peeks after a re-layout): Qt's
   // events, and the restacking checks with their round trips, are handled at most once in
   // kEventsEveryUs, so a burst costs what one pass does.

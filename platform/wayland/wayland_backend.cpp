@@ -83,7 +83,6 @@ struct WaylandBackend::Window {
 
 namespace {
 
-constexpr int kIdOk = 1;
 
 template <class T>
 T* bind(wl_registry* r, std::uint32_t name, const wl_interface* iface, std::uint32_t offered, std::uint32_t wanted) {
@@ -386,7 +385,7 @@ std::uint32_t WaylandBackend::tick_count() { return virtual_clock_ ? virtual_tic
 
 void WaylandBackend::sleep(std::uint32_t ms) {
   count_pass();
-  present();
+  submit_pending();  // the framework presented the pass: what waited for a buffer goes now
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -397,7 +396,7 @@ void WaylandBackend::sleep(std::uint32_t ms) {
 }
 
 void WaylandBackend::wait_message() {
-  present();
+  submit_pending();
   pump(1);
 }
 
@@ -452,7 +451,7 @@ void WaylandBackend::stop_for_snapshot() {
   // Everything drawn so far reaches the compositor (waiting for released buffers if need be),
   // then the process stops itself, so a test can take its screenshots at leisure.
   for (int tries = 0; tries < 500 && display_; ++tries) {
-    present();
+    submit_pending();
     wl_display_roundtrip(display_);
     bool all_out = true;
     for (auto& [id, w] : windows_)
@@ -560,14 +559,7 @@ void WaylandBackend::key(std::uint32_t key, bool pressed) {
   for (const Message& m : input_.key(keyboard_view_ ? keyboard_view_->window : 0, key, pressed)) post_message(m);
 }
 
-int WaylandBackend::message_box(const std::string& text, const std::string& /*caption*/) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  return kIdOk;
-}
-
 // ---- monitors ----
-
-int WaylandBackend::monitor_count() { return std::max<int>(1, static_cast<int>(ready_outputs().size())); }
 
 IRect WaylandBackend::primary_screen() {
   const auto ready = ready_outputs();
@@ -575,13 +567,13 @@ IRect WaylandBackend::primary_screen() {
   return device_rect(ready.front()->geometry, scale());
 }
 
-IRect WaylandBackend::virtual_screen() {
+Screens WaylandBackend::screens() {
   const auto ready = ready_outputs();
-  if (ready.empty()) return IRect{0, 0, 1024, 768};
+  if (ready.empty()) return {1, IRect{0, 0, 1024, 768}, IRect{0, 0, 1024, 768}};
   const double s = scale();
   std::vector<IRect> rects;
   for (Output* o : ready) rects.push_back(device_rect(o->geometry, s));
-  return bounding_rect(rects);
+  return {static_cast<int>(ready.size()), rects.front(), bounding_rect(rects)};
 }
 
 int WaylandBackend::dots_per_inch(WindowId /*w*/) { return platform::wayland::dots_per_inch(scale()); }
@@ -913,31 +905,32 @@ WaylandBackend::Window* WaylandBackend::content_of(View& v, IRect& content) {
   return nullptr;
 }
 
-void WaylandBackend::present() {
-  if (!display_) return;
-  // The damage of each window that shows in a view, in its views' buffer pixels.
-  for (auto& [id, w] : windows_) {
-    if (!w->alive || !w->visible || !w->surface->has_damage()) continue;
-    // The views that show this window: its own, or its host's.
-    Window* top = w->child ? live(w->parent) : w.get();
-    if (!top) continue;
-    w->surface->take_damage(damage_);
-    for (auto& v : top->views) {
-      IRect content;
-      if (content_of(*v, content) != w.get()) continue;
-      view_damage_.clear();
-      for (const Rect& d : damage_) {
-        const IRect on_screen{content.left + d.x, content.top + d.y, content.left + d.x + d.w, content.top + d.y + d.h};
-        const IRect in_view = intersect(on_screen, v->area);
-        if (in_view.width() <= 0 || in_view.height() <= 0) continue;
-        view_damage_.push_back(Rect{in_view.left - v->area.left, in_view.top - v->area.top, in_view.width(), in_view.height()});
-      }
-      if (view_damage_.empty()) continue;
-      v->ring.damage(view_damage_);
-      if (v->uncommitted.size() + view_damage_.size() > BufferRing::kStaleLimit) v->needs_all = true;
-      if (!v->needs_all) v->uncommitted.insert(v->uncommitted.end(), view_damage_.begin(), view_damage_.end());
+void WaylandBackend::present(WindowId id, std::span<const Rect> damage) {
+  Window* w = display_ ? live(id) : nullptr;
+  if (!w || !w->visible) return;
+  // The views that show this window, in their buffer pixels: its own, or its host's.
+  Window* top = w->child ? live(w->parent) : w;
+  if (!top) return;
+  for (auto& v : top->views) {
+    IRect content;
+    if (content_of(*v, content) != w) continue;
+    view_damage_.clear();
+    for (const Rect& d : damage) {
+      const IRect on_screen{content.left + d.x, content.top + d.y, content.left + d.x + d.w, content.top + d.y + d.h};
+      const IRect in_view = intersect(on_screen, v->area);
+      if (in_view.width() <= 0 || in_view.height() <= 0) continue;
+      view_damage_.push_back(Rect{in_view.left - v->area.left, in_view.top - v->area.top, in_view.width(), in_view.height()});
     }
+    if (view_damage_.empty()) continue;
+    v->ring.damage(view_damage_);
+    if (v->uncommitted.size() + view_damage_.size() > BufferRing::kStaleLimit) v->needs_all = true;
+    if (!v->needs_all) v->uncommitted.insert(v->uncommitted.end(), view_damage_.begin(), view_damage_.end());
+    submit(*v);
   }
+}
+
+void WaylandBackend::submit_pending() {
+  if (!display_) return;
   for (auto& [id, w] : windows_)
     for (auto& v : w->views) submit(*v);
 }

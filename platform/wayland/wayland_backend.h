@@ -75,11 +75,7 @@ class WaylandBackend : public Backend {
   CursorShape current_cursor() override { return cursor_shape_; }
   CursorShape set_cursor(CursorShape shape) override;
 
-  int message_box(const std::string& text, const std::string& caption) override;
-
-  int monitor_count() override;
-  IRect primary_screen() override;
-  IRect virtual_screen() override;
+  Screens screens() override;
   int dots_per_inch(WindowId w) override;
 
   WindowId create_window(const WindowRequest& request) override;
@@ -94,11 +90,15 @@ class WaylandBackend : public Backend {
   platform::Surface* window_surface(WindowId w) override;
   WindowId find_top_level(const std::string& title) override;
   void bring_to_top(WindowId /*w*/) override {}
-  WindowId parent_window(WindowId w) override;
+  WindowId parent_window(WindowId w);
+  void present(WindowId w, std::span<const Rect> rectangles) override;
 
   bool peek_message(Message& out) override;
   bool take_message(Message& out) override;
   void post_message(const Message& m) override { queue_.post(m); }
+  bool dispatch_message(const Message& /*m*/, ProgramDelivery /*program*/, std::intptr_t& /*result*/) override {
+    return false;
+  }
 
   Handle open_named_lock(const std::string& name) override { return locks_.open(name); }
   bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override { return locks_.wait(lock, timeout_ms); }
@@ -106,6 +106,7 @@ class WaylandBackend : public Backend {
   void close_named_lock(Handle lock) override { locks_.close(lock); }
 
   Store& store() override;
+  Controls* controls() override { return nullptr; }  // no dialogs
 
   // ---- called from the protocol listeners ----
   void add_global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
@@ -135,7 +136,8 @@ class WaylandBackend : public Backend {
   void destroy_view(View& v);
   void place_view(View& v);  // its area, buffer size and viewport from the layout
   Window* content_of(View& v, IRect& content);
-  void present();
+  IRect primary_screen();
+  void submit_pending();  // the views whose picture waits for a free buffer
   void submit(View& v);
   void copy_into(Buffer& b, const View& v, const Rect& r);
   Buffer* make_buffer(View& v, int slot);

@@ -9,7 +9,6 @@
 
 namespace platform {
 
-Backend& backend() { return win32::win32(); }
 
 namespace win32 {
 
@@ -79,13 +78,10 @@ int Win32Backend::message_box(const std::string& text, const std::string& captio
   return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
-int Win32Backend::monitor_count() { return GetSystemMetrics(SM_CMONITORS); }
-
-IRect Win32Backend::primary_screen() { return IRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
-
-IRect Win32Backend::virtual_screen() {
+Screens Win32Backend::screens() {
   const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  return IRect{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  return {GetSystemMetrics(SM_CMONITORS), IRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+          IRect{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)}};
 }
 
 // The newest query the system has, found by name so that older systems still run: the

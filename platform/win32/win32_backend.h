@@ -13,13 +13,14 @@
 
 namespace platform::win32 {
 
-class Win32Backend : public Backend {
+class Win32Backend : public Backend, public Controls {
  public:
   void start(int argc, char** argv) override;
   [[noreturn]] void exit_process(int status) override;
 
   std::uint32_t tick_count() override;
   void sleep(std::uint32_t ms) override;
+  void wait_message() override { sleep(1); }
 
   bool cursor_pos(std::int32_t& x, std::int32_t& y) override;
   bool shift_down() override;
@@ -27,11 +28,7 @@ class Win32Backend : public Backend {
   CursorShape current_cursor() override;
   CursorShape set_cursor(CursorShape shape) override;
 
-  int message_box(const std::string& text, const std::string& caption) override;
-
-  int monitor_count() override;
-  IRect primary_screen() override;
-  IRect virtual_screen() override;
+  Screens screens() override;
   int dots_per_inch(WindowId w) override;
 
   WindowId create_window(const WindowRequest& request) override;
@@ -46,11 +43,11 @@ class Win32Backend : public Backend {
   platform::Surface* window_surface(WindowId w) override;
   WindowId find_top_level(const std::string& title) override;
   void bring_to_top(WindowId w) override;
+  void present(WindowId w, std::span<const Rect> rectangles) override;
 
   bool peek_message(Message& out) override;
   bool take_message(Message& out) override;
   void post_message(const Message& m) override;
-  void translate_message(const Message& m) override;
   bool dispatch_message(const Message& m, ProgramDelivery program, std::intptr_t& result) override;
 
   Handle open_named_lock(const std::string& name) override;
@@ -59,6 +56,7 @@ class Win32Backend : public Backend {
   void close_named_lock(Handle lock) override;
 
   Store& store() override { return store_; }
+  Controls* controls() override { return this; }
 
   // Dialog controls: the real controls of the dialog made from the template.
   WindowId dialog_item(WindowId dialog, int control_id) override;
@@ -82,6 +80,12 @@ class Win32Backend : public Backend {
   int set_list_selection(WindowId list, int index) override;
   int list_selection(WindowId list) override;
   std::optional<bool> dialog_message(WindowId dialog, const Message& m) override;
+  void control_input(WindowId /*control*/, const Message& /*m*/) override {}  // the real controls take their input
+  void translate_message(const Message& m) override;
+  // The system's painting of the rain windows and pictures (paint) needs no bracket of ours.
+  void begin_paint(WindowId /*w*/) override {}
+  void end_paint(WindowId /*w*/) override {}
+  int message_box(const std::string& text, const std::string& caption) override;
   bool choose_color(ColorChoice& choice, std::uint32_t& chosen) override;
 
   // The dialog procedure of every window made from a template (native types as integers).
@@ -121,7 +125,6 @@ class Win32Backend : public Backend {
   void adopt_pictures(WindowId dialog, const DialogTemplate& dialog_template);
   void resize_surface(Window& w);
   void cover_monitor(Window& w);
-  void present_damage();
   void paint(Window& w);
   bool take_reposted(const Message& m);
   // WM_DPICHANGED: true when handled (the system's own dialog scaling stays out).

@@ -148,16 +148,13 @@ void Win32Backend::bring_to_top(WindowId w) { BringWindowToTop(native(w)); }
 
 // ---- presenting ----
 
-void Win32Backend::present_damage() {
-  for (auto& [id, w] : windows_) {
-    if (!w->alive || !w->surface.has_damage()) continue;
-    const std::vector<platform::Rect> damage = w->surface.take_damage();
-    if (!w->shows_surface) continue;
-    const HWND hwnd = native(id);
-    if (HDC dc = GetDC(hwnd)) {
-      for (const platform::Rect& r : damage) blit(dc, w->surface, r.x, r.y, r.w, r.h);
-      ReleaseDC(hwnd, dc);
-    }
+void Win32Backend::present(WindowId id, std::span<const Rect> damage) {
+  Window* w = find(id);
+  if (!w || !w->alive || !w->shows_surface) return;
+  const HWND hwnd = native(id);
+  if (HDC dc = GetDC(hwnd)) {
+    for (const platform::Rect& r : damage) blit(dc, w->surface, r.x, r.y, r.w, r.h);
+    ReleaseDC(hwnd, dc);
   }
 }
 
@@ -174,8 +171,6 @@ void Win32Backend::paint(Window& w) {
 // ---- messages ----
 
 bool Win32Backend::peek_message(Message& out) {
-  // Pumping is when the screen catches up with what the frames drew; it never waits.
-  present_damage();
   MSG msg{};
   if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return false;
   out = from_native(msg);

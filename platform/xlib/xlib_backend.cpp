@@ -28,7 +28,6 @@
 namespace platform::xlib {
 
 namespace {
-constexpr int kIdOk = 1;
 
 Display* dpy(void* d) { return static_cast<Display*>(d); }
 
@@ -109,16 +108,16 @@ void XlibBackend::sleep(std::uint32_t ms) {
 void XlibBackend::wait_message() { idle(1); }
 
 void XlibBackend::idle(std::uint32_t ms) {
-  // What the frame drew goes out before the sleep, so the server reads it meanwhile.
-  if (started_ && !shutting_down_) present();
+  // What the frame drew went out before the sleep (the framework presents it), so the server
+  // reads it meanwhile.
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   if (presenter_) presenter_->wait_idle();
   if (posix::end_signal_received()) exit_process(0);
 }
 
 void XlibBackend::take_snapshot() {
-  // Everything drawn is on screen once the server has answered.
-  present();
+  // The framework presented what was drawn before this sleep: it is on screen once the
+  // server has answered.
   if (presenter_) presenter_->wait_idle();
   x_.sync();
   for (auto& [id, r] : windows_)
@@ -228,12 +227,6 @@ void XlibBackend::update_grabs() {
   }
 }
 
-int XlibBackend::message_box(const std::string& text, const std::string& /*caption*/) {
-  // Modes with a message box run on the backend with dialogs: this is only a last word.
-  std::fprintf(stderr, "%s\n", text.c_str());
-  return kIdOk;
-}
-
 void XlibBackend::load_monitors() {
   if (!monitors_.empty() || !started_) return;
   Display* d = dpy(display());
@@ -255,24 +248,19 @@ void XlibBackend::load_monitors() {
     monitors_.push_back(IRect{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))});
 }
 
-int XlibBackend::monitor_count() {
-  load_monitors();
-  return monitors_.empty() ? 1 : static_cast<int>(monitors_.size());
-}
-
 IRect XlibBackend::primary_screen() {
   load_monitors();
   return monitors_.empty() ? IRect{0, 0, 1024, 768} : monitors_.front();
 }
 
-IRect XlibBackend::virtual_screen() {
+Screens XlibBackend::screens() {
   load_monitors();
-  if (monitors_.empty()) return IRect{0, 0, 1024, 768};
+  if (monitors_.empty()) return {1, IRect{0, 0, 1024, 768}, IRect{0, 0, 1024, 768}};
   IRect all = monitors_.front();
   for (const IRect& m : monitors_)
     all = IRect{std::min(all.left, m.left), std::min(all.top, m.top), std::max(all.right, m.right),
                 std::max(all.bottom, m.bottom)};
-  return all;
+  return {static_cast<int>(monitors_.size()), monitors_.front(), all};
 }
 
 int XlibBackend::dots_per_inch(WindowId /*w*/) {

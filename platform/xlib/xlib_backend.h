@@ -48,11 +48,7 @@ class XlibBackend final : public Backend, public Desktop {
   CursorShape current_cursor() override { return cursor_shape_; }
   CursorShape set_cursor(CursorShape shape) override;
 
-  int message_box(const std::string& text, const std::string& caption) override;
-
-  int monitor_count() override;
-  IRect primary_screen() override;
-  IRect virtual_screen() override;
+  Screens screens() override;
   int dots_per_inch(WindowId w) override;
 
   WindowId create_window(const WindowRequest& request) override;
@@ -67,10 +63,14 @@ class XlibBackend final : public Backend, public Desktop {
   platform::Surface* window_surface(WindowId w) override;
   WindowId find_top_level(const std::string& title) override;
   void bring_to_top(WindowId w) override;
+  void present(WindowId w, std::span<const Rect> rectangles) override;
 
   bool peek_message(Message& out) override;
   bool take_message(Message& out) override;
   void post_message(const Message& m) override;
+  bool dispatch_message(const Message& /*m*/, ProgramDelivery /*program*/, std::intptr_t& /*result*/) override {
+    return false;
+  }
 
   Handle open_named_lock(const std::string& name) override;
   bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override;
@@ -78,6 +78,7 @@ class XlibBackend final : public Backend, public Desktop {
   void close_named_lock(Handle lock) override;
 
   Store& store() override;
+  Controls* controls() override { return nullptr; }  // no dialogs: those runs go to the program with them
 
   // Called once when the process ends: from then on windows are left to the X server.
   void shut_down();
@@ -121,10 +122,9 @@ class XlibBackend final : public Backend, public Desktop {
   void unmap_own(Own& r);
   void update_grabs();
   void apply_cursor();
-  void pump();  // the events that have arrived, then the damage
+  void pump();  // the events that have arrived
   void handle(const void* event);
-  void present();
-  void present_window(Own& r);
+  IRect primary_screen();
   void remap_host();
   static constexpr std::uint32_t kRemapMs = 250;
   void idle(std::uint32_t ms);
@@ -137,7 +137,6 @@ class XlibBackend final : public Backend, public Desktop {
   x11::Connection x_;
   std::unique_ptr<x11::Presenter> presenter_;
   int completion_type_ = -1;  // the presenter's events: left for it to take
-  std::vector<platform::Rect> damage_;  // reused by every present: a pass allocates nothing for it
   bool started_ = false;
   bool shutting_down_ = false;
 

@@ -519,7 +519,6 @@ void XlibBackend::pump() {
   // The presenter's completion events are left in the queue for it.
   while (XCheckIfEvent(d, &e, not_presenter_event, reinterpret_cast<XPointer>(&completion_type_))) handle(&e);
   remap_host();
-  present();
   if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
   if (cursor_count_ < 0) update_grabs();    // until the grab holds
 }
@@ -535,27 +534,19 @@ void XlibBackend::remap_host() {
   }
 }
 
-void XlibBackend::present_window(Own& r) {
-  r.surface->take_damage(damage_);
-  const int dx = r.on_root ? r.rect.left : 0, dy = r.on_root ? r.rect.top : 0;
-  const WindowId target = r.on_root ? r.parent : r.id;
-  for (const platform::Rect& d : damage_) {
-    if (r.direct) presenter_->put(target, *r.surface, d, dx, dy);
+void XlibBackend::present(WindowId id, std::span<const Rect> damage) {
+  if (!started_ || shutting_down_) return;
+  Own* r = live(id);
+  // Until the window is exposed nothing shows; its exposure damages what it shows then.
+  if (!r || !r->shown || !r->exposed) return;
+  const int dx = r->on_root ? r->rect.left : 0, dy = r->on_root ? r->rect.top : 0;
+  const WindowId target = r->on_root ? r->parent : r->id;
+  for (const platform::Rect& d : damage) {
+    if (r->direct) presenter_->put(target, *r->surface, d, dx, dy);
     else
-      x_.put_pixels(target, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, dx, dy);
+      x_.put_pixels(target, r->surface->data(), r->surface->width(), r->surface->height(), d.x, d.y, d.w, d.h, dx, dy);
   }
-}
-
-void XlibBackend::present() {
-  bool put = false;
-  for (auto& [id, r] : windows_) {
-    if (!r->alive || !r->surface->has_damage()) continue;
-    // Until the window is exposed nothing shows; its exposure damages what it shows then.
-    if (!r->shown || !r->exposed) continue;
-    present_window(*r);
-    put = put || r->direct;
-  }
-  if (put) presenter_->flush();
+  if (r->direct) presenter_->flush();
 }
 
 bool XlibBackend::peek_message(Message& out) {

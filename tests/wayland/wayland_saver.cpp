@@ -12,10 +12,6 @@
 #include "platform/wayland/wayland_backend.h"
 #include "settings/saver_settings.h"
 
-namespace platform {
-Backend& backend() { return wayland::wayland_backend(); }
-}  // namespace platform
-
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = parse_front_end(args, nullptr);
@@ -25,6 +21,7 @@ int main(int argc, char** argv) {
   }
   const FrontEndOptions& o = std::get<FrontEndOptions>(parsed);
   auto& backend = platform::wayland::wayland_backend();
+  platform::set_backend(backend);
   if (!o.settings.empty()) {
     std::map<std::string, std::string> values;
     for (const SettingOverride& s : o.settings) values[s.name] = s.value;
