@@ -2,7 +2,8 @@
 # its figures taken after the rain's start-up ramp. Sourced, not run.
 # MEASURE_MODE picks the run: saver (veltrane /S, xmatrix -root; the default), root (veltrane
 # --root, xmatrix -root) or host (both as hacks in the same kind of host window, a black
-# screen-sized window of xev's, veltrane --window-id and xmatrix -window-id).
+# screen-sized window of xev's, veltrane --window-id and xmatrix -window-id; no first glyph,
+# as the host draws first).
 
 MEASURE_RAMP_S=${MEASURE_RAMP_S:-13}    # frames 1-600 ramp up: measure from here on
 MEASURE_WINDOW_S=${MEASURE_WINDOW_S:-10}
@@ -80,8 +81,9 @@ measure_run() {
       saver) peer+=(-root) ;;
       root) peer+=(-root) command=("$VELTRANE" --root) ;;
       host)
-        # xev's window, reverse video: black, the screen's size, at the origin.
-        xev -rv -geometry "${size}+0+0" -name host >"$work/xev" 2>&1 &
+        # xev's window, reverse video: black, the screen's size, at the origin. Only its
+        # exposures selected: with its default events it would redirect our window's map.
+        xev -rv -event expose -geometry "${size}+0+0" -name host >"$work/xev" 2>&1 &
         local host=
         for _ in $(seq 200); do
           host=$(awk '/^Outer window is/ {sub(",", "", $4); print $4; exit}' "$work/xev")
@@ -106,6 +108,7 @@ measure_run() {
     wait "$watcher" || true
     local glyph
     glyph=$(awk '/^first_glyph_ms/ {print $2}' "$work/report")
+    [[ $MEASURE_MODE == host ]] && glyph=-  # the host's own drawing shows first
     awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v hz="$(getconf CLK_TCK)" -v p0="$p0" -v p1="$p1" \
       -v rss="$rss" -v pss="$pss" -v glyph="$glyph" -v kind="$kind" -v hide="$hide" 'BEGIN {
         split(p0, a, " "); split(p1, b, " ")
