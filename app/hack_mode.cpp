@@ -6,8 +6,6 @@
 #include "rain/column_layout.h"
 #include "settings/saver_settings.h"
 
-HWND hack_host = 0;
-
 namespace {
 RECT host_size{};  // the host's client area at the last look
 
@@ -17,8 +15,6 @@ RECT measure_host() {
   return r;
 }
 }  // namespace
-
-bool in_hack_mode() { return hack_host != 0 && current_window == &preview_window; }
 
 BOOL run_hack() {
   load_settings();

@@ -107,6 +107,10 @@ int main(int argc, char** argv) {
                          : o.mode == FrontEndOptions::Mode::hack          ? DesktopUse::host_window
                          : table && request.preview && request.host != 0 ? DesktopUse::host_window
                                                                           : DesktopUse::own_window;
+  // --x11 and --wayland leave the choice (and the program with dialogs) only that display.
+  // A host's window is an X window whatever was asked.
+  if (o.session == FrontEndOptions::Session::x11) ::unsetenv("WAYLAND_DISPLAY");
+  if (o.session == FrontEndOptions::Session::wayland && use != DesktopUse::host_window) ::unsetenv("DISPLAY");
   platform::Desktop& desktop = platform::desktop(use);
   if (use == DesktopUse::dialogs && !desktop.has_dialogs()) run_with_dialogs(argv, false);
   desktop.use_icon(icon_images);

@@ -16,7 +16,7 @@ void open_preview_window(HWND host) {
   preview_window.ShowWindow(SW_SHOWNORMAL);
 }
 
-void update_geometry() {
+void AppShell::update_geometry() {
   if (!current_window) return;
   // The preview (and a hack) fills its host's window, however many monitors there are.
   const bool fills_host = current_window == &preview_window;

@@ -80,7 +80,7 @@ void run_loop() {
   ShowCursor(TRUE);
 }
 
-UINT pump_message() {
+UINT AppShell::pump_message() {
   MSG msg{};
   if (PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE) != 1) return 0;
   for (;;) {
@@ -100,7 +100,7 @@ UINT pump_message() {
   return msg.message;
 }
 
-void drain_messages() {
+void AppShell::drain_messages() {
   MSG msg{};
   while (PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE) == 1) pump_message();
 }

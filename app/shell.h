@@ -7,7 +7,17 @@
 #include "framework/afx.h"
 #include "run/run_state.h"
 
+// The shell's side of run/run_state.h: the message processing and placing the layers below
+// ask of the run (app/run_loop.cpp, app/rain_window.cpp).
+class AppShell final : public RunShell {
+ public:
+  UINT pump_message() override;
+  void drain_messages() override;
+  void update_geometry() override;
+};
+
 // Long-lived objects (defined with the others, in their order).
+extern AppShell app_shell;
 extern const std::string window_title;  // "Veltrane_qz48"
 
 extern POINT start_cursor;

@@ -14,6 +14,11 @@
 #include "run/run_state.h"
 #include "settings/saver_settings.h"
 
+// The glyph sheet image, the context that holds it, and the glyph strip surfaces.
+CBitmap sheet_bitmap;
+CDC sheet_surface;
+CDC glyph_strips[kStripCount];
+
 namespace {
 
 // The strip images belong to this module; the strip contexts only have them selected.

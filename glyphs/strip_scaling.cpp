@@ -9,6 +9,10 @@
 #include "run/run_state.h"
 #include "settings/saver_settings.h"
 
+// The glyph strips enlarged for scaled glyph cells.
+int scaled_strip_factor = 1;
+CDC scaled_strips[kStripCount];
+
 namespace {
 
 // The images belong to this module; the contexts only have them selected.

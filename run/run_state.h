@@ -1,7 +1,8 @@
 // The run as the rain, the glyph strips, the settings and their dialog see it: the window
 // that shows the rain, its size and drawing context, the pass counter, the dialog's state,
-// and the message processing between frames. The shell (app/) owns all of it: the objects
-// stand with the other long-lived ones in app/globals.cpp, the functions in app/.
+// and the message processing between frames. The objects are this layer's (run_state.cpp);
+// the processing is the shell's (app/), which fills in RunShell at start, so no layer below
+// the shell needs anything the shell defines.
 #pragma once
 
 #include "framework/afx.h"
@@ -34,10 +35,23 @@ extern DialogState dialog_state;
 extern HWND hack_host;
 bool in_hack_mode();
 
-// Message processing between frames: one message, and every message queued. Handlers run
-// only inside these, so one may run nested inside whatever drains.
+// What the shell does for the layers below it. Handlers run only inside pump_message and
+// drain_messages, so one may run nested inside whatever drains.
+class RunShell {
+ public:
+  virtual ~RunShell() = default;
+  virtual UINT pump_message() = 0;
+  virtual void drain_messages() = 0;
+  virtual void update_geometry() = 0;
+};
+// The shell registers itself while the program's globals are made (app/globals.cpp).
+struct RunShellRegistration {
+  explicit RunShellRegistration(RunShell& shell);
+};
+
+// Message processing between frames: one message, and every message queued (the shell's).
 UINT pump_message();
 void drain_messages();
 // Places the window that shows the rain over its screen (or its host) and measures it
-// into screen_width and screen_height; drains messages while the window settles.
+// into screen_width and screen_height; drains messages while the window settles (the shell's).
 void update_geometry();

@@ -11,6 +11,12 @@
 #include "settings/glyph_scale.h"
 #include "settings/settings_table.h"
 
+// The settings record, whose length defaults come from the limits, and the cell pitch.
+SaverSettings saver_settings = default_settings();
+int cell_width = 0;
+int cell_height = 0;
+int cell_scale = 1;
+
 namespace {
 
 // The table's rows sorted by one of their order numbers.

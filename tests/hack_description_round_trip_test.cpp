@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,22 +45,33 @@ struct Description {
   std::vector<Control> controls;
 };
 
+// The attributes of one tag's text, `name="value"` pairs.
+std::map<std::string, std::string> attributes_of(const std::string& tag) {
+  std::map<std::string, std::string> a;
+  for (std::size_t eq = tag.find("=\""); eq != std::string::npos; eq = tag.find("=\"", eq + 2)) {
+    std::size_t name = eq;
+    while (name > 0 && tag[name - 1] != ' ' && tag[name - 1] != '\n' && tag[name - 1] != '\t') --name;
+    const std::size_t close = tag.find('"', eq + 2);
+    if (close == std::string::npos) break;
+    a[tag.substr(name, eq - name)] = tag.substr(eq + 2, close - eq - 2);
+    eq = close - 1;
+  }
+  return a;
+}
+
 // The few elements and attributes the tool needs, in document order.
 Description read_description(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   const std::string xml = text.str();
-  const std::regex element(R"(<(/?)(command|number|boolean|select|option)\b([^>]*)>)");
-  const std::regex attribute(R"(([\w-]+)=\"([^\"]*)\")");
   Description d;
-  for (auto e = std::sregex_iterator(xml.begin(), xml.end(), element); e != std::sregex_iterator(); ++e) {
-    const std::string closing = (*e)[1], name = (*e)[2], attributes = (*e)[3];
-    if (!closing.empty()) continue;
-    std::map<std::string, std::string> a;
-    for (auto m = std::sregex_iterator(attributes.begin(), attributes.end(), attribute);
-         m != std::sregex_iterator(); ++m)
-      a[(*m)[1]] = (*m)[2];
+  for (std::size_t open = xml.find('<'); open != std::string::npos; open = xml.find('<', open + 1)) {
+    const std::size_t close = xml.find('>', open);
+    if (close == std::string::npos) break;
+    const std::string tag = xml.substr(open + 1, close - open - 1);
+    const std::string name = tag.substr(0, tag.find_first_of(" \n\t/"));
+    auto a = attributes_of(tag);
     if (name == "command") d.command = a["arg"];
     else if (name == "number")
       d.controls.push_back({Control::number, a["id"], a["arg"], "", "", std::stoi(a["default"]), {}});
@@ -98,7 +108,7 @@ std::string write_command_line(const Description& d, const Dialog& dialog) {
     const std::string& value = dialog.at(c.id);
     std::string arg;
     if (c.kind == Control::number && value != std::to_string(c.default_value))
-      arg = std::regex_replace(c.arg, std::regex("%"), value);
+      arg = c.arg.substr(0, c.arg.find('%')) + value + c.arg.substr(c.arg.find('%') + 1);
     if (c.kind == Control::boolean) arg = value == "1" ? c.arg_set : c.arg_unset;
     if (c.kind == Control::select)
       for (const Choice& choice : c.choices)

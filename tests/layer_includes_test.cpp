@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Folder -> the folders it may include (itself always). Written from the intended layering:
-// program (app > dialog > rain > glyphs > settings > run; res, its resources and their ids,
-// beside) > framework >
+// program (app > dialog > rain > glyphs > settings > run > res, its resources and their ids,
+// which the layers above run use too) > framework >
 // platform (the interface beside backend.h) > platform/store > one backend.
 const std::map<std::string, std::set<std::string>> kAllowed = {
     {"app", {"dialog", "rain", "glyphs", "settings", "run", "res", "framework"}},
@@ -26,7 +26,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"rain", {"glyphs", "settings", "run", "res", "framework"}},
     {"glyphs", {"settings", "run", "res", "framework"}},
     {"settings", {"run", "framework"}},
-    {"run", {"framework"}},
+    {"run", {"res", "framework"}},
     {"res", {"framework"}},
     {"framework", {"platform"}},
     {"platform", {}},
@@ -38,7 +38,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform/wayland", {"platform", "platform/store", "platform/posix"}},
     {"platform/win32", {"platform", "platform/store"}},
     {"platform/xlib", {"platform", "platform/store", "platform/posix", "platform/x11"}},
-    {"platform/lean", {"platform", "platform/xlib"}},
+    {"platform/lean", {"platform", "platform/xlib", "platform/wayland"}},
 };
 
 // Files that join layers by design: the Linux program's entry puts the program on its backend.

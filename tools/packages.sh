@@ -1,7 +1,7 @@
 # The Debian packages the build and the tests need, and an installer that asks apt-get
 # only for the missing ones. Sourced by run.sh and test.sh.
 RUN_PACKAGES=(cmake make g++ pkg-config libpng-dev libgif-dev libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-qpa-plugins libx11-dev libxcb1-dev libxext-dev libxfixes-dev
+  qt6-base-dev qt6-qpa-plugins libx11-dev libxcb1-dev libxext-dev libxfixes-dev libxrandr-dev
   libwayland-dev wayland-protocols qt6-wayland)
 # End-to-end: a real X server (Xvfb, and Xorg's dummy driver for two monitors), input,
 # screenshots and a window manager; the 32- and 64-bit Windows builds, Wine of both kinds to

@@ -162,4 +162,9 @@ bool InstanceLocks::guarded(Handle lock) const {
   return e && e->fd >= 0;
 }
 
+InstanceLocks& process_locks() {
+  static auto* locks = new InstanceLocks();  // never destroyed: global objects close theirs at exit
+  return *locks;
+}
+
 }  // namespace platform::posix

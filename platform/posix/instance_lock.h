@@ -52,4 +52,8 @@ class InstanceLocks {
   Handle next_ = 1;
 };
 
+// The process's one set of locks. A lock opened by a global object during start-up, before
+// the program has chosen its backend, stays valid on whichever backend it then runs.
+InstanceLocks& process_locks();
+
 }  // namespace platform::posix

@@ -19,6 +19,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/dialog_units.h"
+#include "platform/posix/end_signals.h"
 #include "platform/win32_codes.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -239,13 +240,6 @@ WaylandBackend& wayland_backend() {
   return *backend;
 }
 
-bool wayland_display_reachable() {
-  wl_display* d = wl_display_connect(nullptr);
-  if (!d) return false;
-  wl_display_disconnect(d);
-  return true;
-}
-
 WaylandBackend::WaylandBackend() {
   if (const char* log = std::getenv("VELTRANE_PASS_LOG")) pass_log_ = log;
   else if (const char* qt_log = std::getenv("VELTRANE_QT_PASS_LOG")) pass_log_ = qt_log;
@@ -261,9 +255,16 @@ WaylandBackend::~WaylandBackend() = default;
 
 bool WaylandBackend::connect(std::string& why) {
   if (display_) return true;
+  // A display name is a socket in the runtime folder: without one there is nothing to reach
+  // (and libwayland would say so on its own line).
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (name && name[0] != '/' && (!runtime || !*runtime)) {
+    why = std::string("cannot connect to the Wayland display \"") + name + "\" (XDG_RUNTIME_DIR is not set)";
+    return false;
+  }
   display_ = wl_display_connect(nullptr);
   if (!display_) {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
     why = std::string("cannot connect to the Wayland display \"") + (name ? name : "") + "\"";
     return false;
   }
@@ -391,11 +392,13 @@ void WaylandBackend::sleep(std::uint32_t ms) {
     if (std::chrono::steady_clock::now() >= end) break;
   }
   if (virtual_clock_) virtual_tick_ += ms;
+  if (posix::end_signal_received()) exit_process(0);
 }
 
 void WaylandBackend::wait_message() {
   submit_pending();
   pump(1);
+  if (posix::end_signal_received()) exit_process(0);
 }
 
 void WaylandBackend::pump(int timeout_ms) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/desktop.h"
 #include "platform/message_queue.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/store/user_store.h"
@@ -42,7 +43,7 @@ struct wp_fractional_scale_v1;
 
 namespace platform::wayland {
 
-class WaylandBackend : public Backend {
+class WaylandBackend final : public Backend, public Desktop {
  public:
   struct Output;
   struct View;
@@ -56,12 +57,15 @@ class WaylandBackend : public Backend {
   // when there is no compositor to talk to. start() calls it when nobody has.
   bool connect(std::string& why);
   bool connected() const { return display_ != nullptr; }
-  // A decorated top-level window of width x height frame pixels (--window): closing it
-  // destroys it and the rain's window inside, which ends the run.
-  WindowId make_host_window(int width, int height, const std::string& title);
-  // Settings values under `key` that replace the stored ones for this run; nothing is
-  // written back. Call before the store is first used.
-  void use_settings_overrides(std::string key, std::map<std::string, std::string> values);
+
+  // Desktop. The host window (--window) is a decorated toplevel of width x height frame
+  // pixels: closing it destroys it and the rain's window inside, which ends the run. There
+  // is no root window on Wayland, and no dialogs here.
+  Backend& backend() override { return *this; }
+  WindowId make_host_window(int width, int height, const std::string& title) override;
+  void use_settings_overrides(std::string key, std::map<std::string, std::string> values) override;
+  WindowId root_window() override { return 0; }
+  bool has_dialogs() override { return false; }
 
   void start(int argc, char** argv) override;
   [[noreturn]] void exit_process(int status) override;
@@ -101,10 +105,13 @@ class WaylandBackend : public Backend {
     return false;
   }
 
-  Handle open_named_lock(const std::string& name) override { return locks_.open(name); }
-  bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override { return locks_.wait(lock, timeout_ms); }
-  bool release_named_lock(Handle lock) override { return locks_.release(lock); }
-  void close_named_lock(Handle lock) override { locks_.close(lock); }
+  // The process's locks, shared with the X backend that answered before the choice.
+  Handle open_named_lock(const std::string& name) override { return posix::process_locks().open(name); }
+  bool wait_named_lock(Handle lock, std::uint32_t timeout_ms) override {
+    return posix::process_locks().wait(lock, timeout_ms);
+  }
+  bool release_named_lock(Handle lock) override { return posix::process_locks().release(lock); }
+  void close_named_lock(Handle lock) override { posix::process_locks().close(lock); }
 
   Store& store() override;
   Controls* controls() override { return nullptr; }  // no dialogs
@@ -181,7 +188,6 @@ class WaylandBackend : public Backend {
   bool virtual_clock_ = false;
   std::uint32_t virtual_tick_ = 0;
 
-  platform::posix::InstanceLocks locks_;
   UserStore store_;
 
   // Measurement and tests: VELTRANE_PASS_LOG gets the pass count and the milliseconds since
@@ -196,8 +202,5 @@ class WaylandBackend : public Backend {
 };
 
 WaylandBackend& wayland_backend();
-
-// Whether a Wayland compositor answers at $WAYLAND_DISPLAY (a connection is made and closed).
-bool wayland_display_reachable();
 
 }  // namespace platform::wayland

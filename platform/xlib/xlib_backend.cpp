@@ -54,7 +54,8 @@ XlibBackend::XlibBackend() = default;
 void XlibBackend::start(int /*argc*/, char** /*argv*/) {
   if (started_) return;
   if (!x_.open()) {
-    std::fprintf(stderr, "veltrane: %s\n", x11::display_failure(std::getenv("DISPLAY")).c_str());
+    const std::string line = open_failure_.empty() ? x11::display_failure(std::getenv("DISPLAY")) : open_failure_;
+    std::fprintf(stderr, "veltrane: %s\n", line.c_str());
     std::exit(1);
   }
   started_ = true;
@@ -272,10 +273,10 @@ int XlibBackend::dots_per_inch(WindowId /*w*/) {
   return *dpi_;
 }
 
-Handle XlibBackend::open_named_lock(const std::string& name) { return locks_.open(name); }
-bool XlibBackend::wait_named_lock(Handle lock, std::uint32_t timeout_ms) { return locks_.wait(lock, timeout_ms); }
-bool XlibBackend::release_named_lock(Handle lock) { return locks_.release(lock); }
-void XlibBackend::close_named_lock(Handle lock) { locks_.close(lock); }
+Handle XlibBackend::open_named_lock(const std::string& name) { return posix::process_locks().open(name); }
+bool XlibBackend::wait_named_lock(Handle lock, std::uint32_t timeout_ms) { return posix::process_locks().wait(lock, timeout_ms); }
+bool XlibBackend::release_named_lock(Handle lock) { return posix::process_locks().release(lock); }
+void XlibBackend::close_named_lock(Handle lock) { posix::process_locks().close(lock); }
 
 Store& XlibBackend::store() { return store_.get(); }
 

@@ -34,6 +34,8 @@ class XlibBackend final : public Backend, public Desktop {
   WindowId root_window() override;
   WindowId make_host_window(int width, int height, const std::string& title) override;
   bool has_dialogs() override { return false; }
+  // What start() says when the X display cannot be opened (the X problem alone by default).
+  void use_open_failure(std::string line) { open_failure_ = std::move(line); }
   void use_icon(std::function<std::vector<IconImage>()> images) override { icon_ = std::move(images); }
 
   void start(int argc, char** argv) override;
@@ -139,6 +141,7 @@ class XlibBackend final : public Backend, public Desktop {
   std::unique_ptr<x11::Presenter> presenter_;
   int completion_type_ = -1;  // the presenter's events: left for it to take
   bool started_ = false;
+  std::string open_failure_;
   bool shutting_down_ = false;
 
   std::map<WindowId, std::unique_ptr<Own>> windows_;
@@ -163,7 +166,6 @@ class XlibBackend final : public Backend, public Desktop {
   std::function<std::vector<IconImage>()> icon_;
   std::vector<unsigned long> icon_property_;
 
-  posix::InstanceLocks locks_;
   UserStore store_;
 
   posix::PassMeter meter_;

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "x_harness.h"
@@ -481,6 +483,8 @@ class XScreenSaverHost : public HackSession {
     std::filesystem::create_directories(home_ / "runtime");
     std::filesystem::create_directories(home_ / "bin");
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+    // The user may not read the build's own copy; under ASan a hack that cannot read it dies.
+    std::filesystem::copy_file(e2e::leak_suppressions(), home_ / "lsan.supp");
   }
   // The program is copied into the home, so the user can run it wherever the build lives.
   void prepare(const std::string& programs_line) {
@@ -513,7 +517,8 @@ class XScreenSaverHost : public HackSession {
   }
   std::vector<std::string> user_env() const {
     return {"DISPLAY=" + x_.display(), "HOME=" + home_.string(), "XDG_CONFIG_HOME=" + (home_ / "config").string(),
-            "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(), "ASAN_OPTIONS=detect_leaks=0"};
+            "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(),
+            "LSAN_OPTIONS=suppressions=" + (home_ / "lsan.supp").string()};
   }
   bool start_daemon() {
     return daemon_.spawn(as_user({"xscreensaver", "-no-splash", "-verbose"}), user_env(), box_.root() / "xss.log");
@@ -541,6 +546,159 @@ class XScreenSaverHost : public HackSession {
   gid_t gid_ = 0;
   e2e::Child daemon_;
 };
+
+// XScreenSaver's settings program with our description: two sessions of changes, each saved,
+// and each keeps the one before, because the dialog reads its controls back from the saved
+// command line; its preview runs with them. The description is shown to it through a private
+// mount over its config folder, so nothing outside the test's folders is written. The clicks
+// are placed for its 6.06 layout at this screen size under openbox.
+class XScreenSaverSettingsTool : public XScreenSaverHost {
+ protected:
+  // A command under the private mount (as root, then as the user; otherwise in a user namespace).
+  std::vector<std::string> with_description(const std::vector<std::string>& argv) const {
+    std::vector<std::string> p{"unshare"};
+    if (::geteuid() != 0) p.insert(p.end(), {"--user", "--map-current-user"});
+    p.insert(p.end(), {"--mount", "sh", "-c", "mount --bind \"$0\" /usr/share/xscreensaver/config && exec \"$@\"",
+                       (home_ / "xss-config").string()});
+    for (const std::string& a : as_user(argv)) p.push_back(a);
+    return p;
+  }
+  std::vector<std::string> tool_env() const {
+    auto e = user_env();
+    e.push_back("PATH=" + (home_ / "bin").string() + ":/usr/bin:/bin");
+    return e;
+  }
+  std::string programs_line() const {
+    std::ifstream in(home_ / ".xscreensaver");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), line;
+    const auto at = all.find("veltrane --root");
+    if (at == std::string::npos) return "";
+    // The entry runs to its "\n", over continuation lines.
+    const auto end = all.find("\\n", at);
+    for (char c : all.substr(at, end == std::string::npos ? std::string::npos : end - at))
+      if (c != '\\' && c != '\n' && c != '\t') line += c;
+    std::istringstream words(line);
+    std::string normal;
+    for (std::string w; words >> w;) normal += (normal.empty() ? "" : " ") + w;
+    return normal;
+  }
+  // The position of a top-level window of the tool, as xdotool reports it: the origin of the
+  // coordinates below.
+  std::optional<std::pair<int, int>> origin(unsigned long w) {
+    std::string out;
+    if (e2e::run({"xdotool", "getwindowgeometry", std::to_string(w)}, x_.env(), milliseconds(5000), &out) != 0)
+      return std::nullopt;
+    int x = 0, y = 0;
+    const auto at = out.find("Position: ");
+    if (at == std::string::npos || std::sscanf(out.c_str() + at, "Position: %d,%d", &x, &y) != 2) return std::nullopt;
+    return std::make_pair(x, y);
+  }
+  void click(std::pair<int, int> o, int dx, int dy, const std::vector<std::string>& keys = {}) {
+    std::vector<std::string> c{"xdotool", "mousemove", std::to_string(o.first + dx), std::to_string(o.second + dy),
+                               "click", "1"};
+    for (const auto& k : keys) c.insert(c.end(), {"key", k});
+    e2e::run(c, x_.env(), milliseconds(5000));
+  }
+  // Opens the hack's settings from the main window; the dialog's window.
+  unsigned long open_settings(unsigned long main) {
+    const auto o = origin(main);
+    if (!o) return 0;
+    unsigned long dialog = 0;
+    e2e::wait_until(
+        [&] {
+          click(*o, 980, 610);  // "Settings..."
+          return e2e::wait_until(
+              [&] {
+                for (unsigned long w : x_.find_windows("XScreenSaver: Veltrane Settings"))
+                  if (w != main) dialog = w;
+                return dialog != 0;
+              },
+              milliseconds(3000));
+        },
+        milliseconds(20000));
+    return dialog;
+  }
+  // Every running veltrane's command line, for the preview's.
+  std::vector<std::string> hack_command_lines() {
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream in(entry.path() / "cmdline");
+      std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (raw.find("veltrane") == std::string::npos || raw.find("--window-id") == std::string::npos) continue;
+      std::replace(raw.begin(), raw.end(), '\0', ' ');
+      lines.push_back(raw);
+    }
+    return lines;
+  }
+  bool preview_runs_with(const std::string& args) {
+    return e2e::wait_until(
+        [&] {
+          for (const auto& l : hack_command_lines())
+            if (l.find(args) != std::string::npos) return true;
+          return false;
+        },
+        milliseconds(20000));
+  }
+};
+
+TEST_F(XScreenSaverSettingsTool, EverySessionKeepsTheChangesBeforeIt) {
+  require({"Xvfb", "openbox", "xscreensaver", "xscreensaver-settings", "xdotool", "unshare", "setpriv"});
+  if (!std::filesystem::is_directory("/usr/share/xscreensaver/config")) GTEST_SKIP() << "no XScreenSaver config folder";
+  ASSERT_TRUE(x_.start_xvfb(1280, 900));
+  ASSERT_TRUE(x_.start_openbox());
+  std::filesystem::create_directories(home_ / "xss-config");
+  std::filesystem::copy_file(VELTRANE_SOURCE_DIR "/packaging/veltrane.xml", home_ / "xss-config" / "veltrane.xml");
+  prepare("--root");
+  {  // The program by its name, as the description's hack is found.
+    std::ofstream(home_ / ".xscreensaver") << "mode:\t\tone\nselected:\t0\ntimeout:\t1:00:00\nlock:\t\tFalse\n"
+                                              "splash:\t\tFalse\nprograms:\t\\\n\tveltrane --root \\n\\\n\n";
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown((home_ / ".xscreensaver").c_str(), uid_, gid_), 0);
+    }
+  }
+  // The probe: can the private mount be made here at all?
+  if (e2e::run(with_description({"true"}), tool_env(), milliseconds(10000)) != 0)
+    GTEST_SKIP() << "no private mount namespace here (unshare failed)";
+  // The daemon runs, so the tool does not offer to start it.
+  ASSERT_TRUE(daemon_.spawn(with_description({"xscreensaver", "-no-splash"}), tool_env(), box_.root() / "xss.log"));
+  e2e::Child tool;
+  ASSERT_TRUE(tool.spawn(with_description({"xscreensaver-settings"}), tool_env(), box_.root() / "settings.log"));
+  unsigned long main = 0;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        const auto w = x_.find_windows("XScreenSaver: Veltrane Settings");
+        if (!w.empty()) main = w.front();
+        return main != 0;
+      },
+      milliseconds(30000)))
+      << e2e::file_text(box_.root() / "settings.log");
+  ASSERT_TRUE(preview_runs_with("veltrane --root --window-id")) << "no preview";
+
+  struct Session {
+    std::vector<std::pair<int, int>> slider_ends;  // a slider's far right, pushed to its end
+    const char* saved;                             // the saved entry's arguments
+    const char* shot;
+  };
+  const Session sessions[] = {
+      {{{243, 62}, {243, 251}}, "veltrane --root --columns 400 --speed 200", "xscreensaver-settings-1.png"},
+      {{{558, 62}}, "veltrane --root --columns 400 --speed 200 --bold 100", "xscreensaver-settings-2.png"},
+  };
+  for (const Session& s : sessions) {
+    SCOPED_TRACE(s.saved);
+    const unsigned long dialog = open_settings(main);
+    ASSERT_NE(dialog, 0u) << "the settings dialog did not open";
+    const auto o = origin(dialog);
+    ASSERT_TRUE(o);
+    e2e::run({"xdotool", "windowactivate", "--sync", std::to_string(dialog)}, x_.env(), milliseconds(5000));
+    for (const auto& [dx, dy] : s.slider_ends) click(*o, dx, dy, {"End"});
+    x_.screenshot_with_import(artifact(s.shot));
+    click(*o, 634, 571);  // "Save"
+    EXPECT_TRUE(e2e::wait_until([&] { return programs_line() == s.saved; }, milliseconds(20000)))
+        << "saved: " << programs_line();
+    EXPECT_TRUE(preview_runs_with(std::string(s.saved) + " --window-id")) << "the preview runs without them";
+  }
+  tool.stop();
+}
 
 TEST_F(XScreenSaverHost, RunsTheHackInItsWindowAndEndsItOnUnblank) {
   require({"Xvfb", "xscreensaver", "xscreensaver-command", "xdotool", "xwininfo", "setpriv"});

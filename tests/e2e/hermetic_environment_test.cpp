@@ -6,13 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,11 +142,14 @@ TEST(HermeticEnvironment, CTestGivesEveryTestItsOwnSessionOfNothing) {
 // ---- the children a test starts ----
 
 // This process as a caller's desktop session would leave it: a display, an X authority, a
-// Wayland display, a runtime folder and a session bus that answers. Put back afterwards.
+// Wayland display, a runtime folder, a session bus that answers and leak options of its own.
+// Put back afterwards.
 class CallersSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& name : e2e::uninherited_names()) {
+    std::vector<std::string> names = e2e::uninherited_names();
+    names.push_back("LSAN_OPTIONS");
+    for (const auto& name : names) {
       const char* old = std::getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
@@ -175,6 +178,7 @@ class CallersSession : public ::testing::Test {
         {"DBUS_SYSTEM_BUS_ADDRESS", caller_bus_},
         {"DBUS_STARTER_ADDRESS", caller_bus_},
         {"DBUS_STARTER_BUS_TYPE", "session"},
+        {"LSAN_OPTIONS", "suppressions=" + (root_ / "callers.supp").string()},
     };
     for (const auto& [name, value] : session) ::setenv(name, value.c_str(), 1);
   }
@@ -239,17 +243,47 @@ TEST_F(CallersSession, NoChildTakesTheCallersDisplayRuntimeFolderOrBus) {
     }
     EXPECT_EQ(value_in(c.seen, "DBUS_SESSION_BUS_ADDRESS").value_or("(none)"), c.bus);
     EXPECT_EQ(value_in(c.seen, "DBUS_SYSTEM_BUS_ADDRESS").value_or("(none)"), e2e::no_bus());
+    EXPECT_EQ(value_in(c.seen, "LSAN_OPTIONS").value_or("(none)"),
+              "suppressions=" VELTRANE_SOURCE_DIR "/tests/lsan.supp");
   }
   EXPECT_FALSE(bus_reachable(e2e::no_bus())) << e2e::no_bus();
 }
 
 // ---- the leak suppressions ----
 
+// "leak:lib<name>.so", perhaps with a version after it: a shared library by its file name.
+bool names_a_library(const std::string& entry) {
+  const std::string head = "leak:lib";
+  if (entry.rfind(head, 0) != 0) return false;
+  std::size_t i = head.size();
+  const auto name_char = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '+' || c == '-';
+  };
+  const std::size_t name_start = i;
+  while (i < entry.size() && name_char(entry[i]) && entry.compare(i, 3, ".so") != 0) ++i;
+  if (i == name_start || entry.compare(i, 3, ".so") != 0) return false;
+  for (i += 3; i < entry.size();) {  // .1.2.3
+    const bool number_follows = i + 1 < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i + 1]));
+    if (entry[i] != '.' || !number_follows) return false;
+    for (++i; i < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i])); ++i) {
+    }
+  }
+  return true;
+}
+
+TEST(HermeticEnvironment, ALibraryEntryIsToldFromAnythingElse) {
+  const std::pair<const char*, bool> cases[] = {
+      {"leak:libfontconfig.so", true}, {"leak:libdbus-1.so.3", true},     {"leak:libQt6Core.so.6.4", true},
+      {"leak:libQt6", false},          {"leak:veltrane", false},          {"leak:qt_backend.cpp", false},
+      {"leak:lib.so", false},          {"leak:libfoo.so.", false},        {"leak:libfoo.so.x", false},
+      {"leak:libfoo.sox", false},      {"fun:libfoo.so", false},          {"leak:*", false},
+  };
+  for (const auto& [entry, library] : cases) EXPECT_EQ(names_a_library(entry), library) << entry;
+}
+
 TEST(HermeticEnvironment, EachLeakSuppressionNamesALibraryAndSaysWhy) {
   std::ifstream in(VELTRANE_SOURCE_DIR "/tests/lsan.supp");
   ASSERT_TRUE(in) << "no tests/lsan.supp";
-  // A shared library by its file name: lib<name>.so, perhaps with a version.
-  const std::regex library(R"(leak:lib[A-Za-z0-9_+-]+\.so(\.[0-9]+)*)");
   std::string line;
   bool reason = false, any = false;
   int number = 0;
@@ -265,7 +299,7 @@ TEST(HermeticEnvironment, EachLeakSuppressionNamesALibraryAndSaysWhy) {
       continue;
     }
     any = true;
-    EXPECT_TRUE(std::regex_match(line, library)) << "only a library's own leaks may be suppressed";
+    EXPECT_TRUE(names_a_library(line)) << "only a library's own leaks may be suppressed";
     EXPECT_TRUE(reason) << "no comment right above says why";
     EXPECT_EQ(line.find("veltrane"), std::string::npos);
   }

@@ -502,10 +502,13 @@ TEST_F(SaverSession, WithoutADisplayEndsAtOnceSayingWhy) {
   };
   // A display number far above any server of the suite, with no socket behind it.
   const Case cases[] = {
-      {{"/S"}, nullptr, "no X display: DISPLAY is not set"},
-      {{"--window"}, nullptr, "no X display: DISPLAY is not set"},
-      {{"--window"}, "", "no X display: DISPLAY is not set"},
-      {{"--window"}, ":31999", "cannot open the X display \":31999\""},
+      // The saver and the window of our own would run on Wayland too: the line names both.
+      {{"/S"}, nullptr, "no display: WAYLAND_DISPLAY is not set, and DISPLAY is not set"},
+      {{"--window"}, nullptr, "no display: WAYLAND_DISPLAY is not set, and DISPLAY is not set"},
+      {{"--window"}, "", "no display: WAYLAND_DISPLAY is not set, and DISPLAY is not set"},
+      {{"--window"}, ":31999", "no display: WAYLAND_DISPLAY is not set, and cannot open the X display \":31999\""},
+      // A hack is X alone.
+      {{"--root"}, nullptr, "no X display: DISPLAY is not set"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -517,8 +520,7 @@ TEST_F(SaverSession, WithoutADisplayEndsAtOnceSayingWhy) {
                                          "HOME=" + box_.root().string(),
                                          "XDG_CACHE_HOME=" + (box_.root() / "cache").string(),
                                          "WAYLAND_DISPLAY=",
-                                         "QT_QPA_PLATFORM=",
-                                         "ASAN_OPTIONS=detect_leaks=0"};
+                                         "QT_QPA_PLATFORM="};
     if (c.display) environment.push_back(std::string("DISPLAY=") + c.display);
     std::vector<std::string> command{e2e::program().string()};
     command.insert(command.end(), c.args.begin(), c.args.end());

@@ -23,6 +23,9 @@
 #ifndef VELTRANE_PROGRAM
 #error "VELTRANE_PROGRAM must name the built program"
 #endif
+#ifndef VELTRANE_LSAN_SUPPRESSIONS
+#error "VELTRANE_LSAN_SUPPRESSIONS must name tests/lsan.supp"
+#endif
 #ifndef VELTRANE_NO_BUS
 #error "VELTRANE_NO_BUS must name the bus address that cannot be reached"
 #endif
@@ -70,6 +73,8 @@ const std::string& no_bus() {
   return address;
 }
 
+std::filesystem::path leak_suppressions() { return VELTRANE_LSAN_SUPPRESSIONS; }
+
 const std::vector<std::string>& uninherited_names() {
   static const std::vector<std::string> names{"DISPLAY",         "XAUTHORITY",      "WAYLAND_DISPLAY",
                                               "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
@@ -111,6 +116,10 @@ bool Child::spawn(const std::vector<std::string>& argv, const std::vector<std::s
   }
   for (const char* bus : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"})
     if (!given(bus)) environment.push_back(std::string(bus) + "=" + no_bus());
+  if (!given("LSAN_OPTIONS")) {
+    std::erase_if(environment, [](const std::string& e) { return e.rfind("LSAN_OPTIONS=", 0) == 0; });
+    environment.push_back("LSAN_OPTIONS=suppressions=" + leak_suppressions().string());
+  }
   auto arg_ptrs = c_strings(args);
   auto env_ptrs = c_strings(environment);
   const pid_t pid = ::fork();
@@ -633,8 +642,6 @@ std::vector<std::string> Sandbox::env(const XServer& x) const {
   set_env(e, "XDG_DATA_HOME", (root_ / "data").string());
   set_env(e, "XDG_STATE_HOME", (root_ / "state").string());
   set_env(e, "TMPDIR", root_.string());  // where the lock's private folder goes without a runtime folder
-  // Qt keeps its own allocations to the end of the process; leaks of ours are found by the unit tests.
-  set_env(e, "ASAN_OPTIONS", "detect_leaks=0");
   return e;
 }
 

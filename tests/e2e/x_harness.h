@@ -32,6 +32,9 @@ std::string missing_tools(const std::vector<std::string>& names);
 // (no_bus()) unless a test starts its own and passes its address. So nothing depends on a bus
 // or a desktop that happens to run where the tests do.
 const std::string& no_bus();
+// The one LeakSanitizer suppressions file: every child gets it unless the test gives its own
+// LSAN_OPTIONS, so the program's leaks count in the end-to-end tests too.
+std::filesystem::path leak_suppressions();
 // Names a child never inherits from the test's process: it gets them from the test or not at all.
 const std::vector<std::string>& uninherited_names();
 

@@ -61,6 +61,7 @@ TEST_F(Installed, RunsNeedingDialogsReachTheProgramWithDialogs) {
     SCOPED_TRACE(c.command + (c.args.empty() ? std::string() : " " + c.args[0]));
     const Ran r = run(argv, {"DISPLAY=", "QT_QPA_PLATFORM="});
     EXPECT_EQ(r.status, 1) << r.output;
+    // The program with dialogs answers, naming the variable that is missing.
     EXPECT_NE(r.output.find("no X display: DISPLAY is not set"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("cannot run"), std::string::npos) << r.output;
   }

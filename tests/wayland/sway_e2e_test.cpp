@@ -1,4 +1,5 @@
-// The full-screen saver and --window natively on Wayland, under Debian's sway in its headless
+// The full-screen saver and --window natively on Wayland (the `veltrane` command choosing its
+// backend from the session), under Debian's sway in its headless
 // mode: the picture on each output (grim) against the headless renderer's frame of the same
 // size and seed, outputs that come while it runs, a key (wtype) that ends it, the window
 // that closes it, and the one-instance rule. The program stops itself after a set number
@@ -23,7 +24,7 @@ constexpr int kFrames = 400;  // columns all over the screen by then
 constexpr std::uint32_t kMagenta = 0xFF00FF;  // sway's background in these tests
 constexpr auto kStartTimeout = milliseconds(30000);
 
-std::filesystem::path program() { return VELTRANE_WAYLAND_PROGRAM; }
+std::filesystem::path program() { return VELTRANE_PROGRAM; }
 
 // The renderer's frame: the full-screen saver on the headless backend, one monitor.
 std::optional<Picture> render(const std::filesystem::path& home, int width, int height,
@@ -66,6 +67,7 @@ class WaylandSaver : public ::testing::Test {
     std::string why;
     ASSERT_TRUE(sway_.start(outputs, why)) << why;
     program_ = sway_.give(program());
+    sway_.give(program().parent_path() / "veltrane-dialogs");  // what /C hands the run to
   }
   // The program as the session's client; `frozen` runs it on the test clock until pass kFrames.
   void run(e2e::Child& child, const std::vector<std::string>& args, bool frozen, const std::string& log) {
@@ -231,12 +233,8 @@ TEST_F(WaylandSaver, TheWindowShowsRainAndClosingItEndsTheRun) {
 // Space; then Enter, the default button, is Exit.
 TEST_F(WaylandSaver, TheSettingsDialogAppliesAChangeWithoutX) {
   start({{1280, 720, 0, 0}});
-  const auto dialogs = std::filesystem::path(VELTRANE_PROGRAM).parent_path() / "veltrane-dialogs";
-  if (std::filesystem::exists(dialogs)) sway_.give(dialogs);
-  const auto program = sway_.give(VELTRANE_PROGRAM);
   e2e::Child config;
-  std::vector<std::string> env = sway_.env();
-  ASSERT_TRUE(config.spawn(sway_.as_user({program.string(), "/C"}), env, sway_.home() / "config.log"));
+  run(config, {"/C"}, false, "config.log");
   const auto dialog_there = [&] {
     std::string tree;
     return sway_.swaymsg({"-t", "get_tree"}, &tree) == 0 && tree.find("settings") != std::string::npos;
@@ -264,5 +262,57 @@ TEST_F(WaylandSaver, TheSettingsDialogAppliesAChangeWithoutX) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
 }
+
+// With both variables set the saver runs natively; --x11 and --wayland force one; with
+// neither display reachable one line names both, and the status is 1.
+struct ChoiceCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* display;  // DISPLAY; nullptr: unset
+  const char* wayland;  // WAYLAND_DISPLAY: kSession for the compositor's, nullptr: unset, or a name
+  bool runs;            // the rain shows on the output
+  const char* says;     // otherwise the line it ends with, status 1
+};
+
+constexpr const char* kSession = "the session's";
+
+class DisplayChoice : public WaylandSaver, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(DisplayChoice, TheSaverRunsOnTheDisplayItCanReach) {
+  const ChoiceCase& c = GetParam();
+  start({{640, 360, 0, 0}});
+  std::vector<std::string> env = sway_.env();  // WAYLAND_DISPLAY is the session's
+  if (c.wayland != kSession) e2e::set_env(env, "WAYLAND_DISPLAY", c.wayland ? c.wayland : "");
+  e2e::set_env(env, "DISPLAY", c.display ? c.display : "");
+  std::vector<std::string> argv{program_.string()};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  e2e::Child saver;
+  ASSERT_TRUE(saver.spawn(sway_.as_user(argv), env, sway_.home() / "choice.log"));
+  if (c.runs) {
+    EXPECT_TRUE(rain_on("HEADLESS-1"));
+    EXPECT_TRUE(saver.running());
+    return;
+  }
+  const auto status = saver.wait_exit(kStartTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 1);
+  const std::string said = e2e::file_text(sway_.home() / "choice.log");
+  EXPECT_EQ(said, std::string("veltrane: ") + c.says + "\n");
+}
+
+const ChoiceCase kChoices[] = {
+    {"BothSetRunsOnWayland", {"/S"}, ":31999", kSession, true, ""},
+    {"WaylandAloneRunsTheWindow", {"--window"}, nullptr, kSession, true, ""},
+    {"ForcedWaylandWithBoth", {"--wayland", "/S"}, ":31999", kSession, true, ""},
+    {"ForcedX11WithoutX", {"--x11", "/S"}, nullptr, kSession, false,
+     "no display: WAYLAND_DISPLAY is not set, and DISPLAY is not set"},
+    {"ForcedX11WithAnUnreachableX", {"--x11", "/S"}, ":31999", kSession, false,
+     "no display: WAYLAND_DISPLAY is not set, and cannot open the X display \":31999\""},
+    {"NeitherReachable", {"--window"}, ":31999", "wayland-99", false,
+     "no display: cannot connect to the Wayland display \"wayland-99\", and cannot open the X display \":31999\""},
+    {"NeitherSet", {"/S"}, nullptr, nullptr, false, "no display: WAYLAND_DISPLAY is not set, and DISPLAY is not set"},
+};
+std::string choice_name(const ::testing::TestParamInfo<ChoiceCase>& c) { return c.param.name; }
+INSTANTIATE_TEST_SUITE_P(Wayland, DisplayChoice, ::testing::ValuesIn(kChoices), choice_name);
 
 }  // namespace
