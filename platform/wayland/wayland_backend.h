@@ -142,6 +142,7 @@ class WaylandBackend final : public Backend, public Desktop {
   void add_output_view(Window& w, Output& o);
   std::unique_ptr<View> make_view(Window& w, Output* o);
   void destroy_view(View& v);
+  void drop_buffers(View& v);  // the held ones are freed when the compositor releases them
   void place_view(View& v);  // its area, buffer size and viewport from the layout
   Window* content_of(View& v, IRect& content);
   IRect primary_screen();
@@ -149,7 +150,7 @@ class WaylandBackend final : public Backend, public Desktop {
   void submit(View& v);
   void copy_into(Buffer& b, const View& v, const Rect& r);
   Buffer* make_buffer(View& v, int slot);
-  void pump(int timeout_ms);  // flushes, reads what the compositor sent, dispatches it
+  void pump(std::chrono::nanoseconds timeout);  // flushes, reads what the compositor sent, dispatches it
   void apply_cursor();
   void count_pass();
   void write_pass_log();
