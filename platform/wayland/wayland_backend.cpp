@@ -21,8 +21,6 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/dialog_units.h"
 #include "platform/posix/end_signals.h"
-#include "platform/store/ini_store.h"
-#include "platform/store/overlay_store.h"
 #include "platform/win32_codes.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -724,17 +722,10 @@ WindowId WaylandBackend::parent_window(WindowId id) {
 bool WaylandBackend::peek_message(Message& out) { return queue_.peek(out); }
 bool WaylandBackend::take_message(Message& out) { return queue_.take(out); }
 
-Store& WaylandBackend::store() {
-  if (store_) return *store_;
-  stored_ = std::make_unique<IniStore>(IniStore::default_path());
-  if (overrides_.empty()) store_ = std::move(stored_);
-  else store_ = std::make_unique<OverlayStore>(*stored_, overrides_key_, overrides_);
-  return *store_;
-}
+Store& WaylandBackend::store() { return store_.get(); }
 
 void WaylandBackend::use_settings_overrides(std::string key, std::map<std::string, std::string> values) {
-  overrides_key_ = std::move(key);
-  overrides_ = std::move(values);
+  store_.use_overrides(std::move(key), std::move(values));
 }
 
 // ---- views: the toplevels that show a window ----

@@ -16,6 +16,7 @@
 #include "platform/desktop.h"
 #include "platform/message_queue.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/store/user_store.h"
 #include "platform/wayland/buffer_ring.h"
 #include "platform/wayland/input_state.h"
 #include "platform/wayland/output_layout.h"
@@ -188,10 +189,7 @@ class WaylandBackend final : public Backend, public Desktop {
   bool virtual_clock_ = false;
   std::uint32_t virtual_tick_ = 0;
 
-  std::unique_ptr<Store> stored_;
-  std::unique_ptr<Store> store_;
-  std::string overrides_key_;
-  std::map<std::string, std::string> overrides_;
+  UserStore store_;
 
   // Measurement and tests: VELTRANE_PASS_LOG gets the pass count and the milliseconds since
   // the first pass every 100 passes and at exit; VELTRANE_WAYLAND_STOP_AFTER=N stops the
