@@ -183,6 +183,34 @@ TEST_F(WaylandSaver, AnOutputAddedWhileItRunsIsCoveredToo) {
   EXPECT_TRUE(saver.running());
 }
 
+TEST_F(WaylandSaver, AnOutputThatGoesAndComesBackLeavesTheRainRunning) {
+  start({{640, 360, 0, 0}, {640, 360, 640, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, false, "saver.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  // A disabled output's wl_output goes away: its view goes with it, the other runs on.
+  ASSERT_EQ(sway_.swaymsg({"output", "HEADLESS-2", "disable"}), 0);
+  const auto first = sway_.screenshot("HEADLESS-1", "");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        const auto now = sway_.screenshot("HEADLESS-1", "");
+        return now && differences(*now, *first, 0, 0) > 0;
+      },
+      kStartTimeout))
+      << "the rain stood still";
+  EXPECT_TRUE(saver.running());
+  // Back again: a new wl_output, and a new view on it.
+  ASSERT_EQ(sway_.swaymsg({"output", "HEADLESS-2", "enable"}), 0);
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        const auto shot = sway_.screenshot("HEADLESS-2", "");
+        return shot && shot->width == 640 && count_of(*shot, kMagenta) == 0;
+      },
+      kStartTimeout));
+  EXPECT_TRUE(saver.running());
+}
+
 TEST_F(WaylandSaver, AKeyEndsTheSaver) {
   start({{640, 360, 0, 0}});
   e2e::Child saver;
