@@ -75,6 +75,10 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 # No daemon that a package installs starts inside the root (it would outlive the run).
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
+# The root a mount of its own, as / is on a machine: a private mount namespace (unshare -m)
+# cannot be made in a chroot whose root is a plain folder.
+mount --bind "$root" "$root"
+mounted+=("$root")
 for m in proc sys dev dev/pts dev/shm; do
   mkdir -p "$root/$m"
   mount --bind "/$m" "$root/$m"
