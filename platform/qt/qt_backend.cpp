@@ -28,8 +28,6 @@
 #include "platform/qt/surface_widget.h"
 #include "platform/posix/end_signals.h"
 #include "platform/x11/x_resources.h"
-#include "platform/store/ini_store.h"
-#include "platform/store/overlay_store.h"
 
 namespace platform::qt {
 
@@ -75,11 +73,7 @@ QtBackend& qt_backend() {
   return *backend;
 }
 
-QtBackend::QtBackend() {
-  if (const char* log = std::getenv("VELTRANE_QT_PASS_LOG")) pass_log_ = log;
-  if (const char* file = std::getenv("VELTRANE_QT_SNAPSHOT")) snapshot_file_ = file;
-  if (const char* after = std::getenv("VELTRANE_QT_SNAPSHOT_AFTER")) snapshot_after_ = std::strtoull(after, nullptr, 10);
-}
+QtBackend::QtBackend() = default;
 
 void QtBackend::start(int argc, char** argv) {
   if (app_) return;
@@ -130,7 +124,7 @@ bool QtBackend::connection_lost() {
 void QtBackend::shut_down() {
   if (shutting_down_) return;
   if (connection_lost()) end_after_connection_loss();
-  write_pass_log();
+  meter_.write_log(tick_count());
   if (app_) {
     for (auto& [id, r] : windows_)
       if (r->alive && r->widget) hide_widget(*r);
@@ -150,25 +144,6 @@ std::uint32_t QtBackend::tick_count() {
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-void QtBackend::count_pass() {
-  // The program sleeps only in its run loop, once in every pass.
-  if (pass_log_.empty() && snapshot_file_.empty()) return;
-  if (passes_++ == 0) first_pass_tick_ = tick_count();
-  // Once a second as well, so a measurement can take the rate over any stretch of the run.
-  if (passes_ % 100 == 0) write_pass_log();
-  if (!snapshot_file_.empty() && passes_ == snapshot_after_) take_snapshot();
-}
-
-void QtBackend::write_pass_log() {
-  if (pass_log_.empty() || passes_ == 0) return;
-  const std::string part = pass_log_ + ".part";
-  {
-    std::ofstream out(part);
-    out << "passes " << passes_ << "\nmilliseconds " << (tick_count() - first_pass_tick_) << "\n";
-  }
-  std::rename(part.c_str(), pass_log_.c_str());
-}
-
 void QtBackend::take_snapshot() {
   // The framework presented what was drawn before this sleep: everything drawn is on screen
   // once the server has answered; then the first rain window's pixels go to the file (width,
@@ -176,22 +151,17 @@ void QtBackend::take_snapshot() {
   // screen with them at leisure.
   if (presenter_) presenter_->wait_idle();
   x_.sync();
-  for (auto& [id, r] : windows_) {
-    if (!r->alive || !r->direct || !r->widget->isVisible()) continue;
-    std::ofstream out(snapshot_file_ + ".part", std::ios::binary);
-    const std::int32_t size[2] = {r->surface->width(), r->surface->height()};
-    out.write(reinterpret_cast<const char*>(size), sizeof size);
-    out.write(reinterpret_cast<const char*>(r->surface->data()),
-              static_cast<std::streamsize>(r->surface->width()) * r->surface->height() * 4);
-    out.close();
-    std::rename((snapshot_file_ + ".part").c_str(), snapshot_file_.c_str());
-    break;
-  }
+  for (auto& [id, r] : windows_)
+    if (r->alive && r->direct && r->widget->isVisible()) {
+      meter_.snapshot(*r->surface);  // stops the process
+      return;
+    }
   ::raise(SIGSTOP);
 }
 
 void QtBackend::sleep(std::uint32_t ms) {
-  count_pass();
+  // The program sleeps only in its run loop, once in every pass.
+  if (meter_.count(tick_count())) take_snapshot();
   idle(ms);
 }
 
@@ -297,17 +267,10 @@ bool QtBackend::wait_named_lock(Handle lock, std::uint32_t timeout_ms) { return 
 bool QtBackend::release_named_lock(Handle lock) { return locks_.release(lock); }
 void QtBackend::close_named_lock(Handle lock) { locks_.close(lock); }
 
-Store& QtBackend::store() {
-  if (store_) return *store_;
-  stored_ = std::make_unique<IniStore>(IniStore::default_path());
-  if (overrides_.empty()) store_ = std::move(stored_);
-  else store_ = std::make_unique<OverlayStore>(*stored_, overrides_key_, overrides_);
-  return *store_;
-}
+Store& QtBackend::store() { return store_.get(); }
 
 void QtBackend::use_settings_overrides(std::string key, std::map<std::string, std::string> values) {
-  overrides_key_ = std::move(key);
-  overrides_ = std::move(values);
+  store_.use_overrides(std::move(key), std::move(values));
 }
 
 WindowId QtBackend::root_window() { return x_.is_open() ? x_.root() : 0; }

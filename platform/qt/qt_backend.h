@@ -13,6 +13,8 @@
 #include "platform/message_queue.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/pass_meter.h"
+#include "platform/store/user_store.h"
 #include "platform/qt/pointer_tracker.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_presenter.h"
@@ -164,7 +166,6 @@ class QtBackend : public Backend, public Controls {
   void update_grabs();
   void apply_cursor();
   void keep_dialogs_above();
-  void count_pass();
   void idle(std::uint32_t ms);  // presents, sleeps, and ends on a host's signal
   void create_controls(WindowRecord& dialog);
   void flatten_controls(WindowRecord& window);
@@ -194,22 +195,10 @@ class QtBackend : public Backend, public Controls {
   bool override_cursor_ = false;
 
   posix::InstanceLocks locks_;
-  std::unique_ptr<Store> stored_;
-  std::unique_ptr<Store> store_;  // stored_, or an overlay of it
-  std::string overrides_key_;
-  std::map<std::string, std::string> overrides_;
+  UserStore store_;
 
-  // Measurement only: VELTRANE_QT_PASS_LOG names a file that gets the pass count and the
-  // milliseconds since the first pass, every 100 passes and at exit.
-  std::string pass_log_;
-  std::uint64_t passes_ = 0;
-  std::uint32_t first_pass_tick_ = 0;
-  // Tests only: after VELTRANE_QT_SNAPSHOT_AFTER passes, the rain window's pixels go to the
-  // file VELTRANE_QT_SNAPSHOT and the process stops itself (SIGSTOP).
-  std::string snapshot_file_;
-  std::uint64_t snapshot_after_ = 0;
+  posix::PassMeter meter_;  // the measuring and test hooks
   void take_snapshot();
-  void write_pass_log();
 };
 
 QtBackend& qt_backend();

@@ -16,7 +16,7 @@ class BufferRing {
  public:
   static constexpr std::size_t kMaxBuffers = 3;
   // Beyond this many missed rectangles a buffer is brought up to date whole.
-  static constexpr std::size_t kStaleLimit = 256;
+  static constexpr std::size_t kStaleLimit = 2048;
 
   struct Slot {
     bool held = false;         // attached and not yet released

@@ -16,12 +16,11 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/dialog_units.h"
 #include "platform/posix/end_signals.h"
-#include "platform/store/ini_store.h"
-#include "platform/store/overlay_store.h"
 #include "platform/win32_codes.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -387,32 +386,32 @@ std::uint32_t WaylandBackend::tick_count() { return virtual_clock_ ? virtual_tic
 void WaylandBackend::sleep(std::uint32_t ms) {
   count_pass();
   submit_pending();  // the framework presented the pass: what waited for a buffer goes now
+  // The compositor's events are handled as they come; the pass sleeps its time all the same.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    pump(static_cast<int>(std::max<long long>(left.count(), 0)));
-    if (std::chrono::steady_clock::now() >= end) break;
-  }
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now())
+    pump(std::chrono::duration_cast<std::chrono::nanoseconds>(end - now));
   if (virtual_clock_) virtual_tick_ += ms;
   if (posix::end_signal_received()) exit_process(0);
 }
 
 void WaylandBackend::wait_message() {
   submit_pending();
-  pump(1);
+  pump(std::chrono::milliseconds(1));
   if (posix::end_signal_received()) exit_process(0);
 }
 
-void WaylandBackend::pump(int timeout_ms) {
+void WaylandBackend::pump(std::chrono::nanoseconds timeout) {
   if (!display_) {
-    if (timeout_ms > 0) ::usleep(static_cast<useconds_t>(timeout_ms) * 1000);
+    std::this_thread::sleep_for(timeout);
     return;
   }
   while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
   // A full socket is no reason to wait: what is left goes out at the next pump.
   wl_display_flush(display_);
   pollfd p{wl_display_get_fd(display_), POLLIN, 0};
-  const int n = ::poll(&p, 1, timeout_ms);
+  // ppoll waits to the nanosecond: poll's milliseconds would wake early and spin the rest.
+  const timespec wait{static_cast<time_t>(timeout.count() / 1000000000), static_cast<long>(timeout.count() % 1000000000)};
+  const int n = ::ppoll(&p, 1, &wait, nullptr);
   if (n > 0 && (p.revents & POLLIN)) {
     if (wl_display_read_events(display_) != 0) {
       std::fprintf(stderr, "veltrane: the Wayland connection is lost\n");
@@ -469,8 +468,9 @@ void WaylandBackend::note_first_glyph() {
   if (first_glyph_log_.empty()) return;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  std::ofstream(first_glyph_log_) << now.tv_sec << "." << (now.tv_nsec / 1000000) / 100 << (now.tv_nsec / 100000) % 1000
-                                  << "\n";
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+  std::ofstream(first_glyph_log_) << text;
   first_glyph_log_.clear();
 }
 
@@ -722,17 +722,10 @@ WindowId WaylandBackend::parent_window(WindowId id) {
 bool WaylandBackend::peek_message(Message& out) { return queue_.peek(out); }
 bool WaylandBackend::take_message(Message& out) { return queue_.take(out); }
 
-Store& WaylandBackend::store() {
-  if (store_) return *store_;
-  stored_ = std::make_unique<IniStore>(IniStore::default_path());
-  if (overrides_.empty()) store_ = std::move(stored_);
-  else store_ = std::make_unique<OverlayStore>(*stored_, overrides_key_, overrides_);
-  return *store_;
-}
+Store& WaylandBackend::store() { return store_.get(); }
 
 void WaylandBackend::use_settings_overrides(std::string key, std::map<std::string, std::string> values) {
-  overrides_key_ = std::move(key);
-  overrides_ = std::move(values);
+  store_.use_overrides(std::move(key), std::move(values));
 }
 
 // ---- views: the toplevels that show a window ----
@@ -786,6 +779,15 @@ std::unique_ptr<WaylandBackend::View> WaylandBackend::make_view(Window& w, Outpu
 void WaylandBackend::destroy_view(View& v) {
   if (pointer_view_ == &v) pointer_view_ = nullptr;
   if (keyboard_view_ == &v) keyboard_view_ = nullptr;
+  drop_buffers(v);
+  if (v.fractional) wp_fractional_scale_v1_destroy(v.fractional);
+  if (v.viewport) wp_viewport_destroy(v.viewport);
+  xdg_toplevel_destroy(v.toplevel);
+  xdg_surface_destroy(v.xdg);
+  wl_surface_destroy(v.surface);
+}
+
+void WaylandBackend::drop_buffers(View& v) {
   for (auto& b : v.buffers) {
     if (!b) continue;
     // A held buffer is the compositor's until it lets go: freed on its release.
@@ -798,11 +800,7 @@ void WaylandBackend::destroy_view(View& v) {
     }
   }
   v.buffers.clear();
-  if (v.fractional) wp_fractional_scale_v1_destroy(v.fractional);
-  if (v.viewport) wp_viewport_destroy(v.viewport);
-  xdg_toplevel_destroy(v.toplevel);
-  xdg_surface_destroy(v.xdg);
-  wl_surface_destroy(v.surface);
+  v.ring.clear();
 }
 
 void WaylandBackend::place_view(View& v) {
@@ -826,18 +824,7 @@ void WaylandBackend::place_view(View& v) {
   // A new size takes new buffers: the old ones go now, or when the compositor releases them.
   if (v.buffers.size() > 0 && (v.buffers.front() == nullptr || v.buffers.front()->width != area.width() ||
                                v.buffers.front()->height != area.height())) {
-    for (auto& b : v.buffers) {
-      if (!b) continue;
-      if (v.ring.slot(b->slot).held) {
-        b->view = nullptr;
-        b.release();
-      } else {
-        wl_buffer_destroy(b->buffer);
-        ::munmap(b->pixels, b->bytes);
-      }
-    }
-    v.buffers.clear();
-    v.ring.clear();
+    drop_buffers(v);
   }
   v.ring.damage_all();
   v.needs_all = true;
@@ -1002,26 +989,41 @@ void WaylandBackend::copy_into(Buffer& b, const View& v, const Rect& r) {
   IRect content;
   const Window* w = content_of(const_cast<View&>(v), content);
   const platform::Surface* s = w ? w->surface.get() : nullptr;
-  // A fresh buffer is black already: a black picture need not touch its pages.
+  // A fresh buffer is black already (every pixel 0): a black picture need not touch its
+  // pages, and of any other only the pixels that are not black are written.
   const bool black = !s || (s->solid() && *s->solid() == 0 && intersect(content, v.area) == v.area);
   if (b.fresh && black) return;
+  const bool into_zeros = b.fresh;
   b.fresh = false;
+  const auto fill_black = [into_zeros](std::uint32_t* from, std::uint32_t* to) {
+    if (!into_zeros) std::fill(from, to, 0u);
+  };
   for (int y = r.y; y < r.y + r.h; ++y) {
     std::uint32_t* row = b.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width);
     const int sy = v.area.top + y - content.top;
-    int from = r.x, to = r.x + r.w;
-    if (s && sy >= 0 && sy < s->height()) {
-      // Frame pixels inside the window come from its surface, the rest is black.
-      const int left = std::clamp(content.left - v.area.left, from, to);
-      const int right = std::clamp(content.left - v.area.left + s->width(), left, to);
-      std::fill(row + from, row + left, 0u);
-      const std::uint32_t* src = s->data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(s->width());
-      const int sx = v.area.left + left - content.left;
-      std::copy(src + sx, src + sx + (right - left), row + left);
-      std::fill(row + right, row + to, 0u);
-    } else {
-      std::fill(row + from, row + to, 0u);
+    const int from = r.x, to = r.x + r.w;
+    if (!s || sy < 0 || sy >= s->height()) {
+      fill_black(row + from, row + to);
+      continue;
     }
+    // Frame pixels inside the window come from its surface, the rest is black.
+    const int left = std::clamp(content.left - v.area.left, from, to);
+    const int right = std::clamp(content.left - v.area.left + s->width(), left, to);
+    fill_black(row + from, row + left);
+    const std::uint32_t* src = s->data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(s->width()) +
+                               (v.area.left + left - content.left);
+    const std::uint32_t* end = src + (right - left);
+    if (!into_zeros) {
+      std::copy(src, end, row + left);
+    } else {
+      const auto is_lit = [](std::uint32_t p) { return p != 0; };
+      for (const std::uint32_t* at = std::find_if(src, end, is_lit); at != end;) {
+        const std::uint32_t* stop = std::find(at, end, 0u);
+        std::copy(at, stop, row + left + (at - src));
+        at = std::find_if(stop, end, is_lit);
+      }
+    }
+    fill_black(row + right, row + to);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/desktop.h"
 #include "platform/message_queue.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/store/user_store.h"
 #include "platform/wayland/buffer_ring.h"
 #include "platform/wayland/input_state.h"
 #include "platform/wayland/output_layout.h"
@@ -141,6 +142,7 @@ class WaylandBackend final : public Backend, public Desktop {
   void add_output_view(Window& w, Output& o);
   std::unique_ptr<View> make_view(Window& w, Output* o);
   void destroy_view(View& v);
+  void drop_buffers(View& v);  // the held ones are freed when the compositor releases them
   void place_view(View& v);  // its area, buffer size and viewport from the layout
   Window* content_of(View& v, IRect& content);
   IRect primary_screen();
@@ -148,7 +150,7 @@ class WaylandBackend final : public Backend, public Desktop {
   void submit(View& v);
   void copy_into(Buffer& b, const View& v, const Rect& r);
   Buffer* make_buffer(View& v, int slot);
-  void pump(int timeout_ms);  // flushes, reads what the compositor sent, dispatches it
+  void pump(std::chrono::nanoseconds timeout);  // flushes, reads what the compositor sent, dispatches it
   void apply_cursor();
   void count_pass();
   void write_pass_log();
@@ -187,10 +189,7 @@ class WaylandBackend final : public Backend, public Desktop {
   bool virtual_clock_ = false;
   std::uint32_t virtual_tick_ = 0;
 
-  std::unique_ptr<Store> stored_;
-  std::unique_ptr<Store> store_;
-  std::string overrides_key_;
-  std::map<std::string, std::string> overrides_;
+  UserStore store_;
 
   // Measurement and tests: VELTRANE_PASS_LOG gets the pass count and the milliseconds since
   // the first pass every 100 passes and at exit; VELTRANE_WAYLAND_STOP_AFTER=N stops the

@@ -21,8 +21,6 @@
 #include <thread>
 
 #include "platform/posix/end_signals.h"
-#include "platform/store/ini_store.h"
-#include "platform/store/overlay_store.h"
 #include "platform/x11/x_resources.h"
 
 namespace platform::xlib {
@@ -280,17 +278,10 @@ bool XlibBackend::wait_named_lock(Handle lock, std::uint32_t timeout_ms) { retur
 bool XlibBackend::release_named_lock(Handle lock) { return posix::process_locks().release(lock); }
 void XlibBackend::close_named_lock(Handle lock) { posix::process_locks().close(lock); }
 
-Store& XlibBackend::store() {
-  if (store_) return *store_;
-  stored_ = std::make_unique<IniStore>(IniStore::default_path());
-  if (overrides_.empty()) store_ = std::move(stored_);
-  else store_ = std::make_unique<OverlayStore>(*stored_, overrides_key_, overrides_);
-  return *store_;
-}
+Store& XlibBackend::store() { return store_.get(); }
 
 void XlibBackend::use_settings_overrides(std::string key, std::map<std::string, std::string> values) {
-  overrides_key_ = std::move(key);
-  overrides_ = std::move(values);
+  store_.use_overrides(std::move(key), std::move(values));
 }
 
 WindowId XlibBackend::root_window() { return x_.is_open() ? x_.root() : 0; }

@@ -19,7 +19,8 @@
 #include "platform/posix/instance_lock.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_presenter.h"
-#include "platform/xlib/pass_meter.h"
+#include "platform/posix/pass_meter.h"
+#include "platform/store/user_store.h"
 
 namespace platform::xlib {
 
@@ -165,12 +166,9 @@ class XlibBackend final : public Backend, public Desktop {
   std::function<std::vector<IconImage>()> icon_;
   std::vector<unsigned long> icon_property_;
 
-  std::unique_ptr<Store> stored_;
-  std::unique_ptr<Store> store_;
-  std::string overrides_key_;
-  std::map<std::string, std::string> overrides_;
+  UserStore store_;
 
-  PassMeter meter_;
+  posix::PassMeter meter_;
 };
 
 XlibBackend& xlib_backend();

@@ -1,5 +1,9 @@
 # Shared by the measuring scripts: one run of a program on its own Xvfb with a black root,
 # its figures taken after the rain's start-up ramp. Sourced, not run.
+# MEASURE_MODE picks the run: saver (veltrane /S, xmatrix -root; the default), root (veltrane
+# --root, xmatrix -root) or host (both as hacks in the same kind of host window, a black
+# screen-sized window of xev's, veltrane --window-id and xmatrix -window-id; no first glyph,
+# as the host draws first).
 
 MEASURE_RAMP_S=${MEASURE_RAMP_S:-13}    # frames 1-600 ramp up: measure from here on
 MEASURE_WINDOW_S=${MEASURE_WINDOW_S:-10}
@@ -7,6 +11,7 @@ XMATRIX=${XMATRIX:-/usr/libexec/xscreensaver/xmatrix}
 # A desktop session has a message bus; without one Qt's accessibility starts one through
 # X11 autolaunch (some 20 ms of start-up, and a daemon left running). 0: no bus.
 MEASURE_SESSION_BUS=${MEASURE_SESSION_BUS:-1}
+MEASURE_MODE=${MEASURE_MODE:-saver}
 
 # measure_args DEFAULT_RUNS [path/to/veltrane] [--size WxH] [--runs N] [NAME=VALUE]...: the
 # scripts' common arguments, into VELTRANE, FIRST_GLYPH, size, runs and settings.
@@ -28,6 +33,7 @@ measure_args() {
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+pss_kb() { awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup"; }
 # Milliseconds from a pointer move of 100 px until no window titled $1 is viewable any more.
 hide_latency() {
   local t0 t1
@@ -43,7 +49,8 @@ pass_log() { cat "$1" 2>/dev/null | awk '{printf "%s ", $2}'; }  # "passes milli
 
 # measure_run KIND SIZE [NAME=VALUE]...: KIND is veltrane (the program in $VELTRANE) or
 # xmatrix. Prints one line: client_cpu_s server_cpu_s passes_per_s rss_mb first_glyph_ms
-# hide_ms (passes_per_s and hide_ms, pointer move to hidden window, are "-" for xmatrix).
+# hide_ms pss_mb (passes_per_s and hide_ms, pointer move to hidden window, are "-" for
+# xmatrix; hide_ms is "-" outside saver mode).
 measure_run() {
   local kind=$1 size=$2
   shift 2
@@ -69,8 +76,23 @@ measure_run() {
       { echo '[software\veltranescr_qz48]'; printf '%s\n' "$@"; } >"$work/config/veltrane/registry.ini"
     fi
     xdotool mousemove 10 10
-    local command=("$VELTRANE" /S)
-    [[ $kind == xmatrix ]] && command=("$XMATRIX" -root -mode matrix -no-trace -no-knock-knock)
+    local peer=("$XMATRIX" -mode matrix -no-trace -no-knock-knock) command=("$VELTRANE" /S)
+    case $MEASURE_MODE in
+      saver) peer+=(-root) ;;
+      root) peer+=(-root) command=("$VELTRANE" --root) ;;
+      host)
+        # xev's window, reverse video: black, the screen's size, at the origin. Only its
+        # exposures selected: with its default events it would redirect our window's map.
+        xev -rv -event expose -geometry "${size}+0+0" -name host >"$work/xev" 2>&1 &
+        local host=
+        for _ in $(seq 200); do
+          host=$(awk '/^Outer window is/ {sub(",", "", $4); print $4; exit}' "$work/xev")
+          [[ -n $host ]] && break
+          sleep 0.01
+        done
+        peer+=(-window-id "$host") command=("$VELTRANE" --window-id "$host") ;;
+    esac
+    [[ $kind == xmatrix ]] && command=("${peer[@]}")
     "$FIRST_GLYPH" "$work/report" "${command[@]}" >/dev/null 2>&1 &
     local watcher=$!
     for _ in $(seq 200); do grep -q '^pid' "$work/report" 2>/dev/null && break; sleep 0.01; done
@@ -80,16 +102,18 @@ measure_run() {
     c0=$(cpu_ticks "$pid") x0=$(cpu_ticks "$xpid") p0=$(pass_log "$work/passes")
     sleep "$MEASURE_WINDOW_S"
     c1=$(cpu_ticks "$pid") x1=$(cpu_ticks "$xpid") p1=$(pass_log "$work/passes") rss=$(rss_kb "$pid")
-    local hide=-
-    if [[ $kind == xmatrix ]]; then kill "$pid"; else hide=$(hide_latency Veltrane_qz48); fi
+    local pss hide=-
+    pss=$(pss_kb "$pid")
+    if [[ $kind == xmatrix || $MEASURE_MODE != saver ]]; then kill "$pid"; else hide=$(hide_latency Veltrane_qz48); fi
     wait "$watcher" || true
     local glyph
     glyph=$(awk '/^first_glyph_ms/ {print $2}' "$work/report")
+    [[ $MEASURE_MODE == host ]] && glyph=-  # the host's own drawing shows first
     awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v hz="$(getconf CLK_TCK)" -v p0="$p0" -v p1="$p1" \
-      -v rss="$rss" -v glyph="$glyph" -v kind="$kind" -v hide="$hide" 'BEGIN {
+      -v rss="$rss" -v pss="$pss" -v glyph="$glyph" -v kind="$kind" -v hide="$hide" 'BEGIN {
         split(p0, a, " "); split(p1, b, " ")
         rate = (kind == "xmatrix" || b[2] == a[2]) ? "-" : sprintf("%.1f", (b[1] - a[1]) * 1000 / (b[2] - a[2]))
-        printf "%.2f %.2f %s %.1f %s %s\n", c / hz, x / hz, rate, rss / 1024, glyph, hide }'
+        printf "%.2f %.2f %s %.1f %s %s %.1f\n", c / hz, x / hz, rate, rss / 1024, glyph, hide, pss / 1024 }'
   )
   if [[ -n $bus_pid ]]; then kill "$bus_pid" 2>/dev/null || true; fi
   kill "$xpid" 2>/dev/null || true

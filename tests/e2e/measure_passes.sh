@@ -9,8 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/measure_lib.sh"
 measure_args 1 "$@"
 echo "veltrane at $size ${settings[*]:-(defaults)}: after ${MEASURE_RAMP_S} s, over ${MEASURE_WINDOW_S} s"
-echo "run  program_cpu_s  xserver_cpu_s  passes_per_s  rss_mb  first_glyph_ms  hide_ms"
+echo "run  program_cpu_s  xserver_cpu_s  passes_per_s  rss_mb  first_glyph_ms  hide_ms  pss_mb"
 for run in $(seq "$runs"); do
-  read -r c x p r g h < <(measure_run veltrane "$size" "${settings[@]}")
-  printf "%3d  %13s  %13s  %12s  %6s  %14s  %7s\n" "$run" "$c" "$x" "$p" "$r" "$g" "$h"
+  read -r c x p r g h s < <(measure_run veltrane "$size" "${settings[@]}")
+  printf "%3d  %13s  %13s  %12s  %6s  %14s  %7s  %6s\n" "$run" "$c" "$x" "$p" "$r" "$g" "$h" "$s"
 done

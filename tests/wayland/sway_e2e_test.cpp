@@ -183,6 +183,34 @@ TEST_F(WaylandSaver, AnOutputAddedWhileItRunsIsCoveredToo) {
   EXPECT_TRUE(saver.running());
 }
 
+TEST_F(WaylandSaver, AnOutputThatGoesAndComesBackLeavesTheRainRunning) {
+  start({{640, 360, 0, 0}, {640, 360, 640, 0}});
+  e2e::Child saver;
+  run(saver, {"/S"}, false, "saver.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  // A disabled output's wl_output goes away: its view goes with it, the other runs on.
+  ASSERT_EQ(sway_.swaymsg({"output", "HEADLESS-2", "disable"}), 0);
+  const auto first = sway_.screenshot("HEADLESS-1", "");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        const auto now = sway_.screenshot("HEADLESS-1", "");
+        return now && differences(*now, *first, 0, 0) > 0;
+      },
+      kStartTimeout))
+      << "the rain stood still";
+  EXPECT_TRUE(saver.running());
+  // Back again: a new wl_output, and a new view on it.
+  ASSERT_EQ(sway_.swaymsg({"output", "HEADLESS-2", "enable"}), 0);
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        const auto shot = sway_.screenshot("HEADLESS-2", "");
+        return shot && shot->width == 640 && count_of(*shot, kMagenta) == 0;
+      },
+      kStartTimeout));
+  EXPECT_TRUE(saver.running());
+}
+
 TEST_F(WaylandSaver, AKeyEndsTheSaver) {
   start({{640, 360, 0, 0}});
   e2e::Child saver;
@@ -314,5 +342,49 @@ const ChoiceCase kChoices[] = {
 };
 std::string choice_name(const ::testing::TestParamInfo<ChoiceCase>& c) { return c.param.name; }
 INSTANTIATE_TEST_SUITE_P(Wayland, DisplayChoice, ::testing::ValuesIn(kChoices), choice_name);
+
+// The pointer, from a virtual pointer device (Debian has no tool that moves one; the test's
+// own client makes it with wlroots' virtual-pointer protocol).
+class WaylandPointer : public WaylandSaver {
+ protected:
+  void SetUp() override {
+    start({{640, 360, 0, 0}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    pointer_tool_ = sway_.give(VELTRANE_VIRTUAL_POINTER);
+  }
+  int move(const std::vector<std::string>& steps) {
+    std::vector<std::string> argv{pointer_tool_.string(), "640", "360"};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    return e2e::run(sway_.as_user(argv), sway_.env(), milliseconds(20000));
+  }
+  std::filesystem::path pointer_tool_;
+};
+
+TEST_F(WaylandPointer, AMovePastTheDistanceFromWhereItWasFirstSeenEndsTheSaver) {
+  e2e::Child saver;
+  run(saver, {"/S"}, false, "saver.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  // First seen at (320, 180), then 100 pixels to the right: past the 40 the rule allows.
+  ASSERT_EQ(move({"320", "180", "420", "180"}), 0);
+  const auto status = saver.wait_exit(kStartTimeout);
+  ASSERT_TRUE(status.has_value()) << "still running after the move";
+  EXPECT_EQ(*status, 0);
+}
+
+TEST_F(WaylandPointer, AClickEndsTheSaver) {
+  e2e::Child saver;
+  run(saver, {"/S"}, false, "saver.log");
+  ASSERT_TRUE(rain_on("HEADLESS-1"));
+  std::optional<int> status;
+  // Clicks where it stands until one comes after the grace period.
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        move({"320", "180", "click"});
+        status = saver.wait_exit(milliseconds(300));
+        return status.has_value();
+      },
+      kStartTimeout));
+  EXPECT_EQ(*status, 0);
+}
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "platform/surface.h"
 
-namespace platform {
+namespace platform::posix {
 
 class PassMeter {
  public:
@@ -30,4 +30,4 @@ class PassMeter {
   std::uint64_t snapshot_after_ = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::posix

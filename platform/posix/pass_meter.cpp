@@ -1,11 +1,11 @@
-#include "platform/xlib/pass_meter.h"
+#include "platform/posix/pass_meter.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
-namespace platform {
+namespace platform::posix {
 
 PassMeter::PassMeter() {
   if (const char* log = std::getenv("VELTRANE_QT_PASS_LOG")) pass_log_ = log;
@@ -42,4 +42,4 @@ void PassMeter::snapshot(const platform::Surface& s) {
   std::raise(SIGSTOP);
 }
 
-}  // namespace platform
+}  // namespace platform::posix
