@@ -6,6 +6,7 @@
 # Prints the wall time and each stage's closing line; exits with test.sh's status.
 # Needs root (debootstrap, chroot, mounts); installs debootstrap when it is missing.
 # Usage: tools/fresh_check.sh DIR   (DIR: a folder that does not exist yet, or an empty one)
+#   FRESH_CPUS: the two processors to run on (taskset's list; 0,1 by default)
 set -euo pipefail
 (($# == 1)) || { echo "usage: $0 DIR" >&2; exit 2; }
 ((EUID == 0)) || { echo "$0: run as root (debootstrap, chroot and mounts need it)" >&2; exit 2; }
@@ -20,6 +21,7 @@ commit=$(git -C "$repo" rev-parse HEAD)
 source "$repo/tools/packages.sh"
 install_packages debootstrap
 
+cpus=${FRESH_CPUS:-0,1}
 suite=bookworm
 # The Debian mirror of this machine's apt sources (one-line or deb822), for a suite's name.
 mirror_for() {
@@ -75,6 +77,10 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 # No daemon that a package installs starts inside the root (it would outlive the run).
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
+# The root a mount of its own, as / is on a machine: a private mount namespace (unshare -m)
+# cannot be made in a chroot whose root is a plain folder.
+mount --bind "$root" "$root"
+mounted+=("$root")
 for m in proc sys dev dev/pts dev/shm; do
   mkdir -p "$root/$m"
   mount --bind "/$m" "$root/$m"
@@ -86,11 +92,11 @@ git -C "$root/root/veltrane" checkout -q --detach "$commit"
 
 tests_started=$(date +%s)
 status=0
-taskset -c 0,1 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+taskset -c "$cpus" chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   HOME=/root CI=true /bin/bash -c 'cd /root/veltrane && ./test.sh' </dev/null 2>&1 | tee "$root.test.log" || status=$?
 ended=$(date +%s)
 
-echo "=== fresh check: $commit on $(taskset -c 0,1 nproc) processors ==="
+echo "=== fresh check: $commit on $(taskset -c "$cpus" nproc) processors ==="
 # Each stage's closing line: CTest's count for the presets, the fuzzers' lines for fuzz.
 awk '/^=== preset / { stage = $3 }
      stage != "" && / tests passed, .* tests failed out of / { closing[stage] = $0 }
