@@ -1,4 +1,4 @@
-# Run by CPack on its staging tree before it builds the .deb, doing what Debian's dh_strip
+# Run by CPack on its staging tree before it builds a package, doing what Debian's dh_strip
 # and dh_compress would: programs stripped of symbols and of the .comment and .note
 # sections, manual pages and the changelog compressed with gzip -9n (no name or time
 # stamp, so the package reproduces).
@@ -22,3 +22,14 @@ foreach(doc ${docs})
     message(FATAL_ERROR "gzip failed on ${doc}")
   endif()
 endforeach()
+
+# Every staged file dated at SOURCE_DATE_EPOCH (set by cpack_project.cmake): the install keeps
+# the source files' own times, which depend on when the tree was checked out, and rpm only
+# clamps newer times down.
+file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+if(staged)
+  execute_process(COMMAND touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" ${staged} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "touch failed on the staged files")
+  endif()
+endif()

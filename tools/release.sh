@@ -31,6 +31,10 @@ export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 export LC_ALL=C.UTF-8 TZ=UTC
 umask 022
 
+# Fresh build folders: what an earlier build made carries that build's SOURCE_DATE_EPOCH, and
+# nothing tells make so.
+rm -rf "$build/linux" "$build/windows"
+
 # The Linux program and its two packages.
 cmake --preset package -B "$build/linux" >/dev/null
 cmake --build "$build/linux" -j "$jobs"

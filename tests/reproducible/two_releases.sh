@@ -14,11 +14,13 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 
-release() {  # folder in which to clone and build
+release() {  # folder in which to clone and build [, date for every file of the checkout]
   local at="$1"
   mkdir -p "$at/home" "$at/tmp"
   git clone -q --shared "$source_dir" "$at/src"
   git -C "$at/src" checkout -q --detach "$commit"
+  # A checkout's files may be older than the commit (checked out long ago): the second one's are.
+  if [[ -n "${2:-}" ]]; then find "$at/src" -path "$at/src/.git" -prune -o -exec touch -h -d "$2" {} +; fi
   # A home, runtime folder and temporary folder of its own, and no display or session bus.
   (cd "$at/src" && env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u SOURCE_DATE_EPOCH \
      HOME="$at/home" XDG_CONFIG_HOME="$at/home/.config" XDG_CACHE_HOME="$at/home/.cache" \
@@ -29,7 +31,7 @@ release() {  # folder in which to clone and build
 first="$work/first"
 second="$work/a/folder/of/another/length/second"
 release "$first"
-release "$second"
+release "$second" "2001-02-03 04:05:06"
 
 # What a release holds, named from the project version as CMakeLists.txt states it.
 version="$(sed -n 's/^project(veltrane VERSION \([0-9][0-9.]*\).*/\1/p' "$first/src/CMakeLists.txt")"
