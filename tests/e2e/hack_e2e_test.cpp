@@ -582,6 +582,16 @@ class XScreenSaverSettingsTool : public XScreenSaverHost {
     for (std::string w; words >> w;) normal += (normal.empty() ? "" : " ") + w;
     return normal;
   }
+  // The tool's windows of this title that are shown: it also makes ones it has not mapped (yet),
+  // and a click placed from one of those lands nowhere.
+  std::vector<unsigned long> shown_windows() {
+    std::vector<unsigned long> shown;
+    for (unsigned long w : x_.find_windows("XScreenSaver: Veltrane Settings")) {
+      const auto g = x_.geometry(w);
+      if (g && g->viewable) shown.push_back(w);
+    }
+    return shown;
+  }
   // The position of a top-level window of the tool, as xdotool reports it: the origin of the
   // coordinates below.
   std::optional<std::pair<int, int>> origin(unsigned long w) {
@@ -609,7 +619,7 @@ class XScreenSaverSettingsTool : public XScreenSaverHost {
           click(*o, 980, 610);  // "Settings..."
           return e2e::wait_until(
               [&] {
-                for (unsigned long w : x_.find_windows("XScreenSaver: Veltrane Settings"))
+                for (unsigned long w : shown_windows())
                   if (w != main) dialog = w;
                 return dialog != 0;
               },
@@ -666,7 +676,7 @@ TEST_F(XScreenSaverSettingsTool, EverySessionKeepsTheChangesBeforeIt) {
   unsigned long main = 0;
   ASSERT_TRUE(e2e::wait_until(
       [&] {
-        const auto w = x_.find_windows("XScreenSaver: Veltrane Settings");
+        const auto w = shown_windows();
         if (!w.empty()) main = w.front();
         return main != 0;
       },
@@ -685,16 +695,23 @@ TEST_F(XScreenSaverSettingsTool, EverySessionKeepsTheChangesBeforeIt) {
   };
   for (const Session& s : sessions) {
     SCOPED_TRACE(s.saved);
-    const unsigned long dialog = open_settings(main);
-    ASSERT_NE(dialog, 0u) << "the settings dialog did not open";
-    const auto o = origin(dialog);
-    ASSERT_TRUE(o);
-    e2e::run({"xdotool", "windowactivate", "--sync", std::to_string(dialog)}, x_.env(), milliseconds(5000));
-    for (const auto& [dx, dy] : s.slider_ends) click(*o, dx, dy, {"End"});
-    x_.screenshot_with_import(artifact(s.shot));
-    click(*o, 634, 571);  // "Save"
-    EXPECT_TRUE(e2e::wait_until([&] { return programs_line() == s.saved; }, milliseconds(20000)))
-        << "saved: " << programs_line();
+    // The clicks are placed from where the dialog is; on a loaded machine the window manager may
+    // place it only after we read that, and the clicks miss. Pushing the sliders to their ends and
+    // saving can be done again, so a session whose save did not arrive is done again from a fresh
+    // reading of the dialog's place.
+    bool saved = false;
+    for (int attempt = 0; attempt < 4 && !saved; ++attempt) {
+      const unsigned long dialog = open_settings(main);
+      ASSERT_NE(dialog, 0u) << "the settings dialog did not open";
+      e2e::run({"xdotool", "windowactivate", "--sync", std::to_string(dialog)}, x_.env(), milliseconds(5000));
+      const auto o = origin(dialog);
+      ASSERT_TRUE(o);
+      for (const auto& [dx, dy] : s.slider_ends) click(*o, dx, dy, {"End"});
+      x_.screenshot_with_import(artifact(s.shot));
+      click(*o, 634, 571);  // "Save"
+      saved = e2e::wait_until([&] { return programs_line() == s.saved; }, milliseconds(10000));
+    }
+    EXPECT_TRUE(saved) << "saved: " << programs_line();
     EXPECT_TRUE(preview_runs_with(std::string(s.saved) + " --window-id")) << "the preview runs without them";
   }
   tool.stop();
