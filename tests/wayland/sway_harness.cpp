@@ -98,10 +98,12 @@ bool Sway::start(const std::vector<OutputMode>& outputs, std::string& why) {
     why = "sway made no sockets: " + e2e::file_text(root_ / "sway.log").substr(0, 2000);
     return false;
   }
+  // Every output listed and enabled: a program started before that meets fewer outputs than
+  // the test laid out.
   const bool answers = e2e::wait_until(
       [&] {
         const auto names = output_names();
-        return names.size() == outputs.size();
+        return names.size() == outputs.size() && active_outputs() == outputs.size();
       },
       milliseconds(20000));
   if (!answers) why = "sway did not report its outputs";
@@ -125,6 +127,20 @@ std::vector<std::string> Sway::output_names() {
     names.push_back(out.substr(from, out.find('"', from) - from));
   }
   return names;
+}
+
+std::size_t Sway::active_outputs() {
+  std::string out;
+  if (swaymsg({"-t", "get_outputs", "-r"}, &out) != 0) return 0;
+  // "active": true entries of the JSON answer, however it is spaced.
+  std::size_t count = 0;
+  const std::string key = "\"active\"";
+  for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+    std::size_t v = at + key.size();
+    while (v < out.size() && (out[v] == ' ' || out[v] == ':')) ++v;
+    if (out.compare(v, 4, "true") == 0) ++count;
+  }
+  return count;
 }
 
 std::string Sway::add_output(const OutputMode& mode) {

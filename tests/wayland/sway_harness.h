@@ -46,6 +46,7 @@ class Sway {
   // Adds a headless output and places it; returns its name ("" when sway made none).
   std::string add_output(const OutputMode& mode);
   std::vector<std::string> output_names();
+  std::size_t active_outputs();  // outputs sway reports enabled
   // The output's pixels as grim takes them (no cursor unless `with_cursor`).
   std::optional<Picture> screenshot(const std::string& output, const std::string& keep_as, bool with_cursor = false);
   int type_keys(const std::string& text);
