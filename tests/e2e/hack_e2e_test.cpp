@@ -631,9 +631,16 @@ class XScreenSaverSettingsTool : public XScreenSaverHost {
   // Every running veltrane's command line, for the preview's.
   std::vector<std::string> hack_command_lines() {
     std::vector<std::string> lines;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      std::ifstream in(entry.path() / "cmdline");
-      std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      // A process may end while it is read (the read then fails with ESRCH): it is no preview.
+      std::string raw;
+      try {
+        std::ifstream in(entry.path() / "cmdline");
+        raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      } catch (const std::exception&) {
+        continue;
+      }
       if (raw.find("veltrane") == std::string::npos || raw.find("--window-id") == std::string::npos) continue;
       std::replace(raw.begin(), raw.end(), '\0', ' ');
       lines.push_back(raw);
