@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
   const RunRequest request = read_run_request(command_line);
   const bool table = o.mode == FrontEndOptions::Mode::table;
   using platform::DesktopUse;
-  const DesktopUse use = table && request.shows_dialogs()                  ? DesktopUse::dialogs
-                         : o.mode == FrontEndOptions::Mode::hack          ? DesktopUse::host_window
+  const DesktopUse use = table && request.shows_dialogs()                ? DesktopUse::dialogs
+                         : o.mode == FrontEndOptions::Mode::hack         ? DesktopUse::host_window
                          : table && request.preview && request.host != 0 ? DesktopUse::host_window
-                                                                          : DesktopUse::own_window;
+                                                                         : DesktopUse::own_window;
   // --x11 and --wayland leave the choice (and the program with dialogs) only that display.
   // A host's window is an X window whatever was asked.
   if (o.session == FrontEndOptions::Session::x11) ::unsetenv("WAYLAND_DISPLAY");

@@ -26,7 +26,8 @@ bool mouse_moved() {
 // Elapsed time, so a wrap of the tick count neither ends nor freezes the saver.
 bool time_limit_expired(DWORD elapsed) {
   return saver_settings.lines_timeout != 0 &&
-         static_cast<unsigned long long>(elapsed) > static_cast<unsigned long long>(saver_settings.lines_timeout) * 1000ull;
+         static_cast<unsigned long long>(elapsed) >
+             static_cast<unsigned long long>(saver_settings.lines_timeout) * 1000ull;
 }
 
 // Opens the settings dialog above the rain; false when it cannot be made.

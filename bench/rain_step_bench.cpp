@@ -80,6 +80,10 @@ void BM_RainRelayout(benchmark::State& state) {
   state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + (heavy ? " 400x200" : " defaults"));
   reset_program_state();
 }
-BENCHMARK(BM_RainRelayout)->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({3840, 2160, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RainRelayout)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -25,7 +25,9 @@ CScrollBar* CScrollBar::FromHandle(HWND hwnd) { return wrapper_for<CScrollBar>(h
 void CScrollBar::SetScrollRange(int min_pos, int max_pos, BOOL redraw) {
   ::SetScrollRange(m_hWnd, SB_CTL, min_pos, max_pos, redraw);
 }
-void CScrollBar::GetScrollRange(int* min_pos, int* max_pos) const { ::GetScrollRange(m_hWnd, SB_CTL, min_pos, max_pos); }
+void CScrollBar::GetScrollRange(int* min_pos, int* max_pos) const {
+  ::GetScrollRange(m_hWnd, SB_CTL, min_pos, max_pos);
+}
 int CScrollBar::SetScrollPos(int pos, BOOL redraw) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
 int CScrollBar::GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
 

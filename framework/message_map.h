@@ -14,7 +14,7 @@ inline constexpr int kAnyControl = -1;
 
 template <class T>
 struct MessageMapEntry {
-  using Command = void (T::*)();                         // WM_COMMAND, WM_PAINT
+  using Command = void (T::*)();                        // WM_COMMAND, WM_PAINT
   using Scroll = void (T::*)(UINT, UINT, CScrollBar*);  // WM_HSCROLL: code, thumb position, sender
   using Move = void (T::*)(int, int);                   // WM_MOVE: client position
   UINT message;

@@ -26,7 +26,7 @@ struct ResourceTable {
   std::span<const DialogTemplate* const> dialogs;
   std::span<const BitmapResource> bitmaps;
 
-  const DialogTemplate* dialog(int id) const;        // nullptr when there is none
+  const DialogTemplate* dialog(int id) const;          // nullptr when there is none
   std::span<const std::uint8_t> bitmap(int id) const;  // empty when there is none
 };
 

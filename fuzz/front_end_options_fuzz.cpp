@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(o.mode == Mode::table || o.mode_args.empty(), "run-mode arguments beside a mode of the front end");
   check(o.mode == Mode::hack || o.host_window == 0, "a host window outside hack mode");
   check(o.host_window <= 0xFFFFFFFFu, "a host window beyond 32 bits");
-  check(o.mode != Mode::hack || o.host_window != 0 || !host_variable || !*host_variable,
-        "the host's variable ignored");
+  check(o.mode != Mode::hack || o.host_window != 0 || !host_variable || !*host_variable, "the host's variable ignored");
   for (const auto& a : o.mode_args) check(!is_front_end_option(a), "a front-end option left for the table");
   for (const auto& s : o.settings) {
     check(find_setting(s.name) != nullptr, "an unknown setting");

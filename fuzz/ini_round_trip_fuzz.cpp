@@ -24,8 +24,18 @@ void check(bool ok, const char* what) {
 
 // Short names from a small alphabet, so that edits meet the names already in the text.
 std::string pick_name(FuzzedDataProvider& in) {
-  static const char* const names[] = {"software\\veltranescr_qz48", "SOFTWARE\\VeltraneScr_QZ48", "lines_cnt",
-                                      "Lines_Cnt", "a", "A", "", "x y", "k=v", "[s", "s]", "a\\b"};
+  static const char* const names[] = {"software\\veltranescr_qz48",
+                                      "SOFTWARE\\VeltraneScr_QZ48",
+                                      "lines_cnt",
+                                      "Lines_Cnt",
+                                      "a",
+                                      "A",
+                                      "",
+                                      "x y",
+                                      "k=v",
+                                      "[s",
+                                      "s]",
+                                      "a\\b"};
   if (in.ConsumeBool()) return names[in.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)];
   return in.ConsumeRandomLengthString(12);
 }

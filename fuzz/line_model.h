@@ -36,7 +36,8 @@ class LineModel {
         line.kind = Line::Kind::section;
         line.key = std::string(body.substr(1, body.size() - 2));
         section = static_cast<int>(lines_.size());
-      } else if (const std::size_t eq = body.find('='); section >= 0 && eq != std::string_view::npos && body.front() != '[') {
+      } else if (const std::size_t eq = body.find('=');
+                 section >= 0 && eq != std::string_view::npos && body.front() != '[') {
         if (platform::ini::unescape(body.substr(eq + 1), line.value)) {
           line.kind = Line::Kind::value;
           line.key = std::string(body.substr(0, eq));

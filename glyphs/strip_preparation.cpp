@@ -27,9 +27,8 @@ std::unique_ptr<CBitmap> strip_images[kStripCount];
 // cos and sin of n * 30 degrees, with 1/2 exact so that 2 * cos 60 is exactly 1.
 constexpr double kHalfRoot3 = 0.86602540378443864676;
 constexpr double kDirections[12][2] = {
-    {1.0, 0.0},          {kHalfRoot3, 0.5},   {0.5, kHalfRoot3},   {0.0, 1.0},
-    {-0.5, kHalfRoot3},  {-kHalfRoot3, 0.5},  {-1.0, 0.0},         {-kHalfRoot3, -0.5},
-    {-0.5, -kHalfRoot3}, {0.0, -1.0},         {0.5, -kHalfRoot3},  {kHalfRoot3, -0.5},
+    {1.0, 0.0},  {kHalfRoot3, 0.5},   {0.5, kHalfRoot3},   {0.0, 1.0},  {-0.5, kHalfRoot3}, {-kHalfRoot3, 0.5},
+    {-1.0, 0.0}, {-kHalfRoot3, -0.5}, {-0.5, -kHalfRoot3}, {0.0, -1.0}, {0.5, -kHalfRoot3}, {kHalfRoot3, -0.5},
 };
 constexpr double kGlyphRingLimit = 0.01;  // as the ring colours count it
 

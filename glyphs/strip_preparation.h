@@ -10,8 +10,8 @@ inline constexpr int kStripHeight = sheet::kHeight;
 inline constexpr int kStripCount = 10;
 
 // Long-lived objects (defined with the others, in their order).
-extern CBitmap sheet_bitmap;   // the loaded glyph sheet image
-extern CDC sheet_surface;      // the memory context that holds it
+extern CBitmap sheet_bitmap;           // the loaded glyph sheet image
+extern CDC sheet_surface;              // the memory context that holds it
 extern CDC glyph_strips[kStripCount];  // index 2 * shade + bold
 
 void prepare_strips();

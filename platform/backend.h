@@ -93,7 +93,7 @@ struct ColorChoice {
   WindowId owner = 0;
   std::uint32_t initial = 0;  // selected when the chooser opens, if initial_given
   bool initial_given = false;
-  bool full_open = false;  // the custom-colour part is shown expanded
+  bool full_open = false;                  // the custom-colour part is shown expanded
   std::array<std::uint32_t, 16> custom{};  // offered as custom colours; the user's edits come back here
 };
 
@@ -105,8 +105,8 @@ struct Screens {
 };
 
 struct WindowRequest {
-  const DialogTemplate* dialog = nullptr;      // the template the window is made from
-  WindowId parent = 0;                         // 0: a top-level window
+  const DialogTemplate* dialog = nullptr;  // the template the window is made from
+  WindowId parent = 0;                     // 0: a top-level window
 };
 
 class Controls;

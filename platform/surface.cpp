@@ -11,7 +11,9 @@ namespace {
 // Recent rectangles a new one is tried against: a column's cells arrive one after another.
 constexpr std::size_t kMergeWindow = 8;
 
-bool inside(const Rect& a, const Rect& b) { return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h; }
+bool inside(const Rect& a, const Rect& b) {
+  return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+}
 
 // Grows `into` to the union of both when that union is itself a rectangle.
 bool merge(Rect& into, const Rect& r) {
@@ -95,7 +97,8 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
       for (int y = 0; y < height; ++y) {
         std::uint32_t* row = next.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         const int kept = y < chh ? cw : 0;
-        if (kept > 0) std::memcpy(row, &pixels_.data()[index(0, y)], static_cast<std::size_t>(kept) * sizeof(std::uint32_t));
+        if (kept > 0)
+          std::memcpy(row, &pixels_.data()[index(0, y)], static_cast<std::size_t>(kept) * sizeof(std::uint32_t));
         std::fill(row + kept, row + width, fill);
       }
     }
@@ -148,7 +151,8 @@ void Surface::copy_from(int x, int y, int w, int h, const Surface& src, int sx, 
       std::memcpy(&pixels_.data()[index(dx, dy + r)], &tmp[static_cast<std::size_t>(r) * static_cast<std::size_t>(w)],
                   static_cast<std::size_t>(w) * sizeof(std::uint32_t));
   } else {
-    for (int r = 0; r < h; ++r) copy_row(&pixels_.data()[index(dx, dy + r)], &src.pixels_.data()[src.index(sx, sy + r)], w);
+    for (int r = 0; r < h; ++r)
+      copy_row(&pixels_.data()[index(dx, dy + r)], &src.pixels_.data()[src.index(sx, sy + r)], w);
   }
   solid_.reset();
   mark(Rect{dx, dy, w, h});

@@ -106,7 +106,6 @@ inline constexpr UINT SWP_NOACTIVATE = 0x0010;
 inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
 inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 
-
 // Keys.
 inline constexpr int VK_BACK = 0x08;
 inline constexpr int VK_TAB = 0x09;

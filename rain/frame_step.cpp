@@ -19,7 +19,8 @@ namespace {
 // the cell (cx >= 0, cy >= 0) was painted before in this frame, and marks it.
 bool flag_was_set(int cx, int cy) {
   if (cx >= kMapColumns || cy >= kMapRows) return false;
-  return occupancy_map.test_and_set(static_cast<std::size_t>(cy) + static_cast<std::size_t>(kMapRows) * static_cast<std::size_t>(cx));
+  return occupancy_map.test_and_set(static_cast<std::size_t>(cy) +
+                                    static_cast<std::size_t>(kMapRows) * static_cast<std::size_t>(cx));
 }
 
 // During the first 600 frames only some columns run.

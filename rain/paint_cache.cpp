@@ -55,8 +55,7 @@ void PaintCache::resync(const fw::Surface& window, int w, int h, const fw::Surfa
   if (w < 1 || h < 1) return;
   if (&window != window_ || window.width() != width_ || window.height() != height_ || w != pitch_w_ || h != pitch_h_)
     reshape(window, w, h);
-  else
-    forget();
+  else forget();
   window_stamp_ = window.stamp();
   if (source && slot >= 0 && slot < kSlots) source_stamps_[slot] = source->stamp();
 }

@@ -31,8 +31,7 @@ class PaintCache {
  public:
   // Whether the w x h rectangle at (x, y) of `window` already shows `key`, taken from `source`
   // (nullptr for a fill). Drops everything it knows when anything changed behind its back.
-  bool shows(const fw::Surface& window, int x, int y, int w, int h, PaintKey key, const fw::Surface* source,
-             int slot) {
+  bool shows(const fw::Surface& window, int x, int y, int w, int h, PaintKey key, const fw::Surface* source, int slot) {
     if (&window != window_ || window.stamp() != window_stamp_ || w != pitch_w_ || h != pitch_h_ ||
         (source && (slot < 0 || slot >= kSlots || source->stamp() != source_stamps_[slot]))) {
       resync(window, w, h, source, slot);

@@ -34,23 +34,24 @@ constexpr void put32(SheetBytes& b, std::size_t at, std::uint32_t v) {
 
 constexpr SheetBytes build(const Placement& p) {
   SheetBytes b{};
-  put32(b, 0, 40);             // header size
-  put32(b, 4, kSheetWidth);    // width
-  put32(b, 8, kSheetHeight);   // height: bottom row stored first
-  b[12] = 1;                   // planes
-  b[14] = 1;                   // bits per pixel
-  put32(b, 16, 0);             // no compression
+  put32(b, 0, 40);            // header size
+  put32(b, 4, kSheetWidth);   // width
+  put32(b, 8, kSheetHeight);  // height: bottom row stored first
+  b[12] = 1;                  // planes
+  b[14] = 1;                  // bits per pixel
+  put32(b, 16, 0);            // no compression
   put32(b, 20, kSheetStride * kSheetHeight);
-  put32(b, 24, 2834);          // 72 dpi
+  put32(b, 24, 2834);  // 72 dpi
   put32(b, 28, 2834);
-  put32(b, 32, 2);             // colours used
-  put32(b, 36, 2);             // colours important
+  put32(b, 32, 2);  // colours used
+  put32(b, 36, 2);  // colours important
   // Colour 0 black (already zero), colour 1 white.
   b[44] = 255;
   b[45] = 255;
   b[46] = 255;
   for (int y = 0; y < kSheetHeight; ++y) {
-    const std::size_t row = 48 + static_cast<std::size_t>(kSheetStride) * static_cast<std::size_t>(kSheetHeight - 1 - y);
+    const std::size_t row =
+        48 + static_cast<std::size_t>(kSheetStride) * static_cast<std::size_t>(kSheetHeight - 1 - y);
     for (int x = 0; x < kSheetWidth; ++x)
       if (lit(p, x, y)) b[row + static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
   }

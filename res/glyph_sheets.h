@@ -10,7 +10,7 @@ namespace res {
 
 inline constexpr int kSheetWidth = sheet::kWidth;
 inline constexpr int kSheetHeight = sheet::kHeight;
-inline constexpr int kSheetStride = 44;  // bytes per stored row
+inline constexpr int kSheetStride = 44;                                           // bytes per stored row
 inline constexpr std::size_t kSheetBytes = 40 + 8 + kSheetStride * kSheetHeight;  // 11048
 
 using SheetBytes = std::array<std::uint8_t, kSheetBytes>;

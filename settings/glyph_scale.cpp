@@ -25,8 +25,7 @@ int glyph_scale() {
   const HWND shown = current_window ? current_window->GetSafeHwnd() : 0;
   const int lines_scale = saver_settings.lines_scale;
   // Only the automatic choice asks the desktop.
-  const int desktop = (lines_scale >= 1 && lines_scale <= lines_scale_max) || preview
-                          ? 1
-                          : scale_from_dpi(GetDpiForWindow(shown));
+  const int desktop =
+      (lines_scale >= 1 && lines_scale <= lines_scale_max) || preview ? 1 : scale_from_dpi(GetDpiForWindow(shown));
   return resolve_glyph_scale(lines_scale, desktop, preview);
 }

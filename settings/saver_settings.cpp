@@ -24,7 +24,8 @@ template <class Key>
 std::vector<const SettingRow*> rows_by(Key key) {
   std::vector<const SettingRow*> rows;
   for (const SettingRow& row : settings_table()) rows.push_back(&row);
-  std::stable_sort(rows.begin(), rows.end(), [&](const SettingRow* a, const SettingRow* b) { return key(*a) < key(*b); });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const SettingRow* a, const SettingRow* b) { return key(*a) < key(*b); });
   return rows;
 }
 

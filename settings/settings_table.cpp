@@ -139,8 +139,8 @@ std::optional<SettingOverride> parse_setting_override(std::string_view text, std
   return parse_setting_value(*row, text.substr(eq + 1), "--set " + std::string(row->name), error);
 }
 
-std::optional<SettingOverride> parse_setting_value(const SettingRow& row, std::string_view value,
-                                                   std::string_view what, std::string& error) {
+std::optional<SettingOverride> parse_setting_value(const SettingRow& row, std::string_view value, std::string_view what,
+                                                   std::string& error) {
   if (!is_decimal_integer(value)) {
     error = std::string(what) + " wants a decimal number, not " + quote_argument(value);
     return std::nullopt;

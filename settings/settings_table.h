@@ -79,5 +79,5 @@ std::string quote_argument(std::string_view text);
 // with an optional sign. On failure returns nothing and says why in `error`.
 std::optional<SettingOverride> parse_setting_override(std::string_view text, std::string& error);
 // Parses the VALUE of one row, given as `what` (an option's spelling) in the message.
-std::optional<SettingOverride> parse_setting_value(const SettingRow& row, std::string_view value,
-                                                   std::string_view what, std::string& error);
+std::optional<SettingOverride> parse_setting_value(const SettingRow& row, std::string_view value, std::string_view what,
+                                                   std::string& error);

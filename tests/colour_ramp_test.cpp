@@ -53,22 +53,23 @@ TEST(ColourRamp, ScaleMatchesTheWorkedExamples) {
       {1.85, kDefaultGlyph, {216, 255, 231}},  // red 0 counts as 1
       {1.0, kDefaultGlyph, {0, 255, 100}},
       {0.8, kDefaultGlyph, {0, 204, 80}},
-      {0.65, kDefaultGlyph, {0, 165, 65}},     // 165.75 truncated
+      {0.65, kDefaultGlyph, {0, 165, 65}},  // 165.75 truncated
       {0.5, kDefaultGlyph, {0, 127, 50}},
       {2.5, kDefaultGlyph, {255, 255, 255}},
       {2.5, RGB(0, 0, 0), {255, 255, 255}},
       {2.5, RGB(17, 99, 200), {255, 255, 255}},
       {2.0, RGB(17, 99, 200), {255, 255, 255}},
-      {1.85, RGB(0, 0, 0), {216, 216, 216}},   // a black glyph still has a light head
+      {1.85, RGB(0, 0, 0), {216, 216, 216}},  // a black glyph still has a light head
       {1.5, RGB(48, 32, 16), {151, 143, 135}},
       {1.11, kDefaultGlyph, {28, 255, 117}},
-      {1.0000001, RGB(0, 0, 0), {1, 1, 1}},    // just above 1 lightens, from 1
+      {1.0000001, RGB(0, 0, 0), {1, 1, 1}},  // just above 1 lightens, from 1
       {0.0, RGB(255, 255, 255), {0, 0, 0}},
-      {1.0, 0xFF64FF00u, {0, 255, 100}},       // the top byte is dropped
+      {1.0, 0xFF64FF00u, {0, 255, 100}},  // the top byte is dropped
       {0.8, 0x7F64FF00u, {0, 204, 80}},
       {1.85, 0x7F64FF00u, {216, 255, 231}},
   };
-  for (const auto& c : cases) EXPECT_TRUE(has_rgb(scale_color(c.f, c.colour), c.expected)) << c.f << " on 0x" << std::hex << c.colour;
+  for (const auto& c : cases)
+    EXPECT_TRUE(has_rgb(scale_color(c.f, c.colour), c.expected)) << c.f << " on 0x" << std::hex << c.colour;
 }
 
 // Every channel of every colour, for factors across the whole range: always 0..255,
@@ -87,7 +88,8 @@ TEST(ColourRamp, ScaledChannelsStayInRangeAndMoveTheRightWay) {
 }
 
 TEST(ColourRamp, FactorsThatCannotOccurStillGiveAColour) {
-  const double odd[] = {-0.5, -1e300, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()};
+  const double odd[] = {-0.5, -1e300, std::numeric_limits<double>::quiet_NaN(),
+                        -std::numeric_limits<double>::infinity()};
   for (const double f : odd) EXPECT_TRUE(has_rgb(scale_color(f, RGB(10, 200, 255)), {0, 0, 0})) << f;
   EXPECT_TRUE(has_rgb(scale_color(std::numeric_limits<double>::infinity(), RGB(10, 200, 255)), {255, 255, 255}));
 }
@@ -99,8 +101,8 @@ class RingColour : public ProgramTest {};
 // factors here give the same truncation as the formula's own double arithmetic.
 TEST_F(RingColour, FollowsTheRingFactorTable) {
   const double table[5][4] = {
-      {0.5, 0.3375, 0.225, 0.1125},   {0.65, 0.43875, 0.2925, 0.14625}, {0.8, 0.54, 0.36, 0.18},
-      {1.0, 0.675, 0.45, 0.225},      {1.85, 1.11, 0.74, 0.37},
+      {0.5, 0.3375, 0.225, 0.1125}, {0.65, 0.43875, 0.2925, 0.14625}, {0.8, 0.54, 0.36, 0.18},
+      {1.0, 0.675, 0.45, 0.225},    {1.85, 1.11, 0.74, 0.37},
   };
   const unsigned channels[] = {7, 101, 251};
   saver_settings.lines_color = RGB(channels[0], channels[1], channels[2]);

@@ -57,13 +57,18 @@ TEST_F(SwatchTest, TheGlyphInItsFiveShadesThenThePlainColour) {
     const char* name;
     std::int32_t font;
     COLORREF color, background;
-    Box box;                    // the figure in each shade square; empty: none
-    COLORREF shade0, shade4;    // the glyph's colour in squares 0 and 4
+    Box box;                  // the figure in each shade square; empty: none
+    COLORREF shade0, shade4;  // the glyph's colour in squares 0 and 4
   };
   const Case cases[] = {
       {"defaults, small sheet", 1, RGB(0, 255, 100), 0, {3, 3, 12, 14}, RGB(0, 127, 50), RGB(216, 255, 231)},
       {"large sheet", 0, RGB(0, 255, 100), 0, {2, 1, 16, 18}, RGB(0, 127, 50), RGB(216, 255, 231)},
-      {"coloured background", 1, RGB(255, 255, 255), RGB(0, 0, 90), {3, 3, 12, 14}, RGB(127, 127, 127),
+      {"coloured background",
+       1,
+       RGB(255, 255, 255),
+       RGB(0, 0, 90),
+       {3, 3, 12, 14},
+       RGB(127, 127, 127),
        RGB(255, 255, 255)},
       // Shade 0 of this colour is the background: plain strip 0 holds no glyph pixel at all.
       {"shade 0 is the background", 1, RGB(1, 1, 1), 0, {}, 0, 0},

@@ -44,14 +44,11 @@ TEST_F(StartColumn, LengthFromTheFirstDraw) {
     int expected;
   };
   const Case cases[] = {
-      {5, 50, 0, 5},
-      {5, 50, 32767, 50},      // exactly 1.0 reaches hi
-      {5, 50, 16383, 27},      // 0.49998 * 45 + 5
-      {5, 50, 32766, 49},
-      {200, 200, 20000, 200},  // equal limits, the draw is still made
-      {1, 1, 32767, 1},
-      {0, 0, 100, 1},          // below 1 becomes 1
-      {1, 5000, 32767, 1200},  // never longer than the cell table
+      {5, 50, 0, 5},          {5, 50, 32767, 50},      // exactly 1.0 reaches hi
+      {5, 50, 16383, 27},                              // 0.49998 * 45 + 5
+      {5, 50, 32766, 49},     {200, 200, 20000, 200},  // equal limits, the draw is still made
+      {1, 1, 32767, 1},       {0, 0, 100, 1},          // below 1 becomes 1
+      {1, 5000, 32767, 1200},                          // never longer than the cell table
   };
   for (const auto& c : cases) {
     saver_settings.lines_len_low = c.lo;
@@ -73,11 +70,8 @@ TEST_F(StartColumn, SpeedFromTheSecondDraw) {
     double expected;
   };
   const Case cases[] = {
-      {20, 1, 14, 0, 0.58},
-      {20, 1, 14, 32767, 5.9},
-      {20, 1, 17, 32767, 7.1},
-      {200, 200, 14, 5, 56.3},
-      {200, 1, 14, 32767, 56.3},
+      {20, 1, 14, 0, 0.58},    {20, 1, 14, 32767, 5.9},   {20, 1, 17, 32767, 7.1},
+      {200, 200, 14, 5, 56.3}, {200, 1, 14, 32767, 56.3},
   };
   for (const auto& c : cases) {
     saver_settings.lines_speed = c.high;
@@ -99,8 +93,8 @@ TEST_F(StartColumn, StaggeredStartOnlyForEqualSpeeds) {
     double head_y, x;
   };
   const Case cases[] = {
-      {7, 7, -294.0, 0.0},   // trunc(-(1.0 * 300 / 14)) * 14
-      {8, 7, 0.0, 392.0},    // trunc(399 / 14) * 14
+      {7, 7, -294.0, 0.0},  // trunc(-(1.0 * 300 / 14)) * 14
+      {8, 7, 0.0, 392.0},   // trunc(399 / 14) * 14
       {200, 1, 0.0, 392.0},
   };
   for (const auto& c : cases) {

@@ -142,8 +142,8 @@ TEST_F(DialogFrameworkTest, AScrollBarKeepsItsPositionInsideItsRange) {
     int a, b;
     int position_after;
   };
-  const Step steps[] = {{Step::range, 1, 400, 1}, {Step::pos, 398, 0, 398}, {Step::pos, 405, 0, 400},
-                        {Step::pos, -3, 0, 1},    {Step::pos, 250, 0, 250}, {Step::range, 0, 100, 100},
+  const Step steps[] = {{Step::range, 1, 400, 1},    {Step::pos, 398, 0, 398}, {Step::pos, 405, 0, 400},
+                        {Step::pos, -3, 0, 1},       {Step::pos, 250, 0, 250}, {Step::range, 0, 100, 100},
                         {Step::range, 120, 130, 120}};
   for (const Step& s : steps) {
     if (s.what == Step::range) ASSERT_TRUE(SetScrollRange(bar, SB_CTL, s.a, s.b, TRUE));
@@ -225,10 +225,14 @@ TEST_F(DialogFrameworkTest, NumbersReadFromAControlsText) {
     UINT value;
     BOOL translated;
   };
-  const Case cases[] = {{"42", TRUE, 42, TRUE},          {"  -17", TRUE, static_cast<UINT>(-17), TRUE},
-                        {"-17", FALSE, 0, FALSE},        {"", TRUE, 0, FALSE},
-                        {"12ab", TRUE, 0, FALSE},        {"4294967295", FALSE, 4294967295u, TRUE},
-                        {"4294967296", FALSE, 0, FALSE}, {"2147483648", TRUE, 0, FALSE},
+  const Case cases[] = {{"42", TRUE, 42, TRUE},
+                        {"  -17", TRUE, static_cast<UINT>(-17), TRUE},
+                        {"-17", FALSE, 0, FALSE},
+                        {"", TRUE, 0, FALSE},
+                        {"12ab", TRUE, 0, FALSE},
+                        {"4294967295", FALSE, 4294967295u, TRUE},
+                        {"4294967296", FALSE, 0, FALSE},
+                        {"2147483648", TRUE, 0, FALSE},
                         {"-2147483648", TRUE, 0x80000000u, TRUE}};
   for (const Case& c : cases) {
     SetDlgItemTextA(probe.GetSafeHwnd(), 1009, c.text);

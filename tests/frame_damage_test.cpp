@@ -92,9 +92,10 @@ class FrameDamage : public ProgramTest {
         if (!check || after.size() != before.size()) continue;
         for (std::size_t i = 0; i < before.size(); ++i) {
           if (before[i] == after[i]) continue;
-          const int x = static_cast<int>(i % static_cast<std::size_t>(w)), y = static_cast<int>(i / static_cast<std::size_t>(w));
-          EXPECT_TRUE(covered(damage, x, y)) << seg.name << " frame " << f << ": pixel " << x << "," << y
-                                             << " changed outside the damage";
+          const int x = static_cast<int>(i % static_cast<std::size_t>(w)),
+                    y = static_cast<int>(i / static_cast<std::size_t>(w));
+          EXPECT_TRUE(covered(damage, x, y))
+              << seg.name << " frame " << f << ": pixel " << x << "," << y << " changed outside the damage";
           if (!covered(damage, x, y)) return hashes;
         }
       }
@@ -116,8 +117,18 @@ class FrameDamage : public ProgramTest {
 TEST_F(FrameDamage, GridModesAndLiveChangesMatchAFullRepaint) {
   const std::vector<Segment> segments = {
       {"ramp, standard grid", nullptr, 700},
-      {"sharp grid after a re-layout", [] { saver_settings.lines_grid = 2; rain_relayout(); }, 120},
-      {"no grid after a re-layout", [] { saver_settings.lines_grid = 0; rain_relayout(); }, 60},
+      {"sharp grid after a re-layout",
+       [] {
+         saver_settings.lines_grid = 2;
+         rain_relayout();
+       },
+       120},
+      {"no grid after a re-layout",
+       [] {
+         saver_settings.lines_grid = 0;
+         rain_relayout();
+       },
+       60},
       {"standard grid without a re-layout", [] { saver_settings.lines_grid = 1; }, 80},
       {"head changes and bold heads off",
        [] {
@@ -136,7 +147,13 @@ TEST_F(FrameDamage, GridModesAndLiveChangesMatchAFullRepaint) {
          rain_relayout();
        },
        80},
-      {"large glyphs", [] { saver_settings.lines_font = 0; prepare_strips(); rain_relayout(); }, 80},
+      {"large glyphs",
+       [] {
+         saver_settings.lines_font = 0;
+         prepare_strips();
+         rain_relayout();
+       },
+       80},
       {"sharp grid with equal speeds",
        [] {
          saver_settings.lines_grid = 2;
@@ -153,9 +170,13 @@ TEST_F(FrameDamage, ResizesAndOutsideWritesMatchAFullRepaint) {
   const std::vector<Segment> segments = {
       {"ramp", nullptr, 650},
       {"wider window, no re-layout", [] { resize_to(350, 210); }, 40},
-      {"smaller window with a re-layout", [] { resize_to(200, 150); rain_relayout(); }, 60},
-      {"window painted over by someone else",
-       [] { window_dc->FillSolidRect(30, 30, 90, 60, RGB(1, 2, 3)); }, 40},
+      {"smaller window with a re-layout",
+       [] {
+         resize_to(200, 150);
+         rain_relayout();
+       },
+       60},
+      {"window painted over by someone else", [] { window_dc->FillSolidRect(30, 30, 90, 60, RGB(1, 2, 3)); }, 40},
       {"a strip painted over by someone else",
        [] { glyph_strips[9].FillSolidRect(0, 0, kStripWidth, kStripHeight, RGB(250, 0, 0)); }, 40},
       {"strips prepared again", [] { prepare_strips(); }, 40},
@@ -164,12 +185,14 @@ TEST_F(FrameDamage, ResizesAndOutsideWritesMatchAFullRepaint) {
          for (int slot : {8, 9, 0}) glyph_strips[slot].SetPixel(3, 4, RGB(255, 255, 255));
        },
        60},
-      {"many long columns", [] {
+      {"many long columns",
+       [] {
          saver_settings.lines_cnt = 120;
          saver_settings.lines_len_low = 30;
          saver_settings.lines_len_hi = 60;
          rain_relayout();
-       }, 80},
+       },
+       80},
       {"the settings dialog's jump of the frame count", [] { frame_counter = 10000; }, 40},
   };
   expect_same_as_full_repaint(segments);

@@ -62,8 +62,8 @@ TEST_F(FrameStep, RampLetsColumnsInByFrame) {
     int active;
   };
   const Case cases[] = {
-      {1, 50, 1},   {99, 50, 1},  {100, 50, 5}, {119, 50, 5},   {120, 50, 6},  {599, 50, 29},
-      {600, 50, 30}, {601, 50, 50}, {10000, 50, 50}, {1, 1, 1}, {50, 3, 1}, {200, 3, 3},
+      {1, 50, 1},    {99, 50, 1},   {100, 50, 5},    {119, 50, 5}, {120, 50, 6}, {599, 50, 29},
+      {600, 50, 30}, {601, 50, 50}, {10000, 50, 50}, {1, 1, 1},    {50, 3, 1},   {200, 3, 3},
   };
   for (const auto& c : cases) {
     clear_window();
@@ -141,31 +141,83 @@ TEST_F(FrameStep, GridModesPlaceRotateAndErase) {
   const std::string bg = "background", none = "untouched";
   // Length 5, head from 200.5 moving 2: exact height 202.5, snapped row 196.
   const Case cases[] = {
-      {0, 0, 168.0,
-       {{202, glyph(8, 0, 0)}, {188, glyph(6, 1, 0)}, {174, glyph(4, 2, 0)}, {160, glyph(2, 3, 0)},
-        {146, glyph(0, 4, 0)}, {132, bg}, {118, bg}, {104, bg}, {103, none}, {216, none}},
-       0, 168.0},
+      {0,
+       0,
+       168.0,
+       {{202, glyph(8, 0, 0)},
+        {188, glyph(6, 1, 0)},
+        {174, glyph(4, 2, 0)},
+        {160, glyph(2, 3, 0)},
+        {146, glyph(0, 4, 0)},
+        {132, bg},
+        {118, bg},
+        {104, bg},
+        {103, none},
+        {216, none}},
+       0,
+       168.0},
       // Two rows moved since the last rotation step: the ring turns once, 2 + 3 erases.
-      {1, 0, 168.0,
-       {{196, glyph(8, 0, 0)}, {182, glyph(6, 0, 0)}, {168, glyph(4, 1, 0)}, {154, glyph(2, 2, 0)},
-        {140, glyph(0, 3, 0)}, {126, bg}, {112, bg}, {98, bg}, {84, bg}, {70, bg}, {69, none}, {210, none}},
-       1, 196.0},
-      {2, 0, 168.0,
-       {{196, glyph(8, 0, 0)}, {182, glyph(6, 1, 0)}, {168, glyph(4, 2, 0)}, {154, glyph(2, 3, 0)},
-        {140, glyph(0, 4, 0)}, {126, bg}, {70, bg}, {69, none}},
-       0, 196.0},
-      {1, 4, 168.0,  // the ring wraps to 0
+      {1,
+       0,
+       168.0,
+       {{196, glyph(8, 0, 0)},
+        {182, glyph(6, 0, 0)},
+        {168, glyph(4, 1, 0)},
+        {154, glyph(2, 2, 0)},
+        {140, glyph(0, 3, 0)},
+        {126, bg},
+        {112, bg},
+        {98, bg},
+        {84, bg},
+        {70, bg},
+        {69, none},
+        {210, none}},
+       1,
+       196.0},
+      {2,
+       0,
+       168.0,
+       {{196, glyph(8, 0, 0)},
+        {182, glyph(6, 1, 0)},
+        {168, glyph(4, 2, 0)},
+        {154, glyph(2, 3, 0)},
+        {140, glyph(0, 4, 0)},
+        {126, bg},
+        {70, bg},
+        {69, none}},
+       0,
+       196.0},
+      {1,
+       4,
+       168.0,  // the ring wraps to 0
        {{196, glyph(8, 0, 0)}, {182, glyph(6, 1, 0)}, {140, glyph(0, 4, 0)}, {70, bg}},
-       0, 196.0},
-      {1, 2, 168.0,
-       {{196, glyph(8, 0, 0)}, {182, glyph(6, 3, 0)}, {168, glyph(4, 4, 0)}, {154, glyph(2, 0, 0)},
+       0,
+       196.0},
+      {1,
+       2,
+       168.0,
+       {{196, glyph(8, 0, 0)},
+        {182, glyph(6, 3, 0)},
+        {168, glyph(4, 4, 0)},
+        {154, glyph(2, 0, 0)},
         {140, glyph(0, 1, 0)}},
-       3, 196.0},
+       3,
+       196.0},
       // Same row as the last rotation step: no turn, three erases only.
-      {1, 2, 196.0,
-       {{196, glyph(8, 0, 0)}, {182, glyph(6, 4, 0)}, {168, glyph(4, 0, 0)}, {154, glyph(2, 1, 0)},
-        {140, glyph(0, 2, 0)}, {126, bg}, {112, bg}, {98, bg}, {84, none}},
-       2, 196.0},
+      {1,
+       2,
+       196.0,
+       {{196, glyph(8, 0, 0)},
+        {182, glyph(6, 4, 0)},
+        {168, glyph(4, 0, 0)},
+        {154, glyph(2, 1, 0)},
+        {140, glyph(0, 2, 0)},
+        {126, bg},
+        {112, bg},
+        {98, bg},
+        {84, none}},
+       2,
+       196.0},
       {2, 3, 196.0, {{182, glyph(6, 1, 0)}, {140, glyph(0, 4, 0)}, {84, none}}, 0, 196.0},
   };
   for (const auto& c : cases) {
@@ -176,8 +228,8 @@ TEST_F(FrameStep, GridModesPlaceRotateAndErase) {
     col.grid_y = c.grid_y;
     col.row_y = c.grid_y;
     rain_step();
-    const std::string what = "grid " + std::to_string(c.grid) + " rotation " + std::to_string(c.rotation) +
-                             " grid_y " + std::to_string(c.grid_y);
+    const std::string what = "grid " + std::to_string(c.grid) + " rotation " + std::to_string(c.rotation) + " grid_y " +
+                             std::to_string(c.grid_y);
     expect_rows(140, c.rows, what);
     EXPECT_EQ(col.rotation, c.rotation_after) << what;
     EXPECT_EQ(col.grid_y, c.grid_y_after) << what;
@@ -328,9 +380,11 @@ TEST_F(FrameStep, LowerSlotWinsSharedCellsAndLosersGoToTheCorner) {
   const std::string bg = "background";
   // Column A: head at 98, length 3; column B: head at 112, length 3; both at x = 140.
   const Case cases[] = {
-      {-1, {{98, glyph(8, 0, 0)}, {84, glyph(4, 1, 0)}, {70, glyph(2, 2, 0)}, {56, bg}, {28, bg}, {112, "untouched"}},
+      {-1,
+       {{98, glyph(8, 0, 0)}, {84, glyph(4, 1, 0)}, {70, glyph(2, 2, 0)}, {56, bg}, {28, bg}, {112, "untouched"}},
        "untouched"},
-      {0, {{112, glyph(8, 5, 1)}, {98, glyph(8, 0, 0)}, {84, glyph(4, 1, 0)}, {70, glyph(2, 2, 0)}, {56, bg}, {28, bg}},
+      {0,
+       {{112, glyph(8, 5, 1)}, {98, glyph(8, 0, 0)}, {84, glyph(4, 1, 0)}, {70, glyph(2, 2, 0)}, {56, bg}, {28, bg}},
        bg},
       {1, {{112, glyph(8, 5, 1)}, {98, glyph(4, 6, 1)}, {84, glyph(2, 7, 1)}, {70, bg}, {56, bg}, {28, bg}}, bg},
   };
@@ -414,12 +468,27 @@ TEST_F(FrameStep, PaintOperationsAndTheirFlags) {
   const std::string bg = "background", none = "untouched";
   const Case cases[] = {
       {"one glyph", {{false, 3, 4, 28, 28, 2, 1}}, {{28, 28, glyph(5, 3, 4)}}, none},
-      {"second glyph diverted", {{false, 3, 4, 28, 28, 2, 1}, {false, 7, 7, 28, 28, 4, 0}}, {{28, 28, glyph(5, 3, 4)}}, bg},
+      {"second glyph diverted",
+       {{false, 3, 4, 28, 28, 2, 1}, {false, 7, 7, 28, 28, 4, 0}},
+       {{28, 28, glyph(5, 3, 4)}},
+       bg},
       {"erase then glyph", {{true, 0, 0, 28, 28, 0, 0}, {false, 7, 7, 28, 28, 4, 0}}, {{28, 28, bg}}, bg},
-      {"erase in row 0 sets no flag", {{true, 0, 0, 28, 5, 0, 0}, {false, 7, 7, 28, 5, 4, 0}}, {{28, 5, glyph(8, 7, 7)}}, none},
-      {"glyph at -5 counts as row 0", {{false, 1, 1, 28, -5, 4, 0}, {false, 2, 2, 28, -5, 4, 0}}, {{28, 0, glyph(8, 1, 1)}}, bg},
-      {"x of -5 counts as column 0", {{false, 1, 1, -5, 28, 4, 0}, {false, 2, 2, 0, 28, 4, 0}}, {{0, 28, glyph(8, 1, 1)}}, bg},
-      {"far left has no flag and paints nothing", {{false, 1, 1, -20, 28, 4, 0}, {false, 2, 2, -20, 28, 4, 0}}, {{0, 28, none}}, none},
+      {"erase in row 0 sets no flag",
+       {{true, 0, 0, 28, 5, 0, 0}, {false, 7, 7, 28, 5, 4, 0}},
+       {{28, 5, glyph(8, 7, 7)}},
+       none},
+      {"glyph at -5 counts as row 0",
+       {{false, 1, 1, 28, -5, 4, 0}, {false, 2, 2, 28, -5, 4, 0}},
+       {{28, 0, glyph(8, 1, 1)}},
+       bg},
+      {"x of -5 counts as column 0",
+       {{false, 1, 1, -5, 28, 4, 0}, {false, 2, 2, 0, 28, 4, 0}},
+       {{0, 28, glyph(8, 1, 1)}},
+       bg},
+      {"far left has no flag and paints nothing",
+       {{false, 1, 1, -20, 28, 4, 0}, {false, 2, 2, -20, 28, 4, 0}},
+       {{0, 28, none}},
+       none},
       {"right of the window flags but paints nothing",
        {{false, 1, 1, kW + 1, 28, 4, 0}, {false, 2, 2, kW + 1, 28, 4, 0}},
        {{kW - 1, 28, none}},
@@ -433,8 +502,10 @@ TEST_F(FrameStep, PaintOperationsAndTheirFlags) {
        {{28, 28, none}, {56, 28, none}, {84, 28, none}},
        none},
       {"extreme coordinates",
-       {{false, INT_MAX, INT_MIN, INT_MAX, INT_MAX, 4, 1}, {false, 0, 0, INT_MIN, INT_MIN, 0, 0},
-        {true, 0, 0, INT_MIN, INT_MAX, 0, 0}, {true, 0, 0, INT_MAX, INT_MIN, 0, 0}},
+       {{false, INT_MAX, INT_MIN, INT_MAX, INT_MAX, 4, 1},
+        {false, 0, 0, INT_MIN, INT_MIN, 0, 0},
+        {true, 0, 0, INT_MIN, INT_MAX, 0, 0},
+        {true, 0, 0, INT_MAX, INT_MIN, 0, 0}},
        {{0, 0, none}, {kW - 1, kH - 1, none}},
        none},
   };
@@ -462,14 +533,10 @@ TEST_F(FrameStep, UnusualColumnStatesStayDefined) {
     int length, rotation;
   };
   const Case cases[] = {
-      {"far above", 0, -1e300, 2.0, 0.0, 5, 0},
-      {"far above on the grid", 1, -1e300, 2.0, 0.0, 5, 0},
-      {"far below", 1, 1e12, 2.0, -1e12, 5, 0},
-      {"endless speed", 0, 10.0, inf, 0.0, 5, 0},
-      {"no number", 1, nan, 2.0, nan, 5, 0},
-      {"never started", 0, 0.0, 0.0, 0.0, 0, 0},
-      {"ring out of range", 1, 100.0, 2.0, 0.0, 5, 9},
-      {"length beyond the table", 0, 100.0, 2.0, 0.0, 5000, 0},
+      {"far above", 0, -1e300, 2.0, 0.0, 5, 0},        {"far above on the grid", 1, -1e300, 2.0, 0.0, 5, 0},
+      {"far below", 1, 1e12, 2.0, -1e12, 5, 0},        {"endless speed", 0, 10.0, inf, 0.0, 5, 0},
+      {"no number", 1, nan, 2.0, nan, 5, 0},           {"never started", 0, 0.0, 0.0, 0.0, 0, 0},
+      {"ring out of range", 1, 100.0, 2.0, 0.0, 5, 9}, {"length beyond the table", 0, 100.0, 2.0, 0.0, 5000, 0},
   };
   for (const auto& c : cases) {
     saver_settings.lines_grid = c.grid;

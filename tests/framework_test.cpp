@@ -27,8 +27,8 @@ TEST(Surface, CopyClipsAgainstBothSurfacesInEveryDirection) {
         const int sx = x - c.x + c.sx, sy = y - c.y + c.sy;
         const bool inside = x >= c.x && x < c.x + 4 && y >= c.y && y < c.y + 4 && src.contains(sx, sy);
         const std::uint32_t expected = inside ? src.pixel(sx, sy) : 0xABCDEFu;
-        ASSERT_EQ(dst.pixel(x, y), expected) << c.x << "," << c.y << " from " << c.sx << "," << c.sy << " at " << x
-                                             << "," << y;
+        ASSERT_EQ(dst.pixel(x, y), expected)
+            << c.x << "," << c.y << " from " << c.sx << "," << c.sy << " at " << x << "," << y;
       }
   }
 }
@@ -51,7 +51,7 @@ TEST(Surface, DamageIsThePaintedRectanglesClippedAndCoalesced) {
   EXPECT_FALSE(s.has_damage());
   s.set_pixel(70, 10, 1);
   s.fill_rect(195, 70, 10, 2, 1);  // clipped to the right edge
-  s.set_pixel(-1, 0, 1);            // outside: no damage
+  s.set_pixel(-1, 0, 1);           // outside: no damage
   auto rects = s.take_damage();
   ASSERT_EQ(rects.size(), 2u);
   EXPECT_EQ(rects[0], (fw::Rect{70, 10, 1, 1}));
@@ -211,9 +211,19 @@ TEST(Surface, TheSingleColourIsKnownAfterWholeFillsAndResizesThatOnlyAddIt) {
       {"grown with the same fill", [](fw::Surface& s) { s.resize(9, 9, 0x07); }, 0x07u},
       {"grown with another fill", [](fw::Surface& s) { s.resize(9, 9, 0x01); }, std::nullopt},
       {"shrunk: no pixel gets the fill", [](fw::Surface& s) { s.resize(2, 2, 0x01); }, 0x07u},
-      {"part fill, then shrunk to it", [](fw::Surface& s) { s.fill_rect(0, 0, 2, 2, 0x01); s.resize(2, 2, 0x07); }, std::nullopt},
+      {"part fill, then shrunk to it",
+       [](fw::Surface& s) {
+         s.fill_rect(0, 0, 2, 2, 0x01);
+         s.resize(2, 2, 0x07);
+       },
+       std::nullopt},
       {"pointer taken", [](fw::Surface& s) { (void)s.data(); }, std::nullopt},
-      {"pointer taken, then filled whole", [](fw::Surface& s) { (void)s.data(); s.fill_rect(0, 0, 6, 4, 0x0A); }, 0x0Au},
+      {"pointer taken, then filled whole",
+       [](fw::Surface& s) {
+         (void)s.data();
+         s.fill_rect(0, 0, 6, 4, 0x0A);
+       },
+       0x0Au},
   };
   for (const Case& c : cases) {
     fw::Surface s(6, 4, 0x07);

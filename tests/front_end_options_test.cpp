@@ -77,9 +77,8 @@ TEST(FrontEndOptionsTest, GoodCommandLines) {
 }
 
 TEST(FrontEndOptionsTest, SettingsOverridesKeepTheirOrderAndTheTableSpelling) {
-  const auto result = parse_front_end({"--set", "LINES_CNT=5", "--window", "--set=lines_color=-1", "--set",
-                                       "lines_cnt=7"},
-                                      nullptr);
+  const auto result =
+      parse_front_end({"--set", "LINES_CNT=5", "--window", "--set=lines_color=-1", "--set", "lines_cnt=7"}, nullptr);
   ASSERT_TRUE(std::holds_alternative<FrontEndOptions>(result));
   const auto& s = std::get<FrontEndOptions>(result).settings;
   ASSERT_EQ(s.size(), 3u);
@@ -119,14 +118,15 @@ const OptionCase kOptions[] = {
     {{"--length", "200", "--length-min", "3"}, {{"lines_len_hi", "200"}, {"lines_len_low", "3"}}, Mode::table},
     {{"--speed=200", "--speed-min", "7"}, {{"lines_speed", "200"}, {"lines_speed_low", "7"}}, Mode::table},
     {{"--bold", "100", "--first-bold", "0"}, {{"lines_bold", "100"}, {"lines_fbold", "0"}}, Mode::table},
-    {{"--changing", "0", "--first-changing", "1"}, {{"lines_changing", "0"}, {"lines_fchanging", "1"}},
-     Mode::table},
+    {{"--changing", "0", "--first-changing", "1"}, {{"lines_changing", "0"}, {"lines_fchanging", "1"}}, Mode::table},
     {{"--grid", "2", "--small-font", "0", "--scale", "3"},
      {{"lines_grid", "2"}, {"lines_font", "0"}, {"lines_scale", "3"}},
      Mode::table},
-    {{"--colour", "-1", "--background", "+4194304"}, {{"lines_color", "-1"}, {"lines_background", "+4194304"}},
+    {{"--colour", "-1", "--background", "+4194304"},
+     {{"lines_color", "-1"}, {"lines_background", "+4194304"}},
      Mode::table},
-    {{"--timeout", "60", "--multi-monitor", "0", "/S"}, {{"lines_timeout", "60"}, {"lines_multimon", "0"}},
+    {{"--timeout", "60", "--multi-monitor", "0", "/S"},
+     {{"lines_timeout", "60"}, {"lines_multimon", "0"}},
      Mode::table},
     // Out of range is left for the load to limit, as a stored value is.
     {{"--columns", "9999"}, {{"lines_cnt", "9999"}}, Mode::table},

@@ -23,9 +23,8 @@ TEST(ScaleRules, TheDesktopScaleIsItsDotsPerInchOver96RoundedToNearestFromOneToF
   const struct {
     UINT dpi;
     int scale;
-  } cases[] = {{0, 1},   {48, 1},  {96, 1},  {120, 1}, {143, 1}, {144, 2}, {168, 2},    {192, 2},
-               {239, 2}, {240, 3}, {288, 3}, {335, 3}, {336, 4}, {384, 4}, {480, 4},    {960, 4},
-               {4294967295u, 4}};
+  } cases[] = {{0, 1},   {48, 1},  {96, 1},  {120, 1}, {143, 1}, {144, 2}, {168, 2}, {192, 2},        {239, 2},
+               {240, 3}, {288, 3}, {335, 3}, {336, 4}, {384, 4}, {480, 4}, {960, 4}, {4294967295u, 4}};
   for (const auto& c : cases) EXPECT_EQ(scale_from_dpi(c.dpi), c.scale) << c.dpi << " dpi";
 }
 
@@ -35,10 +34,21 @@ TEST(ScaleRules, AStoredFactorWinsOverTheDesktopAndThePreviewAlwaysKeepsFactorOn
     bool preview;
     int factor;
   } cases[] = {
-      {0, 1, false, 1}, {0, 2, false, 2}, {0, 4, false, 4}, {1, 3, false, 1}, {2, 1, false, 2},
-      {4, 1, false, 4}, {3, 3, false, 3}, {0, 3, true, 1},  {4, 1, true, 1},  {2, 2, true, 1},
+      {0, 1, false, 1},
+      {0, 2, false, 2},
+      {0, 4, false, 4},
+      {1, 3, false, 1},
+      {2, 1, false, 2},
+      {4, 1, false, 4},
+      {3, 3, false, 3},
+      {0, 3, true, 1},
+      {4, 1, true, 1},
+      {2, 2, true, 1},
       // Out-of-range values (never loaded, only set by hand) count as automatic.
-      {5, 2, false, 2}, {-1, 3, false, 3}, {0, 0, false, 1}, {0, 9, false, 4},
+      {5, 2, false, 2},
+      {-1, 3, false, 3},
+      {0, 0, false, 1},
+      {0, 9, false, 4},
   };
   for (const auto& c : cases)
     EXPECT_EQ(resolve_glyph_scale(c.lines_scale, c.desktop, c.preview), c.factor)
@@ -211,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Factors, ScaledRainTest,
                                          ScaledCase{4, 0, 1}),
                          [](const testing::TestParamInfo<ScaledCase>& p) {
                            return "factor" + std::to_string(p.param.factor) +
-                                  (p.param.lines_font ? "_small" : "_large") + "_grid" +
-                                  std::to_string(p.param.grid);
+                                  (p.param.lines_font ? "_small" : "_large") + "_grid" + std::to_string(p.param.grid);
                          });
 
 TEST_F(GlyphScaleTest, AnExplicitFactorOneOnAScaledDesktopDrawsExactlyTheUnscaledRain) {

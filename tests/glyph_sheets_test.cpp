@@ -18,8 +18,8 @@ struct SheetCase {
   const char* name;
   const res::SheetBytes& bytes;
   int resource_id;
-  int square;              // pixels per base square
-  int origin_x, origin_y;  // cell-relative position of base square (0, 0)
+  int square;                          // pixels per base square
+  int origin_x, origin_y;              // cell-relative position of base square (0, 0)
   int box_x0, box_x1, box_y0, box_y1;  // figure box within a cell
   int lit_per_cell;
   int lit_per_sheet;
@@ -37,7 +37,9 @@ const char* const kBasePattern[6] = {"..#..", "#####", "..#..", ".###.", ".#.#."
 std::uint32_t le32(const res::SheetBytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
-std::uint16_t le16(const res::SheetBytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
+std::uint16_t le16(const res::SheetBytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 // Pixel (x, y) of the stored image, top row y = 0; the rows are stored bottom row first.
 bool stored_lit(const res::SheetBytes& b, int x, int y) {
@@ -61,7 +63,7 @@ TEST(GlyphSheets, HeaderAndPaletteAreTheStoredFormat) {
       std::size_t at;
       std::uint32_t value;
       int size;
-    } fields[] = {{0, 40, 4},  {4, 340, 4},   {8, 250, 4},   {12, 1, 2},  {14, 1, 2},  {16, 0, 4},
+    } fields[] = {{0, 40, 4},     {4, 340, 4},   {8, 250, 4},   {12, 1, 2}, {14, 1, 2}, {16, 0, 4},
                   {20, 11000, 4}, {24, 2834, 4}, {28, 2834, 4}, {32, 2, 4}, {36, 2, 4}};
     for (const auto& f : fields)
       EXPECT_EQ(f.size == 4 ? le32(b, f.at) : le16(b, f.at), f.value) << "field at offset " << f.at;

@@ -134,8 +134,7 @@ std::optional<Dialog> read_command_line(const Description& d, const std::string&
   Dialog dialog = defaults(d);
   Words w = words_of(line);
   const Words command = words_of(d.command);
-  if (w.size() < 1 + command.size() || !std::equal(command.begin(), command.end(), w.begin() + 1))
-    return std::nullopt;
+  if (w.size() < 1 + command.size() || !std::equal(command.begin(), command.end(), w.begin() + 1)) return std::nullopt;
   for (std::size_t i = 1 + command.size(); i < w.size(); ++i) {
     std::vector<const Control*> owners;
     for (const Control& c : d.controls)
@@ -204,9 +203,18 @@ const Sessions kSessions[] = {
      {{{"grid", "sharp"}, {"small-font", "0"}, {"first-changing", "1"}},
       {{"size", "size-3"}, {"length-max", "10"}, {"length-min", "10"}}}},
     {"everything, then back to some defaults",
-     {{{"count", "1"}, {"length-max", "200"}, {"length-min", "1"}, {"speed-max", "1"}, {"speed-min", "200"},
-       {"bold", "0"}, {"changing", "100"}, {"grid", "no-grid"}, {"size", "size-4"}, {"small-font", "0"},
-       {"first-bold", "0"}, {"first-changing", "1"}},
+     {{{"count", "1"},
+       {"length-max", "200"},
+       {"length-min", "1"},
+       {"speed-max", "1"},
+       {"speed-min", "200"},
+       {"bold", "0"},
+       {"changing", "100"},
+       {"grid", "no-grid"},
+       {"size", "size-4"},
+       {"small-font", "0"},
+       {"first-bold", "0"},
+       {"first-changing", "1"}},
       {{"count", "50"}, {"grid", "standard"}, {"first-bold", "1"}},
       {{"size", "size-auto"}, {"speed-min", "2"}}}},
 };

@@ -39,10 +39,8 @@ std::optional<std::string> env(const char* name) {
 }
 
 void set_env(const char* name, const std::optional<std::string>& value) {
-  if (value)
-    ::setenv(name, value->c_str(), 1);
-  else
-    ::unsetenv(name);
+  if (value) ::setenv(name, value->c_str(), 1);
+  else ::unsetenv(name);
 }
 
 std::string slurp(const fs::path& p) {
@@ -130,8 +128,7 @@ TEST_F(IniStoreTest, WritesMakeTheFolderTheFileAndOneLinePerValue) {
   ASSERT_TRUE(store.write_value(kKey, "lines_color", "-1"));
   ASSERT_TRUE(store.write_value("software\\other", "x", "1"));
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "51"));
-  EXPECT_EQ(slurp(file()),
-            "[software\\veltranescr_qz48]\nlines_cnt=51\nlines_color=-1\n\n[software\\other]\nx=1\n");
+  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nlines_cnt=51\nlines_color=-1\n\n[software\\other]\nx=1\n");
 
   // Another store object, as another process would see it.
   platform::IniStore again(file());
@@ -179,7 +176,8 @@ TEST_F(IniStoreTest, AwkwardBytesRoundTripExactly) {
       "trailing\r",
       "\t",
       "\x7f\x80\xfe\xff",
-      "\xEF\xBB\xBF" "bom",
+      "\xEF\xBB\xBF"
+      "bom",
       every_byte,
   };
   for (const std::string& v : values) {
@@ -390,7 +388,8 @@ TEST_F(IniSettingsTest, HandEditedValuesAreLimitedAndAMissingFileLeavesTheDefaul
   EXPECT_EQ(saver_settings, default_settings());
   EXPECT_FALSE(fs::exists(config.file())) << "reading creates nothing";
 
-  spit(config.file(), "[SOFTWARE\\VeltraneScr_qz48]\nLINES_CNT=1000\nlines_grid=3\nlines_len_low=  80\nlines_len_hi=60\n");
+  spit(config.file(),
+       "[SOFTWARE\\VeltraneScr_qz48]\nLINES_CNT=1000\nlines_grid=3\nlines_len_low=  80\nlines_len_hi=60\n");
   load_settings();
   EXPECT_EQ(saver_settings.lines_cnt, 400);
   EXPECT_EQ(saver_settings.lines_grid, 1);
@@ -429,7 +428,9 @@ ino_t inode_of(const fs::path& p) {
 }
 
 // Every field away from its default, so a load shows where each value came from.
-SaverSettings other_record() { return SaverSettings{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0, 3}; }
+SaverSettings other_record() {
+  return SaverSettings{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0, 3};
+}
 
 TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
   saver_settings = other_record();
@@ -523,8 +524,8 @@ TEST_F(IniSettingsTest, ASymlinkedStoreIsUpdatedThroughItsLinks) {
   spit(dotfiles / "real" / "veltrane.ini", "; mine\n[software\\veltranescr_qz48]\nlines_cnt=12\n");
   fs::create_symlink("real/veltrane.ini", dotfiles / "link.ini");
   fs::create_symlink("../../dotfiles/link.ini", config.file());
-  fs::permissions(dotfiles / "real" / "veltrane.ini", fs::perms::owner_read | fs::perms::owner_write |
-                                                          fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dotfiles / "real" / "veltrane.ini",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   load_settings();
   EXPECT_EQ(saver_settings.lines_cnt, 12);
   saver_settings.lines_cnt = 13;

@@ -46,8 +46,8 @@ const std::map<std::string, std::set<std::string>> kEntries = {
     {"app/main.cpp", {"platform", "platform/posix"}},
 };
 
-const std::set<std::string> kUnchecked = {"tests", "tools", "bench", "fuzz", "build", "cmake", "installer",
-                                          "packaging"};
+const std::set<std::string> kUnchecked = {"tests", "tools", "bench",     "fuzz",
+                                          "build", "cmake", "installer", "packaging"};
 
 // "platform/qt/x.h" -> "platform/qt", "platform/backend.h" -> "platform", "rain/x.h" -> "rain".
 std::string folder_of(const std::string& path) {

@@ -14,9 +14,7 @@
 namespace {
 
 std::uint32_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return le16(b, at) | (le16(b, at + 2) << 16);
-}
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
 constexpr std::uint32_t kFigure = 0xD8FFE7, kGlow = 0x005E25, kBlack = 0;
 
@@ -52,7 +50,8 @@ TEST(ProgramIcon, DirectoryDescribesEachImage) {
     EXPECT_EQ(le32(b, offset + 8), static_cast<std::uint32_t>(2 * size));
     EXPECT_EQ(le16(b, offset + 14), 32u);
     const std::uint32_t mask_stride = (static_cast<std::uint32_t>(size) + 31) / 32 * 4;
-    EXPECT_EQ(bytes, 40u + 4u * static_cast<std::uint32_t>(size * size) + mask_stride * static_cast<std::uint32_t>(size));
+    EXPECT_EQ(bytes,
+              40u + 4u * static_cast<std::uint32_t>(size * size) + mask_stride * static_cast<std::uint32_t>(size));
     // Stored bottom row first: the first stored pixel is the bottom-left one.
     const std::size_t first = offset + 40;
     const std::uint32_t stored = b[first] | (b[first + 1] << 8) | (b[first + 2] << 16);

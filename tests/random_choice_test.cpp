@@ -30,7 +30,8 @@ TEST(RainGenerator, FirstValuesOfKnownSeeds) {
   for (const auto& c : cases) {
     rain_seed(c.seed);
     EXPECT_EQ(rain_generator_state(), c.seed);
-    for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(raw_value(), c.first[i]) << "seed " << c.seed << " #" << i;
+    for (std::size_t i = 0; i < c.first.size(); ++i)
+      EXPECT_EQ(raw_value(), c.first[i]) << "seed " << c.seed << " #" << i;
   }
 }
 
@@ -99,13 +100,16 @@ TEST_F(RandomGlyph, ThreeDrawsAndThreeMorePerRepetition) {
   using rain_model::glyph_col, rain_model::glyph_row, rain_model::rejected;
   for (const int repetitions : {0, 1, 2}) {
     // The first `repetitions` column/row pairs are rejected ones, the next one is not.
-    const auto seed = rain_model::seed_where(2 * repetitions + 2, [&](const auto& v) {
-      for (int r = 0; r <= repetitions; ++r) {
-        const bool rej = rejected(glyph_col(v[2 * r]), glyph_row(v[2 * r + 1]));
-        if (rej != (r < repetitions)) return false;
-      }
-      return true;
-    }, 1, 1u << 26);
+    const auto seed = rain_model::seed_where(
+        2 * repetitions + 2,
+        [&](const auto& v) {
+          for (int r = 0; r <= repetitions; ++r) {
+            const bool rej = rejected(glyph_col(v[2 * r]), glyph_row(v[2 * r + 1]));
+            if (rej != (r < repetitions)) return false;
+          }
+          return true;
+        },
+        1, 1u << 26);
     ASSERT_TRUE(seed) << repetitions;
     const auto [cell, draws] = choose(*seed);
     EXPECT_EQ(draws, 3 + 3 * repetitions);
@@ -120,11 +124,14 @@ TEST_F(RandomGlyph, BoldFlagOfTheOutermostChoiceStays) {
   saver_settings.lines_bold = 50;
   // One repetition: draws are col, row (rejected), col, row, inner bold, outer bold.
   for (const bool outer_bold : {true, false}) {
-    const auto seed = rain_model::seed_where(6, [&](const auto& v) {
-      const bool inner = v[4] <= 16383, outer = v[5] <= 16383;
-      return rejected(glyph_col(v[0]), glyph_row(v[1])) && !rejected(glyph_col(v[2]), glyph_row(v[3])) &&
-             inner != outer && outer == outer_bold;
-    }, 1, 1u << 26);
+    const auto seed = rain_model::seed_where(
+        6,
+        [&](const auto& v) {
+          const bool inner = v[4] <= 16383, outer = v[5] <= 16383;
+          return rejected(glyph_col(v[0]), glyph_row(v[1])) && !rejected(glyph_col(v[2]), glyph_row(v[3])) &&
+                 inner != outer && outer == outer_bold;
+        },
+        1, 1u << 26);
     ASSERT_TRUE(seed);
     const auto [cell, draws] = choose(*seed);
     EXPECT_EQ(draws, 6);
@@ -169,12 +176,10 @@ TEST_F(RandomGlyph, BoldShareEnds) {
     int expected;
   };
   const Case cases[] = {
-      {0, 0, 1},        // only an exact 0.0 is bold at 0 %
-      {0, 1, 0},
-      {100, 32767, 1},  // every draw is at most 1.0
-      {100, 0, 1},
-      {20, 6553, 1},    // 6553 / 32767 is just below 0.2
-      {20, 6554, 0},    // and 6554 / 32767 just above
+      {0, 0, 1},                       // only an exact 0.0 is bold at 0 %
+      {0, 1, 0},     {100, 32767, 1},  // every draw is at most 1.0
+      {100, 0, 1},   {20, 6553, 1},    // 6553 / 32767 is just below 0.2
+      {20, 6554, 0},                   // and 6554 / 32767 just above
   };
   for (const auto& c : cases) {
     saver_settings.lines_bold = c.bold_percent;

@@ -21,8 +21,9 @@ TEST(ReadmePictures, TheCommittedPicturesAreWhatTheScriptRenders) {
   const fs::path dir = fs::temp_directory_path() / ("veltrane-pictures-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "home");
-  const std::string cmd = "HOME='" + (dir / "home").string() + "' '" VELTRANE_SOURCE_DIR
-                          "/tools/render_pictures.sh' '" VELTRANE_BINARY_DIR "/veltrane-render' '" +
+  const std::string cmd = "HOME='" + (dir / "home").string() +
+                          "' '" VELTRANE_SOURCE_DIR "/tools/render_pictures.sh' '" VELTRANE_BINARY_DIR
+                          "/veltrane-render' '" +
                           (dir / "images").string() + "' >'" + (dir / "out.txt").string() + "' 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;

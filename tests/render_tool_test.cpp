@@ -49,10 +49,20 @@ TEST(RenderOptions, AcceptsItsOptionsInBothSpellings) {
 
 TEST(RenderOptions, RejectsBadOptionsWithAReason) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--size", "640"},          {"--size", "9x100"},    {"--size", "100x99999"}, {"--size", "-5x10"},
-      {"--frames", "0"},          {"--frames", "12abc"},  {"--frames"},            {"--seed", "-1"},
-      {"--seed", "4294967296"},   {"--set", "lines_x=1"}, {"--set", "lines_cnt"},  {"--bogus"},
-      {"--out", ""},              {"/S"},
+      {"--size", "640"},
+      {"--size", "9x100"},
+      {"--size", "100x99999"},
+      {"--size", "-5x10"},
+      {"--frames", "0"},
+      {"--frames", "12abc"},
+      {"--frames"},
+      {"--seed", "-1"},
+      {"--seed", "4294967296"},
+      {"--set", "lines_x=1"},
+      {"--set", "lines_cnt"},
+      {"--bogus"},
+      {"--out", ""},
+      {"/S"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -95,8 +105,9 @@ class RenderTool : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   int run(const std::string& args) { return run_in("", args); }
   int run_in(const std::string& prefix, const std::string& args) {
-    const std::string cmd = prefix + "XDG_CONFIG_HOME='" + (dir / "config").string() + "' '" VELTRANE_BINARY_DIR
-                            "/veltrane-render' " + args + " >'" + (dir / "out.txt").string() + "' 2>&1";
+    const std::string cmd = prefix + "XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' '" VELTRANE_BINARY_DIR "/veltrane-render' " + args + " >'" + (dir / "out.txt").string() +
+                            "' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -230,8 +241,8 @@ TEST_F(RenderTool, AnAnimationHoldsThePngFramesOfTheSameSeedExactly) {
     const char* settings;
     int first, every, frames;
   } cases[] = {
-      {"", 3, 3, 30},                                                  // the rain falling in
-      {"--set lines_grid=0 --set lines_cnt=120", 101, 7, 150},         // gliding columns, a full screen
+      {"", 3, 3, 30},                                                         // the rain falling in
+      {"--set lines_grid=0 --set lines_cnt=120", 101, 7, 150},                // gliding columns, a full screen
       {"--set lines_color=33023 --set lines_background=4194304", 50, 1, 56},  // custom colours, every step
       {"--set lines_scale=2", 40, 20, 100},
   };

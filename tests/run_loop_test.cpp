@@ -81,7 +81,7 @@ TEST_F(RunLoopTest, AKeyPressOrLeftClickEndsTheSaverOnlyAsThePassesFirstMessage)
     UINT message;
     bool after_another;
     bool ends;
-  } cases[] = {{WM_KEYDOWN, false, true},     {WM_LBUTTONDOWN, false, true}, {WM_KEYDOWN, true, false},
+  } cases[] = {{WM_KEYDOWN, false, true},     {WM_LBUTTONDOWN, false, true},  {WM_KEYDOWN, true, false},
                {WM_LBUTTONDOWN, true, false}, {WM_RBUTTONDOWN, false, false}, {WM_MBUTTONDOWN, false, false},
                {WM_SYSKEYDOWN, false, false}, {WM_MOUSEWHEEL, false, false}};
   for (const Case& c : cases) {

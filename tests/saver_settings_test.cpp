@@ -26,14 +26,14 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-const char* const kSaveOrder[] = {"lines_cnt",      "lines_len_hi",   "lines_len_low", "lines_speed",
-                                  "lines_speed_low", "lines_bold",     "lines_changing", "lines_grid",
-                                  "lines_fbold",    "lines_fchanging", "lines_multimon", "lines_font",
-                                  "lines_color",    "lines_background", "lines_timeout", "lines_scale"};
-const char* const kLoadOrder[] = {"lines_cnt",       "lines_speed",    "lines_speed_low", "lines_grid",
-                                  "lines_font",      "lines_bold",     "lines_changing",  "lines_fbold",
-                                  "lines_fchanging", "lines_multimon", "lines_timeout",   "lines_color",
-                                  "lines_background", "lines_len_hi",  "lines_len_low", "lines_scale"};
+const char* const kSaveOrder[] = {"lines_cnt",       "lines_len_hi",     "lines_len_low",  "lines_speed",
+                                  "lines_speed_low", "lines_bold",       "lines_changing", "lines_grid",
+                                  "lines_fbold",     "lines_fchanging",  "lines_multimon", "lines_font",
+                                  "lines_color",     "lines_background", "lines_timeout",  "lines_scale"};
+const char* const kLoadOrder[] = {"lines_cnt",        "lines_speed",    "lines_speed_low", "lines_grid",
+                                  "lines_font",       "lines_bold",     "lines_changing",  "lines_fbold",
+                                  "lines_fchanging",  "lines_multimon", "lines_timeout",   "lines_color",
+                                  "lines_background", "lines_len_hi",   "lines_len_low",   "lines_scale"};
 
 // Passes everything to the backend's memory store and notes the names read and written;
 // writes of the names in `failing` are refused.
@@ -89,7 +89,9 @@ TEST(ParseIntTest, ReadsLikeAtoiAndSaturatesBeyondTheRange) {
       {"0x1A", 0},
       {"007", 7},
       {"-0", 0},
-      {"\xA0" "5", 0},  // only the C locale's white space is skipped
+      {"\xA0"
+       "5",
+       0},  // only the C locale's white space is skipped
       {"0000000000000000000000042", 42},
       {"2147483647", INT32_MAX},
       {"-2147483648", INT32_MIN},
@@ -103,7 +105,10 @@ TEST(ParseIntTest, ReadsLikeAtoiAndSaturatesBeyondTheRange) {
   };
   for (const auto& c : cases) EXPECT_EQ(parse_int(c.text), c.value) << "text \"" << c.text << "\"";
   // A zero byte ends the number as it would end the C string.
-  EXPECT_EQ(parse_int(std::string("12\0" "34", 5)), 12);
+  EXPECT_EQ(parse_int(std::string("12\0"
+                                  "34",
+                                  5)),
+            12);
 }
 
 // ---- defaults and cell pitch ----
@@ -151,7 +156,7 @@ TEST_F(SettingsTest, LoadAppliesTheLimitsInTheirOrder) {
   struct Case {
     const char* label;
     Values stored;
-    std::function<void(SaverSettings&)> expect;      // applied to the defaults
+    std::function<void(SaverSettings&)> expect;       // applied to the defaults
     std::function<void(SaverSettings&)> before = {};  // the record as it is before the load
   };
   const Case cases[] = {
@@ -181,12 +186,16 @@ TEST_F(SettingsTest, LoadAppliesTheLimitsInTheirOrder) {
       {"len_low 80 above len_hi 60",
        {{"lines_len_low", "80"}, {"lines_len_hi", "60"}},
        [](SaverSettings& s) { s.lines_len_hi = s.lines_len_low = 60; }},
-      {"len_hi 0 pulls len_low down", {{"lines_len_hi", "0"}}, [](SaverSettings& s) {
+      {"len_hi 0 pulls len_low down",
+       {{"lines_len_hi", "0"}},
+       [](SaverSettings& s) {
          s.lines_len_hi = 1;
          s.lines_len_low = 1;
        }},
       {"len_low 0", {{"lines_len_low", "0"}}, [](SaverSettings& s) { s.lines_len_low = 1; }},
-      {"len_hi 3 below the default len_low", {{"lines_len_hi", "3"}}, [](SaverSettings& s) {
+      {"len_hi 3 below the default len_low",
+       {{"lines_len_hi", "3"}},
+       [](SaverSettings& s) {
          s.lines_len_hi = 3;
          s.lines_len_low = 3;
        }},
@@ -233,14 +242,23 @@ TEST_F(SettingsTest, LoadAppliesTheLimitsInTheirOrder) {
        [](SaverSettings& s) { s.lines_scale = 3; },
        [](SaverSettings& s) { s.lines_scale = 3; }},
       {"all sixteen",
-       {{"lines_cnt", "123"}, {"lines_len_low", "7"}, {"lines_len_hi", "77"}, {"lines_speed", "99"},
-        {"lines_speed_low", "9"}, {"lines_bold", "33"}, {"lines_fbold", "0"}, {"lines_changing", "44"},
-        {"lines_fchanging", "1"}, {"lines_grid", "2"}, {"lines_font", "0"}, {"lines_color", "255"},
-        {"lines_background", "65280"}, {"lines_timeout", "60"}, {"lines_multimon", "0"},
+       {{"lines_cnt", "123"},
+        {"lines_len_low", "7"},
+        {"lines_len_hi", "77"},
+        {"lines_speed", "99"},
+        {"lines_speed_low", "9"},
+        {"lines_bold", "33"},
+        {"lines_fbold", "0"},
+        {"lines_changing", "44"},
+        {"lines_fchanging", "1"},
+        {"lines_grid", "2"},
+        {"lines_font", "0"},
+        {"lines_color", "255"},
+        {"lines_background", "65280"},
+        {"lines_timeout", "60"},
+        {"lines_multimon", "0"},
         {"lines_scale", "3"}},
-       [](SaverSettings& s) {
-         s = SaverSettings{123, 7, 77, 99, 9, 33, 0, 44, 1, 2, 0, 255u, 65280u, 60u, 0, 3};
-       }},
+       [](SaverSettings& s) { s = SaverSettings{123, 7, 77, 99, 9, 33, 0, 44, 1, 2, 0, 255u, 65280u, 60u, 0, 3}; }},
       // An empty text keeps what the record holds, which need not be the default.
       {"empty texts keep the current record",
        {{"lines_cnt", ""}, {"lines_grid", ""}, {"lines_color", ""}, {"lines_len_low", ""}},
@@ -318,11 +336,10 @@ TEST_F(SettingsTest, SaveStoresEveryFieldAsPercentIText) {
     std::map<std::string, std::string> texts;  // the texts that differ from the defaults' ones
   };
   const std::map<std::string, std::string> defaults = {
-      {"lines_cnt", "50"},        {"lines_len_hi", "50"},      {"lines_len_low", "5"},  {"lines_speed", "20"},
-      {"lines_speed_low", "1"},   {"lines_bold", "20"},        {"lines_changing", "10"}, {"lines_grid", "1"},
-      {"lines_fbold", "1"},       {"lines_fchanging", "0"},    {"lines_multimon", "1"}, {"lines_font", "1"},
-      {"lines_color", "6618880"}, {"lines_background", "0"},   {"lines_timeout", "0"},
-      {"lines_scale", "0"}};
+      {"lines_cnt", "50"},        {"lines_len_hi", "50"},    {"lines_len_low", "5"},   {"lines_speed", "20"},
+      {"lines_speed_low", "1"},   {"lines_bold", "20"},      {"lines_changing", "10"}, {"lines_grid", "1"},
+      {"lines_fbold", "1"},       {"lines_fchanging", "0"},  {"lines_multimon", "1"},  {"lines_font", "1"},
+      {"lines_color", "6618880"}, {"lines_background", "0"}, {"lines_timeout", "0"},   {"lines_scale", "0"}};
   const Case cases[] = {
       {"defaults", [](SaverSettings&) {}, {}},
       {"unsigned fields as signed 32-bit",
@@ -408,7 +425,9 @@ TEST_F(SettingsTest, ReadStringTakesUpTo1022BytesOfDataWithItsTerminator) {
 }
 
 TEST_F(SettingsTest, ReadStringEndsAtAZeroByteAndReadsMissingAsEmpty) {
-  put("zero inside", std::string("12\0" "34", 5));
+  put("zero inside", std::string("12\0"
+                                 "34",
+                                 5));
   put("zero first", std::string("\0abc", 4));
   put("plain", "lines");
   EXPECT_EQ(reg_read_string(settings_key, "zero inside"), "12");

@@ -12,8 +12,8 @@ TEST_F(DialogTest, OpensWithWhatIsStoredAndNothingPending) {
   open_dialog();
   struct Bar {
     int id, min, max, pos;
-  } bars[] = {{dlg::kCountBar, 1, 400, 37},     {dlg::kLengthBar, 1, 200, 12}, {dlg::kLengthLowBar, 1, 200, 4},
-              {dlg::kSpeedBar, 1, 200, 30},     {dlg::kSpeedLowBar, 1, 200, 6}, {dlg::kBoldBar, 0, 100, 45},
+  } bars[] = {{dlg::kCountBar, 1, 400, 37},   {dlg::kLengthBar, 1, 200, 12},  {dlg::kLengthLowBar, 1, 200, 4},
+              {dlg::kSpeedBar, 1, 200, 30},   {dlg::kSpeedLowBar, 1, 200, 6}, {dlg::kBoldBar, 0, 100, 45},
               {dlg::kChangingBar, 0, 100, 77}};
   for (const Bar& b : bars) {
     const auto& c = *control(b.id).control;
@@ -54,13 +54,13 @@ TEST_F(DialogTest, ScrollCodesMoveTheBarByTheirRuleWithinItsRange) {
     int expected;
   };
   const Case cases[] = {
-      {dlg::kBoldBar, 25, SB_PAGELEFT, 0, 20},    {dlg::kBoldBar, 25, SB_PAGERIGHT, 0, 30},
-      {dlg::kBoldBar, 23, SB_PAGELEFT, 0, 20},    {dlg::kBoldBar, 23, SB_PAGERIGHT, 0, 25},
-      {dlg::kBoldBar, 1, SB_PAGELEFT, 0, 0},      {dlg::kBoldBar, 0, SB_PAGELEFT, 0, 0},  // computes -5
-      {dlg::kSpeedLowBar, 1, SB_PAGELEFT, 0, 1},  // computes 0
-      {dlg::kCountBar, 398, SB_PAGERIGHT, 0, 400}, {dlg::kCountBar, 400, SB_PAGERIGHT, 0, 400},  // computes 405
-      {dlg::kCountBar, 50, SB_LINELEFT, 0, 49},   {dlg::kCountBar, 50, SB_LINERIGHT, 0, 51},
-      {dlg::kCountBar, 1, SB_LINELEFT, 0, 1},     {dlg::kBoldBar, 100, SB_LINERIGHT, 0, 100},
+      {dlg::kBoldBar, 25, SB_PAGELEFT, 0, 20},        {dlg::kBoldBar, 25, SB_PAGERIGHT, 0, 30},
+      {dlg::kBoldBar, 23, SB_PAGELEFT, 0, 20},        {dlg::kBoldBar, 23, SB_PAGERIGHT, 0, 25},
+      {dlg::kBoldBar, 1, SB_PAGELEFT, 0, 0},          {dlg::kBoldBar, 0, SB_PAGELEFT, 0, 0},        // computes -5
+      {dlg::kSpeedLowBar, 1, SB_PAGELEFT, 0, 1},                                                    // computes 0
+      {dlg::kCountBar, 398, SB_PAGERIGHT, 0, 400},    {dlg::kCountBar, 400, SB_PAGERIGHT, 0, 400},  // computes 405
+      {dlg::kCountBar, 50, SB_LINELEFT, 0, 49},       {dlg::kCountBar, 50, SB_LINERIGHT, 0, 51},
+      {dlg::kCountBar, 1, SB_LINELEFT, 0, 1},         {dlg::kBoldBar, 100, SB_LINERIGHT, 0, 100},
       {dlg::kChangingBar, 10, SB_THUMBTRACK, 63, 63}, {dlg::kChangingBar, 10, SB_THUMBTRACK, 900, 100},
       {dlg::kLengthBar, 30, SB_THUMBTRACK, 0, 1},
   };
@@ -112,7 +112,8 @@ TEST_F(DialogTest, AMaximumBelowItsMinimumDragsItDownAndAMinimumAboveItsMaximumD
     std::int32_t SaverSettings::*min_field;
   };
   const Pair pairs[] = {
-      {dlg::kSpeedBar, dlg::kSpeedLowBar, dlg::kSpeedText, &SaverSettings::lines_speed, &SaverSettings::lines_speed_low},
+      {dlg::kSpeedBar, dlg::kSpeedLowBar, dlg::kSpeedText, &SaverSettings::lines_speed,
+       &SaverSettings::lines_speed_low},
       {dlg::kLengthBar, dlg::kLengthLowBar, dlg::kLengthText, &SaverSettings::lines_len_hi,
        &SaverSettings::lines_len_low},
   };
@@ -121,7 +122,7 @@ TEST_F(DialogTest, AMaximumBelowItsMinimumDragsItDownAndAMinimumAboveItsMaximumD
     int to;
     int max, min;  // afterwards, starting from 40/12
   };
-  const Case cases[] = {{true, 7, 7, 7}, {true, 12, 12, 12}, {true, 13, 13, 12},
+  const Case cases[] = {{true, 7, 7, 7},     {true, 12, 12, 12},  {true, 13, 13, 12},
                         {false, 41, 41, 41}, {false, 40, 40, 40}, {false, 39, 40, 39}};
   open_dialog();
   for (const Pair& p : pairs)
@@ -203,12 +204,14 @@ TEST_F(DialogTest, ApplyStoresAllSixteenValuesAndKeepsTheDialogOpen) {
   click(dlg::kApply);
 
   const std::pair<const char*, const char*> expected[] = {
-      {"lines_cnt", "123"},       {"lines_len_hi", "99"},    {"lines_len_low", "33"},
-      {"lines_speed", "150"},     {"lines_speed_low", "60"}, {"lines_bold", "5"},
-      {"lines_changing", "77"},   {"lines_grid", "0"},       {"lines_fbold", "1"},
-      {"lines_fchanging", "1"},   {"lines_multimon", "1"},   {"lines_font", "1"},
-      {"lines_color", "197121"},  {"lines_background", "394500"}, {"lines_timeout", "7"},
-      {"lines_scale", "2"},
+      {"lines_cnt", "123"},      {"lines_len_hi", "99"},
+      {"lines_len_low", "33"},   {"lines_speed", "150"},
+      {"lines_speed_low", "60"}, {"lines_bold", "5"},
+      {"lines_changing", "77"},  {"lines_grid", "0"},
+      {"lines_fbold", "1"},      {"lines_fchanging", "1"},
+      {"lines_multimon", "1"},   {"lines_font", "1"},
+      {"lines_color", "197121"}, {"lines_background", "394500"},
+      {"lines_timeout", "7"},    {"lines_scale", "2"},
   };
   for (const auto& [name, value] : expected)
     EXPECT_EQ(backend().memory_store().read_value(settings_key, name).value_or("<none>"), value) << name;
@@ -407,7 +410,9 @@ TEST_F(DialogTest, TheExitTimeBoxTakesDigitsOnlyAndRestartsNothing) {
     std::uint32_t timeout;
   };
   const Case cases[] = {
-      {"5", "905", 905},     {"\b\b", "", 0},         {"\b\b3x-4 ", "34", 34},
+      {"5", "905", 905},
+      {"\b\b", "", 0},
+      {"\b\b3x-4 ", "34", 34},
       {"12345678", "90123", 90123},  // the box is full at five digits
       {"\b\b\b\b\b00012", "00012", 12},
   };
@@ -558,10 +563,9 @@ TEST_F(DialogTest, TabWalksTheVisibleEnabledTabStopsInTemplateOrder) {
   make_a_change();
   EnableWindow(item(dlg::kApply), FALSE);
   // From Exit, the last stop, Tab wraps to the first; the disabled Apply and the hidden controls are passed over.
-  const int order[] = {dlg::kCountBar,  dlg::kLengthBar,  dlg::kLengthLowBar, dlg::kSpeedBar,   dlg::kSpeedLowBar,
-                       dlg::kBoldBar,   dlg::kFirstBold,  dlg::kSizeList,     dlg::kGridList,   dlg::kSmallFont,
-                       dlg::kExitTime,
-                       dlg::kMultiMonitor, dlg::kRevert,  dlg::kExit};
+  const int order[] = {dlg::kCountBar, dlg::kLengthBar,    dlg::kLengthLowBar, dlg::kSpeedBar, dlg::kSpeedLowBar,
+                       dlg::kBoldBar,  dlg::kFirstBold,    dlg::kSizeList,     dlg::kGridList, dlg::kSmallFont,
+                       dlg::kExitTime, dlg::kMultiMonitor, dlg::kRevert,       dlg::kExit};
   ASSERT_TRUE(focused(dlg::kExit));
   for (int id : order) {
     backend().press_key(VK_TAB);
@@ -579,7 +583,7 @@ TEST_F(DialogTest, KeysOnAFocusedScrollBarStepItAndHomeAndEndMoveNothing) {
     int key;
     int expected;  // from 50
   };
-  const Case cases[] = {{VK_RIGHT, 51}, {VK_LEFT, 49}, {VK_DOWN, 51}, {VK_UP, 49},
+  const Case cases[] = {{VK_RIGHT, 51}, {VK_LEFT, 49},  {VK_DOWN, 51}, {VK_UP, 49},
                         {VK_NEXT, 55},  {VK_PRIOR, 45}, {VK_HOME, 50}, {VK_END, 50}};
   store(stored_record());
   open_dialog();

@@ -18,8 +18,8 @@ TEST(SettingsTemplate, TheDialogItself) {
   EXPECT_EQ(d->font_points, 8);
   EXPECT_STREQ(d->font_face, "MS Sans Serif");
   EXPECT_EQ((std::array{d->x, d->y, d->w, d->h}), (std::array{0, 0, 177, 222}));
-  EXPECT_EQ(d->style, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_CENTER | DS_SETFONT |
-                          DS_SYSMODAL);
+  EXPECT_EQ(d->style,
+            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_SYSMODAL);
   EXPECT_FALSE(d->style & WS_VISIBLE) << "the run loop shows it";
 }
 
@@ -145,8 +145,8 @@ TEST(SettingsTemplate, TheSizeListIsFilledInScaleOrderAfterTheGridList) {
     if (&c == size || !(c.style & WS_VISIBLE)) continue;
     const int closed_height = 12;  // a drop-down list's template height counts its open list
     const int c_height = c.kind == K::combobox ? closed_height : c.h;
-    const bool apart = c.x + c.w <= size->x || size->x + size->w <= c.x || c.y + c_height <= size->y ||
-                       size->y + closed_height <= c.y;
+    const bool apart =
+        c.x + c.w <= size->x || size->x + size->w <= c.x || c.y + c_height <= size->y || size->y + closed_height <= c.y;
     EXPECT_TRUE(apart) << "overlaps the control at " << c.x << "," << c.y;
   }
 }

@@ -17,21 +17,22 @@ struct TokenCase {
 
 TEST(GetToken, SplitsIntoMaximalRunsOfNonDelimiters) {
   const TokenCase cases[] = {
-      {"a,,b", 2, "", "b"},          // the default set applies to an empty delimiter set
-      {"a b", 3, " ", ""},           // no third token
-      {"x", 1, ":", "x"},            // the token at the end of the text
+      {"a,,b", 2, "", "b"},  // the default set applies to an empty delimiter set
+      {"a b", 3, " ", ""},   // no third token
+      {"x", 1, ":", "x"},    // the token at the end of the text
       {"/c:1234", 1, "\r\n: ", "/c"},
       {"/c:1234", 2, "\r\n: ", "1234"},
       {"/p 1234", 2, "\r\n: ", "1234"},
       {"/p1234", 1, "\r\n: ", "/p1234"},
       {"/p1234", 2, "\r\n: ", ""},
       {"  ::  /s  ", 1, "\r\n: ", "/s"},  // runs of delimiters give no empty tokens
-      {"a b", 0, " ", ""},           // index 0 never matches
+      {"a b", 0, " ", ""},                // index 0 never matches
       {"a b", -1, " ", ""},
       {"", 1, " ", ""},
       {"a;b\r\nc", 3, "", "c"},
   };
-  for (const auto& c : cases) EXPECT_EQ(get_token(c.text, c.index, c.delimiters), c.expected) << c.text << " #" << c.index;
+  for (const auto& c : cases)
+    EXPECT_EQ(get_token(c.text, c.index, c.delimiters), c.expected) << c.text << " #" << c.index;
 }
 
 TEST(GetToken, LeavesCallersStringsAlone) {
@@ -67,19 +68,13 @@ struct ModeCase {
 
 TEST_F(StartupTest, CommandLineChoosesTheMode) {
   const ModeCase cases[] = {
-      {"", false, false, 1, Shown::saver},
-      {"   ", false, false, 1, Shown::saver},
-      {"/c:1234", false, false, 1, Shown::saver},
-      {"-C", false, false, 1, Shown::saver},
-      {"/p 0", false, false, 0, Shown::saver},
-      {"/p", false, false, 0, Shown::saver},
-      {"/p abc", false, false, 0, Shown::saver},
-      {"/p1234", false, false, 0, Shown::saver},
-      {"/p HOST", false, true, 0, Shown::preview},
-      {"-P:HOST", false, true, 0, Shown::preview},
+      {"", false, false, 1, Shown::saver},         {"   ", false, false, 1, Shown::saver},
+      {"/c:1234", false, false, 1, Shown::saver},  {"-C", false, false, 1, Shown::saver},
+      {"/p 0", false, false, 0, Shown::saver},     {"/p", false, false, 0, Shown::saver},
+      {"/p abc", false, false, 0, Shown::saver},   {"/p1234", false, false, 0, Shown::saver},
+      {"/p HOST", false, true, 0, Shown::preview}, {"-P:HOST", false, true, 0, Shown::preview},
       {"/p:HOST", true, true, 1, Shown::saver},  // Shift discards the handle
-      {"/s", false, false, 0, Shown::saver},
-      {"/S", true, false, 1, Shown::saver},
+      {"/s", false, false, 0, Shown::saver},       {"/S", true, false, 1, Shown::saver},
       {"/x", false, false, 0, Shown::saver},
   };
   for (const auto& c : cases) {

@@ -28,10 +28,10 @@ constexpr UINT kHookMessage = 0x0400;  // the first private message number
 
 // The glow's offsets as a table: ring 1, 2, 3 for the directions n = 0..11.
 const SpreadOffset kOffsetTable[12][3] = {
-    {{1, 0}, {2, 0}, {3, 0}},       {{0, 0}, {1, 1}, {2, 1}},       {{0, 0}, {1, 1}, {1, 2}},
-    {{0, 1}, {0, 2}, {0, 3}},       {{-1, 0}, {-1, 1}, {-2, 2}},    {{-1, 0}, {-2, 1}, {-3, 1}},
-    {{-1, 0}, {-2, 0}, {-3, 0}},    {{-1, -1}, {-2, -1}, {-3, -2}}, {{-1, -1}, {-1, -2}, {-2, -3}},
-    {{0, -1}, {0, -2}, {0, -3}},    {{0, -1}, {1, -2}, {1, -3}},    {{0, -1}, {1, -1}, {2, -2}},
+    {{1, 0}, {2, 0}, {3, 0}},    {{0, 0}, {1, 1}, {2, 1}},       {{0, 0}, {1, 1}, {1, 2}},
+    {{0, 1}, {0, 2}, {0, 3}},    {{-1, 0}, {-1, 1}, {-2, 2}},    {{-1, 0}, {-2, 1}, {-3, 1}},
+    {{-1, 0}, {-2, 0}, {-3, 0}}, {{-1, -1}, {-2, -1}, {-3, -2}}, {{-1, -1}, {-1, -2}, {-2, -3}},
+    {{0, -1}, {0, -2}, {0, -3}}, {{0, -1}, {1, -2}, {1, -3}},    {{0, -1}, {1, -1}, {2, -2}},
 };
 
 // A strip pixel as a COLORREF.
@@ -153,8 +153,8 @@ TEST(SpreadOffsets, FollowTheTwelveDirectionsRoundedDown) {
     const RingOffsets ring = spread_offsets(k);
     ASSERT_EQ(ring.count, 12);
     for (std::size_t n = 0; n < 12; ++n)
-      EXPECT_EQ(ring.at[n], kOffsetTable[n][k - 1]) << "ring " << k << " direction " << n << ": got "
-                                                    << ring.at[n].dx << "," << ring.at[n].dy;
+      EXPECT_EQ(ring.at[n], kOffsetTable[n][k - 1])
+          << "ring " << k << " direction " << n << ": got " << ring.at[n].dx << "," << ring.at[n].dy;
   }
 }
 
@@ -163,8 +163,8 @@ TEST_F(StripTest, PlainStripsHoldEachShadeOnTheBackground) {
   const struct {
     int strip;
     COLORREF colour;
-  } cases[] = {{8, RGB(216, 255, 231)}, {6, RGB(0, 255, 100)}, {4, RGB(0, 204, 80)},
-               {2, RGB(0, 165, 65)},   {0, RGB(0, 127, 50)}};
+  } cases[] = {
+      {8, RGB(216, 255, 231)}, {6, RGB(0, 255, 100)}, {4, RGB(0, 204, 80)}, {2, RGB(0, 165, 65)}, {0, RGB(0, 127, 50)}};
   for (const auto& c : cases) {
     const std::map<COLORREF, int> counts = colour_counts(c.strip);
     EXPECT_EQ(counts, (std::map<COLORREF, int>{{RGB(0, 0, 0), 85000 - 8400}, {c.colour, 8400}})) << "strip " << c.strip;
@@ -259,8 +259,8 @@ TEST_F(StripTest, EveryCellSquareShowsTheGlowingFigure) {
                 if (mark == '#') expected = glyph;
                 else if (mark != '.' && bold) expected = by_mark[mark - '0'];
                 ASSERT_EQ(strip_pixel(2 * shade + bold, 18 + 20 * col + x, 18 + 20 * row + y), expected)
-                    << "font " << s.font << " strip " << 2 * shade + bold << " cell " << col << "," << row
-                    << " at " << x << "," << y;
+                    << "font " << s.font << " strip " << 2 * shade + bold << " cell " << col << "," << row << " at "
+                    << x << "," << y;
               }
     }
     // The square that diverted paints are copied from.
@@ -334,8 +334,9 @@ TEST_F(StripTest, BlackGlyphsOnBlackKeepOnlyTheLightHead) {
   for (int strip = 0; strip < 8; ++strip)
     EXPECT_EQ(colour_counts(strip), (std::map<COLORREF, int>{{RGB(0, 0, 0), 85000}})) << "strip " << strip;
   EXPECT_EQ(colour_counts(8), (std::map<COLORREF, int>{{RGB(0, 0, 0), 85000 - 8400}, {RGB(216, 216, 216), 8400}}));
-  EXPECT_EQ(colour_counts(9), (std::map<COLORREF, int>{
-                                  {RGB(0, 0, 0), 85000 - 8400 - 8250}, {RGB(216, 216, 216), 8400}, {RGB(28, 28, 28), 8250}}));
+  EXPECT_EQ(colour_counts(9),
+            (std::map<COLORREF, int>{
+                {RGB(0, 0, 0), 85000 - 8400 - 8250}, {RGB(216, 216, 216), 8400}, {RGB(28, 28, 28), 8250}}));
 }
 
 TEST_F(StripTest, TheGlyphSizeChoosesTheSheetAndTheCellPitch) {
@@ -343,7 +344,8 @@ TEST_F(StripTest, TheGlyphSizeChoosesTheSheetAndTheCellPitch) {
     int font;
     int pitch;
     int lit;
-  } cases[] = {{1, 14, 8400}, {0, 17, 18900}, {7, 14, 8400}, {-1, 14, 8400}, {INT_MIN, 14, 8400}, {0, 17, 18900}, {1, 14, 8400}};
+  } cases[] = {{1, 14, 8400},       {0, 17, 18900}, {7, 14, 8400}, {-1, 14, 8400},
+               {INT_MIN, 14, 8400}, {0, 17, 18900}, {1, 14, 8400}};
   for (const auto& c : cases) {  // in sequence: each preparation follows the current value
     prepare(c.font);
     EXPECT_EQ(cell_width, c.pitch) << "font " << c.font;
@@ -534,8 +536,8 @@ TEST_F(SheetScanTest, AFullListEndsTheProgramWithStatusOne) {
     int font;
     std::size_t capacity;
     bool ends;
-  } cases[] = {{1, 8400, true}, {1, 8401, false}, {0, 18900, true}, {0, 18901, false}, {1, 1, true},
-               {0, kLitPointCapacity, false}};
+  } cases[] = {{1, 8400, true},   {1, 8401, false}, {0, 18900, true},
+               {0, 18901, false}, {1, 1, true},     {0, kLitPointCapacity, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "font " << c.font << " capacity " << c.capacity);
     reset_program_state();
@@ -570,10 +572,12 @@ TEST_F(SheetScanTest, ListsLitPixelsColumnByColumnAndClearsTheGrid) {
     std::vector<SheetPoint> expected;
     for (int x = 0; x < kStripWidth; ++x)
       for (int y = 0; y < kStripHeight; ++y)
-        if (lit[paint_grid_index(x, y)]) expected.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+        if (lit[paint_grid_index(x, y)])
+          expected.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
     ASSERT_EQ(scratch.lit_points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-      ASSERT_TRUE(scratch.lit_points[i].x == expected[i].x && scratch.lit_points[i].y == expected[i].y) << "point " << i;
+      ASSERT_TRUE(scratch.lit_points[i].x == expected[i].x && scratch.lit_points[i].y == expected[i].y)
+          << "point " << i;
     EXPECT_EQ(scratch.lit_points.front().x, font ? 21 : 20);  // the left tip of the first arm
     EXPECT_EQ(scratch.lit_points.front().y, font ? 22 : 21);
     ASSERT_EQ(scratch.paint_grid.size(), kPaintGridSize);

@@ -29,9 +29,15 @@ TEST(WelcomePicture, IsATwentyFourBitBitmapOfThePagesSize) {
     std::uint32_t value;
   };
   const Field fields[] = {
-      {"signature", 0, 2, 'B' | 'M' << 8}, {"file size", 2, 4, expected_size}, {"pixel offset", 10, 4, 54},
-      {"header size", 14, 4, 40},          {"width", 18, 4, 164},              {"height, bottom-up", 22, 4, 314},
-      {"planes", 26, 2, 1},                {"bits per pixel", 28, 2, 24},      {"uncompressed", 30, 4, 0},
+      {"signature", 0, 2, 'B' | 'M' << 8},
+      {"file size", 2, 4, expected_size},
+      {"pixel offset", 10, 4, 54},
+      {"header size", 14, 4, 40},
+      {"width", 18, 4, 164},
+      {"height, bottom-up", 22, 4, 314},
+      {"planes", 26, 2, 1},
+      {"bits per pixel", 28, 2, 24},
+      {"uncompressed", 30, 4, 0},
       {"image size", 34, 4, 492 * 314},
   };
   for (const Field& f : fields) EXPECT_EQ(little(file, f.at, f.bytes), f.value) << f.what;
@@ -41,9 +47,7 @@ TEST(WelcomePicture, RowsRunFromTheBottomInBlueGreenRed) {
   const auto file = tools::welcome_bitmap_file();
   const auto pixels = tools::welcome_picture();
   ASSERT_EQ(pixels.size(), 164u * 314u);
-  const struct {
-    int x, y;
-  } points[] = {{0, 0}, {163, 0}, {0, 313}, {163, 313}, {80, 150}};
+  const struct { int x, y; } points[] = {{0, 0}, {163, 0}, {0, 313}, {163, 313}, {80, 150}};
   for (const auto& p : points) {
     const std::size_t at = 54 + static_cast<std::size_t>(313 - p.y) * 492 + static_cast<std::size_t>(p.x) * 3;
     const std::uint32_t rgb = file[at + 2] << 16 | file[at + 1] << 8 | file[at];

@@ -111,8 +111,8 @@ TEST(DialogTemplateLayout, PadsBeforeItemsWhateverTheTextLengths) {
       {10, fw::ControlKind::picture, "x", 0, 0, 10, 10, WS_CHILD, 0},
   };
   for (const char* caption : {"", "a", "ab", "abc"}) {
-    const fw::DialogTemplate dialog{500, WS_POPUP | DS_SETFONT, 3, 4, 50, 60, caption, 8, "MS Sans Serif",
-                                     controls, {}};
+    const fw::DialogTemplate dialog{500, WS_POPUP | DS_SETFONT, 3,        4, 50, 60, caption,
+                                    8,   "MS Sans Serif",       controls, {}};
     SCOPED_TRACE(caption);
     expect_template_matches(dialog);
   }
@@ -124,10 +124,17 @@ TEST(DialogScaling, MulDivRoundsHalvesAwayFromZero) {
     int a, b, c, expected;
   };
   // Worked by hand: the exact quotient, then the nearest integer, halves away from zero.
-  static constexpr Case cases[] = {
-      {7, 12, 4, 21},      {12, 23, 8, 35},       {177, 6, 4, 266},  {222, 13, 8, 361}, {1, 1, 3, 0},
-      {2, 1, 3, 1},        {-3, 5, 2, -8},        {3, -5, 2, -8},    {-3, -5, 2, 8},    {5, 3, -2, -8},
-      {46341, 46341, 2, 1073744141}};  // 2147488281 / 2: the product overflows 32 bits
+  static constexpr Case cases[] = {{7, 12, 4, 21},
+                                   {12, 23, 8, 35},
+                                   {177, 6, 4, 266},
+                                   {222, 13, 8, 361},
+                                   {1, 1, 3, 0},
+                                   {2, 1, 3, 1},
+                                   {-3, 5, 2, -8},
+                                   {3, -5, 2, -8},
+                                   {-3, -5, 2, 8},
+                                   {5, 3, -2, -8},
+                                   {46341, 46341, 2, 1073744141}};  // 2147488281 / 2: the product overflows 32 bits
   for (const Case& c : cases) EXPECT_EQ(mul_div(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
 }
 

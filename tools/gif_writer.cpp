@@ -63,7 +63,9 @@ bool GifAnimation::add_frame(const fw::Surface& surface, int delay, std::string&
     error = "a frame of another size than the animation";
     return false;
   }
-  const auto at = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x); };
+  const auto at = [&](int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+  };
   // The rectangle of what changed; the first frame is stored whole.
   int left = width_, top = height_, right = -1, bottom = -1;
   for (int y = 0; y < height_; ++y)
@@ -128,9 +130,8 @@ bool GifAnimation::add_frame(const fw::Surface& surface, int delay, std::string&
     for (int x = left; x <= right; ++x) {
       const std::uint32_t p = surface.pixel(x, y);
       const bool same = !first_ && p == shown_[at(x, y)];
-      line[static_cast<std::size_t>(x - left)] =
-          static_cast<GifPixelType>(transparent && same ? clear
-                                                        : std::lower_bound(colours.begin(), colours.end(), p) - colours.begin());
+      line[static_cast<std::size_t>(x - left)] = static_cast<GifPixelType>(
+          transparent && same ? clear : std::lower_bound(colours.begin(), colours.end(), p) - colours.begin());
       shown_[at(x, y)] = p;
     }
     ok = EGifPutLine(gif_, line.data(), w) == GIF_OK;
@@ -148,7 +149,8 @@ bool GifAnimation::finish(std::FILE* file, const std::string& path, std::string&
   const bool ended = gif_ && EGifCloseFile(gif_, &code) == GIF_OK;
   gif_ = nullptr;
   struct stat st {};
-  bool ok = ended && ::fstat(::fileno(file), &st) == 0 && (!S_ISREG(st.st_mode) || ::ftruncate(::fileno(file), 0) == 0) &&
+  bool ok = ended && ::fstat(::fileno(file), &st) == 0 &&
+            (!S_ISREG(st.st_mode) || ::ftruncate(::fileno(file), 0) == 0) &&
             std::fwrite(bytes_.data(), 1, bytes_.size(), file) == bytes_.size();
   ok = std::fclose(file) == 0 && ok;
   if (!ended) error = "cannot end the GIF: " + gif_error(code);

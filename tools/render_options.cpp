@@ -37,8 +37,8 @@ bool parse_number(const std::string& text, T lo, T hi, T& out) {
 }
 
 bool is_option(const std::string& name) {
-  for (const char* known : {"--out", "--size", "--frames", "--seed", "--set", "--animate", "--every", "--first", "--help",
-                            "-h"})
+  for (const char* known :
+       {"--out", "--size", "--frames", "--seed", "--set", "--animate", "--every", "--first", "--help", "-h"})
     if (name == known) return true;
   return false;
 }

@@ -14,7 +14,7 @@ struct RenderOptions {
   int width = 1920;
   int height = 1080;
   int frames = 700;
-  std::optional<std::uint32_t> seed;  // none: the real tick count
+  std::optional<std::uint32_t> seed;            // none: the real tick count
   std::map<std::string, std::string> settings;  // value name (the table's spelling) -> text
   // An animated GIF in place of the PNG: the pictures after passes first, first + every, ...
   // up to frames, each shown for `every` hundredths of a second (a pass is 10 ms).

@@ -160,7 +160,8 @@ void HeadlessBackend::present(WindowId id, std::span<const Rect> rectangles) {
     if (!clip_rect(r.x, r.y, r.w, r.h, s.width(), s.height())) continue;
     for (int y = r.y; y < r.y + r.h; ++y) {
       const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width());
-      std::copy_n(s.data() + row + static_cast<std::size_t>(r.x), r.w, w->shown.begin() + static_cast<std::ptrdiff_t>(row) + r.x);
+      std::copy_n(s.data() + row + static_cast<std::size_t>(r.x), r.w,
+                  w->shown.begin() + static_cast<std::ptrdiff_t>(row) + r.x);
     }
   }
 }

@@ -33,9 +33,9 @@ class HeadlessBackend : public Backend, public Controls {
     bool minimized = false;
     bool alive = true;
     std::string title;
-    IRect rect;  // screen pixels
+    IRect rect;                 // screen pixels
     platform::Surface surface;  // the drawing area: the rectangle less the border on each side
-    int raised = 0;  // times brought to the top
+    int raised = 0;             // times brought to the top
     bool enabled = true;
     int border = 0;  // pixels of frame on each side (a control's static edge)
     // Set for the controls of a dialog window.
@@ -45,8 +45,8 @@ class HeadlessBackend : public Backend, public Controls {
       std::uint32_t style = 0;
       std::uint32_t ex_style = 0;
       int range_min = 0, range_max = 0, position = 0;  // scroll bars
-      int check = 0;                                  // check boxes
-      std::vector<std::string> items;                 // lists
+      int check = 0;                                   // check boxes
+      std::vector<std::string> items;                  // lists
       int selection = -1;
     };
     std::optional<Control> control;
@@ -70,12 +70,15 @@ class HeadlessBackend : public Backend, public Controls {
 
   // ---- set by the caller ----
   void set_monitors(std::vector<IRect> monitors);  // the first is the primary one
-  void set_dots_per_inch(int dpi) { dpi_ = dpi; }    // the desktop's scale, 96 at start
+  void set_dots_per_inch(int dpi) { dpi_ = dpi; }  // the desktop's scale, 96 at start
   void set_tick(std::uint32_t tick) { tick_ = tick; }
   void advance(std::uint32_t ms);  // moves the clock on, running what is scheduled
   // Runs fn once, the first time the clock reaches `tick` (compared as elapsed time).
   void at(std::uint32_t tick, std::function<void()> fn);
-  void set_cursor_pos(std::int32_t x, std::int32_t y) { cursor_x_ = x; cursor_y_ = y; }
+  void set_cursor_pos(std::int32_t x, std::int32_t y) {
+    cursor_x_ = x;
+    cursor_y_ = y;
+  }
   void set_cursor_readable(bool ok) { cursor_readable_ = ok; }
   void set_shift(bool down) { shift_ = down; }
   void hold_lock_elsewhere(const std::string& name, bool held);  // another process owns it

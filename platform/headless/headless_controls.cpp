@@ -20,8 +20,10 @@ bool is_button(Kind k) { return k == Kind::pushbutton || k == Kind::defpushbutto
 // The scroll code a key gives on a focused scroll bar; -1 for keys it does not take.
 int scroll_code_for_key(int vk) {
   switch (vk) {
-    case VK_LEFT: case VK_UP: return SB_LINELEFT;
-    case VK_RIGHT: case VK_DOWN: return SB_LINERIGHT;
+    case VK_LEFT:
+    case VK_UP: return SB_LINELEFT;
+    case VK_RIGHT:
+    case VK_DOWN: return SB_LINERIGHT;
     case VK_PRIOR: return SB_PAGELEFT;
     case VK_NEXT: return SB_PAGERIGHT;
     case VK_HOME: return SB_LEFT;
@@ -255,8 +257,8 @@ bool HeadlessBackend::user_type(WindowId id, const std::string& chars) {
 bool HeadlessBackend::post_scroll(WindowId id, unsigned code, int thumb) {
   Window* w = window(id);
   if (!w || !w->alive || !w->control || w->control->kind != Kind::scrollbar) return false;
-  post_message(Message{w->parent, WM_HSCROLL, MAKEWPARAM(code, static_cast<unsigned>(thumb)),
-                       static_cast<std::intptr_t>(id)});
+  post_message(
+      Message{w->parent, WM_HSCROLL, MAKEWPARAM(code, static_cast<unsigned>(thumb)), static_cast<std::intptr_t>(id)});
   return true;
 }
 

@@ -23,9 +23,11 @@ const char* variable(const char* name) {
 // With neither display there, one line that names both.
 std::string no_display_line(const char* wayland_display) {
   const char* x_display = variable("DISPLAY");
-  const std::string wayland = wayland_display ? "cannot connect to the Wayland display \"" + std::string(wayland_display) + "\""
-                                              : "WAYLAND_DISPLAY is not set";
-  const std::string x = x_display ? "cannot open the X display \"" + std::string(x_display) + "\"" : "DISPLAY is not set";
+  const std::string wayland = wayland_display
+                                  ? "cannot connect to the Wayland display \"" + std::string(wayland_display) + "\""
+                                  : "WAYLAND_DISPLAY is not set";
+  const std::string x =
+      x_display ? "cannot open the X display \"" + std::string(x_display) + "\"" : "DISPLAY is not set";
   return "no display: " + wayland + ", and " + x;
 }
 

@@ -10,7 +10,8 @@ namespace platform::posix {
 PassMeter::PassMeter() {
   if (const char* log = std::getenv("VELTRANE_QT_PASS_LOG")) pass_log_ = log;
   if (const char* file = std::getenv("VELTRANE_QT_SNAPSHOT")) snapshot_file_ = file;
-  if (const char* after = std::getenv("VELTRANE_QT_SNAPSHOT_AFTER")) snapshot_after_ = std::strtoull(after, nullptr, 10);
+  if (const char* after = std::getenv("VELTRANE_QT_SNAPSHOT_AFTER"))
+    snapshot_after_ = std::strtoull(after, nullptr, 10);
 }
 
 bool PassMeter::count(std::uint32_t now) {

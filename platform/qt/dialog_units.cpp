@@ -73,9 +73,7 @@ DialogUnits fit_texts(const DialogTemplate& dialog, const QFont& font, DialogUni
     while (units.x(c.w) < needed && units.base_x < widest) ++units.base_x;
   };
   for (const ControlTemplate& c : dialog.controls) {
-    if (c.kind == ControlKind::edittext || c.kind == ControlKind::scrollbar ||
-        c.kind == ControlKind::picture)
-      continue;
+    if (c.kind == ControlKind::edittext || c.kind == ControlKind::scrollbar || c.kind == ControlKind::picture) continue;
     widen_for(c, c.text);
     for (const DialogInitEntry& entry : dialog.init_entries)
       if (entry.control_id == c.id) widen_for(c, entry.text);

@@ -26,8 +26,7 @@ bool PointerTracker::eventFilter(QObject* watched, QEvent* event) {
         last_.seen({at.x(), at.y()}, clock_());
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -102,8 +102,7 @@ void QtBackend::start(int argc, char** argv) {
   app_->installEventFilter(pointer_.get());
   x_.open();
   // Window ids are X windows only on xcb; elsewhere Qt paints every window.
-  if (x_.is_open() && on_xcb)
-    presenter_ = std::make_unique<x11::Presenter>(x_);
+  if (x_.is_open() && on_xcb) presenter_ = std::make_unique<x11::Presenter>(x_);
   // A broken connection makes Qt (or Xlib) call exit(1) from inside an event pass: the
   // end-of-process hooks below then end the process at once.
   x11::end_process_on_connection_loss();
@@ -183,9 +182,7 @@ bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {
   return true;
 }
 
-bool QtBackend::shift_down() {
-  return app_ && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
-}
+bool QtBackend::shift_down() { return app_ && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier); }
 
 int QtBackend::show_cursor(bool show) {
   cursor_count_ += show ? 1 : -1;
@@ -222,8 +219,7 @@ int QtBackend::message_box(const std::string& text, const std::string& caption) 
     std::fprintf(stderr, "%s\n", text.c_str());
     return kIdOk;
   }
-  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                  QMessageBox::Ok);
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
   run_modal(box);
   return kIdOk;
 }

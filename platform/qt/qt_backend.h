@@ -47,18 +47,18 @@ class QtBackend : public Backend, public Controls {
     bool covers_screen = false;   // the saver window: above everything, outside the window manager
     bool alive = true;
     bool maximized = false;
-    bool grabbed = false;  // holds the keyboard and pointer grab
-    bool painting = false;     // between begin_paint and end_paint
-    bool drawn_over = false;   // the program draws on the whole window: its controls are pixels now
-    bool direct = false;       // presented by the X11 presenter, not painted through Qt
-    IRect normal_rect;  // screen pixels (parent-relative for a child) before maximising
+    bool grabbed = false;     // holds the keyboard and pointer grab
+    bool painting = false;    // between begin_paint and end_paint
+    bool drawn_over = false;  // the program draws on the whole window: its controls are pixels now
+    bool direct = false;      // presented by the X11 presenter, not painted through Qt
+    IRect normal_rect;        // screen pixels (parent-relative for a child) before maximising
     std::string title;
     std::unique_ptr<platform::Surface> surface;  // kept after destruction: a device context may still point here
-    QWidget* widget = nullptr;  // a SurfaceWidget, or a Qt control for a dialog's control
+    QWidget* widget = nullptr;                   // a SurfaceWidget, or a Qt control for a dialog's control
     QWindow* foreign_host = nullptr;
     const ControlTemplate* control = nullptr;  // set for the controls of a dialog
-    DialogUnits units;         // of the window's font, for its template's rectangles
-    bool fixed_frame = false;  // a captioned window without a sizing frame: the user cannot resize it
+    DialogUnits units;                         // of the window's font, for its template's rectangles
+    bool fixed_frame = false;                  // a captioned window without a sizing frame: the user cannot resize it
   };
 
   QtBackend();
@@ -184,7 +184,7 @@ class QtBackend : public Backend, public Controls {
   bool shutting_down_ = false;
 
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
-  WindowId next_control_id_ = 0xE0000000u;  // above every X resource id: never a window's id
+  WindowId next_control_id_ = 0xE0000000u;      // above every X resource id: never a window's id
   std::map<WindowId, int> program_scroll_pos_;  // a scroll bar's position is the program's to set
   MessageQueue queue_;
   static constexpr int kEventsEveryUs = 1000;

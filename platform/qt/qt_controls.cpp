@@ -161,8 +161,8 @@ void QtBackend::create_controls(WindowRecord& dialog) {
         break;
       }
       case Kind::picture: {
-        auto* picture = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
-                                          parent, Qt::Widget, false);
+        auto* picture = new SurfaceWidget(
+            &raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); }, parent, Qt::Widget, false);
         if (c.style & SS_NOTIFY) picture->report_clicks(dialog.id, c.id);
         if (c.ex_style & WS_EX_STATICEDGE) {
           picture->set_sunken_edge(true);
@@ -191,9 +191,9 @@ void QtBackend::flatten_controls(WindowRecord& window) {
     if (!r->alive || r->parent != window.id || !r->control || r->control->kind == Kind::picture) continue;
     if (r->widget->isVisibleTo(window.widget)) {
       if (image.isNull())
-        image = QImage(reinterpret_cast<uchar*>(window.surface->data()), window.surface->width(),
-                       window.surface->height(), static_cast<qsizetype>(window.surface->width()) * 4,
-                       QImage::Format_RGB32);
+        image =
+            QImage(reinterpret_cast<uchar*>(window.surface->data()), window.surface->width(), window.surface->height(),
+                   static_cast<qsizetype>(window.surface->width()) * 4, QImage::Format_RGB32);
       r->widget->render(&image, r->widget->pos(), QRegion(), QWidget::DrawChildren);
       window.surface->damage_all();
     }
@@ -332,7 +332,7 @@ int QtBackend::add_list_item(WindowId list, const std::string& text) {
   const QSignalBlocker quiet(q);
   const int selection = q->currentIndex();
   q->addItem(QString::fromStdString(text));  // unsorted: the order of adding
-  q->setCurrentIndex(selection);              // adding selects nothing
+  q->setCurrentIndex(selection);             // adding selects nothing
   return q->count() - 1;
 }
 
@@ -364,7 +364,8 @@ int QtBackend::list_selection(WindowId list) {
 
 bool QtBackend::choose_color(ColorChoice& choice, std::uint32_t& chosen) {
   if (!app_ || shutting_down_) return false;
-  for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, from_colorref(choice.custom[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < 16; ++i)
+    QColorDialog::setCustomColor(i, from_colorref(choice.custom[static_cast<std::size_t>(i)]));
   QWidget* owner = nullptr;
   if (WindowRecord* r = live_record(choice.owner)) owner = r->widget->window();
   QColorDialog dialog(owner);

@@ -86,8 +86,8 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   if (!r->child && (t.style & DS_CENTER)) rect = centred(screens().primary, rect.width(), rect.height());
   r->surface = std::make_unique<platform::Surface>(std::max(rect.width(), 0), std::max(rect.height(), 0), 0);
   WindowRecord* raw = r.get();
-  auto* widget = new SurfaceWidget(&raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); },
-                                   parent_widget, flags);
+  auto* widget = new SurfaceWidget(
+      &raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); }, parent_widget, flags);
   r->widget = widget;
   r->widget->setFont(font);  // one font for every text of the window, its controls inherit it
   if (r->fixed_frame) r->widget->setFixedSize(rect.width(), rect.height());
@@ -250,9 +250,7 @@ void QtBackend::show_window(WindowId id, int show_command) {
       after_show(*r);
       return;
     }
-    case SW_SHOWMINIMIZED:
-      r->widget->showMinimized();
-      return;
+    case SW_SHOWMINIMIZED: r->widget->showMinimized(); return;
     case SW_SHOWNORMAL:
       if (r->maximized) {
         r->maximized = false;

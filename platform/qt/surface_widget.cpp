@@ -38,8 +38,8 @@ Button button_of(Qt::MouseButton b) {
 }
 }  // namespace
 
-SurfaceWidget::SurfaceWidget(WindowId* id, platform::Surface* surface, Sink sink, QWidget* parent, Qt::WindowFlags flags,
-                             bool native)
+SurfaceWidget::SurfaceWidget(WindowId* id, platform::Surface* surface, Sink sink, QWidget* parent,
+                             Qt::WindowFlags flags, bool native)
     : QWidget(parent, flags), id_(id), surface_(surface), sink_(std::move(sink)) {
   // Every pixel comes from the Surface: no background erase, no double clearing.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -98,8 +98,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
     // compositor would read it as transparent: there, the part goes out with its alpha set.
     if (!part.isEmpty() && opaque_copy_)
       painter.drawImage(part.topLeft(), image.copy(part).convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    else if (!part.isEmpty())
-      painter.drawImage(part.topLeft(), image, part);
+    else if (!part.isEmpty()) painter.drawImage(part.topLeft(), image, part);
     // Beyond the Surface (while a resize is under way) there is nothing to show yet.
     const QRegion rest = QRegion(r) - QRegion(inside);
     for (const QRect& outside : rest) painter.fillRect(outside, Qt::black);

@@ -24,7 +24,11 @@ bool valid_escapes(std::string_view text) {
     if (text[i] != '\\') continue;
     if (++i == text.size()) return false;
     switch (text[i]) {
-      case '\\': case 'r': case 'n': case 't': case '0': break;
+      case '\\':
+      case 'r':
+      case 'n':
+      case 't':
+      case '0': break;
       case 'x':
         if (text.size() - i < 3 || !is_hex(text[i + 1]) || !is_hex(text[i + 2])) return false;
         i += 2;
@@ -116,8 +120,8 @@ bool Document::parse(std::string text) {
       ++start;
       continue;
     }
-    const std::size_t end = static_cast<const char*>(std::memchr(text_.data() + start, '\n', text_.size() - start)) -
-                            text_.data();
+    const std::size_t end =
+        static_cast<const char*>(std::memchr(text_.data() + start, '\n', text_.size() - start)) - text_.data();
     // The mark belongs to the first line as written, but not to what the line says.
     const std::size_t body_begin = start == 0 && marked ? kByteOrderMark.size() : start;
     std::size_t body_end = end;
@@ -131,8 +135,8 @@ bool Document::parse(std::string text) {
       e.key_begin = u32(body_begin - start + 1);
       e.key_end = u32(body_end - start - 1);
       found = in_section = true;
-    } else if (const std::size_t eq = body.find('=');
-               in_section && eq != std::string_view::npos && body.front() != '[' && valid_escapes(body.substr(eq + 1))) {
+    } else if (const std::size_t eq = body.find('='); in_section && eq != std::string_view::npos &&
+                                                      body.front() != '[' && valid_escapes(body.substr(eq + 1))) {
       e.kind = Entry::Kind::value;
       e.key_begin = u32(body_begin - start);
       e.key_end = u32(body_begin - start + eq);

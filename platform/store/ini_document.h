@@ -34,13 +34,13 @@ class Document {
  private:
   struct Entry {
     enum class Kind : std::uint8_t { section, value } kind = Kind::section;
-    bool blank_before = false;                  // an empty line written before it
-    std::uint32_t gap_begin = 0, gap_end = 0;   // the kept lines before it, in text_
-    std::uint32_t begin = 0, end = 0;           // the line in text_ (without '\n') unless owned
-    std::uint32_t key_begin = 0, key_end = 0;   // the key path or value name, in the line
-    std::uint32_t data_begin = 0, data_end = 0; // a value's escaped data, in the line
+    bool blank_before = false;                   // an empty line written before it
+    std::uint32_t gap_begin = 0, gap_end = 0;    // the kept lines before it, in text_
+    std::uint32_t begin = 0, end = 0;            // the line in text_ (without '\n') unless owned
+    std::uint32_t key_begin = 0, key_end = 0;    // the key path or value name, in the line
+    std::uint32_t data_begin = 0, data_end = 0;  // a value's escaped data, in the line
     bool owned = false;
-    std::string own;                            // the line an edit wrote
+    std::string own;  // the line an edit wrote
   };
 
   std::string_view line(const Entry& e) const;

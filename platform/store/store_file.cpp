@@ -87,7 +87,8 @@ void remove_temps_in(const std::filesystem::path& folder, const std::string& nam
   while (const dirent* d = ::readdir(dir)) {
     if (!is_temp_name(d->d_name, prefix)) continue;
     Fd fd(::openat(dir_fd, d->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid())
       continue;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a live saver is writing it
@@ -105,7 +106,8 @@ int make_temp(const std::filesystem::path& folder, const std::string& name, std:
     temp = (folder / ("." + name + ".XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
         named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
       return fd;

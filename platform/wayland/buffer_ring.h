@@ -19,9 +19,9 @@ class BufferRing {
   static constexpr std::size_t kStaleLimit = 2048;
 
   struct Slot {
-    bool held = false;         // attached and not yet released
-    bool whole_stale = true;   // a fresh buffer has none of the picture
-    std::vector<Rect> stale;   // what it misses, when not whole_stale
+    bool held = false;        // attached and not yet released
+    bool whole_stale = true;  // a fresh buffer has none of the picture
+    std::vector<Rect> stale;  // what it misses, when not whole_stale
   };
 
   // The picture changed in these rectangles (buffer pixels): every buffer misses them.

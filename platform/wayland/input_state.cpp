@@ -36,8 +36,7 @@ std::optional<Message> InputState::button(WindowId window, std::uint32_t evdev_b
       middle_ = pressed;
       message = pressed ? WM_MBUTTONDOWN : WM_MBUTTONUP;
       break;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
   return Message{window, message, button_state(), packed_position()};
 }
@@ -95,8 +94,10 @@ int virtual_key_of_evdev(std::uint32_t key) {
     case 15: return VK_TAB;
     case 28: return VK_RETURN;
     case 57: return VK_SPACE;
-    case 42: case 54: return VK_SHIFT;
-    case 56: case 100: return VK_MENU;
+    case 42:
+    case 54: return VK_SHIFT;
+    case 56:
+    case 100: return VK_MENU;
     case 102: return VK_HOME;
     case 103: return VK_UP;
     case 104: return VK_PRIOR;

@@ -15,7 +15,7 @@ struct OutputGeometry {
   std::int32_t logical_x = 0, logical_y = 0, logical_width = 0, logical_height = 0;
   // The current mode in the panel's pixels, before the output's transform.
   std::int32_t mode_width = 0, mode_height = 0;
-  bool rotated = false;  // a transform of 90 or 270 degrees swaps the mode's sides
+  bool rotated = false;            // a transform of 90 or 270 degrees swaps the mode's sides
   std::int32_t integer_scale = 1;  // wl_output.scale
 };
 

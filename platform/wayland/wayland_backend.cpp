@@ -58,12 +58,12 @@ struct WaylandBackend::View {
   wp_viewport* viewport = nullptr;
   wp_fractional_scale_v1* fractional = nullptr;
   bool configured = false;
-  bool needs_all = true;           // the next commit carries the whole picture
+  bool needs_all = true;  // the next commit carries the whole picture
   std::int32_t logical_width = 0, logical_height = 0;
-  IRect area;                      // the frame's pixels this view shows
+  IRect area;  // the frame's pixels this view shows
   BufferRing ring;
   std::vector<std::unique_ptr<Buffer>> buffers;  // by ring slot
-  std::vector<Rect> uncommitted;  // changed since the last commit, in buffer pixels
+  std::vector<Rect> uncommitted;                 // changed since the last commit, in buffer pixels
 };
 
 struct WaylandBackend::Window {
@@ -82,7 +82,6 @@ struct WaylandBackend::Window {
 };
 
 namespace {
-
 
 template <class T>
 T* bind(wl_registry* r, std::uint32_t name, const wl_interface* iface, std::uint32_t offered, std::uint32_t wanted) {
@@ -131,11 +130,13 @@ void output_done(void* data, wl_output*) {
   o->announced = true;
   o->owner->output_changed(*o);
 }
-void output_scale(void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->geometry.integer_scale = factor; }
+void output_scale(void* data, wl_output*, std::int32_t factor) {
+  static_cast<Output*>(data)->geometry.integer_scale = factor;
+}
 void output_name(void*, wl_output*, const char*) {}
 void output_description(void*, wl_output*, const char*) {}
-const wl_output_listener output_listener{output_geometry, output_mode, output_done, output_scale, output_name,
-                                         output_description};
+const wl_output_listener output_listener{output_geometry, output_mode, output_done,
+                                         output_scale,    output_name, output_description};
 
 void xdg_output_position(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
   auto* o = static_cast<Output*>(data);
@@ -150,8 +151,8 @@ void xdg_output_size(void* data, zxdg_output_v1*, std::int32_t w, std::int32_t h
 void xdg_output_done(void*, zxdg_output_v1*) {}  // from version 3 on, wl_output.done covers it
 void xdg_output_name(void*, zxdg_output_v1*, const char*) {}
 void xdg_output_description(void*, zxdg_output_v1*, const char*) {}
-const zxdg_output_v1_listener xdg_output_listener{xdg_output_position, xdg_output_size, xdg_output_done, xdg_output_name,
-                                                  xdg_output_description};
+const zxdg_output_v1_listener xdg_output_listener{xdg_output_position, xdg_output_size, xdg_output_done,
+                                                  xdg_output_name, xdg_output_description};
 
 using View = WaylandBackend::View;
 void surface_configure(void* data, xdg_surface*, std::uint32_t serial) {
@@ -208,9 +209,9 @@ void pointer_axis_source(void*, wl_pointer*, std::uint32_t) {}
 void pointer_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void pointer_axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 void pointer_axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-const wl_pointer_listener pointer_listener{pointer_enter, pointer_leave, pointer_motion, pointer_button,
-                                           pointer_axis, pointer_frame, pointer_axis_source, pointer_axis_stop,
-                                           pointer_axis_discrete, pointer_axis_value120};
+const wl_pointer_listener pointer_listener{
+    pointer_enter, pointer_leave,       pointer_motion,    pointer_button,        pointer_axis,
+    pointer_frame, pointer_axis_source, pointer_axis_stop, pointer_axis_discrete, pointer_axis_value120};
 
 void keyboard_keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { ::close(fd); }
 void keyboard_enter(void* data, wl_keyboard*, std::uint32_t, wl_surface* s, wl_array*) {
@@ -223,15 +224,17 @@ void keyboard_key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::u
 void keyboard_modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                         std::uint32_t) {}
 void keyboard_repeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-const wl_keyboard_listener keyboard_listener{keyboard_keymap, keyboard_enter, keyboard_leave, keyboard_key,
-                                             keyboard_modifiers, keyboard_repeat};
+const wl_keyboard_listener keyboard_listener{keyboard_keymap, keyboard_enter,     keyboard_leave,
+                                             keyboard_key,    keyboard_modifiers, keyboard_repeat};
 
 std::uint32_t steady_ms() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-bool within(const Rect& r, int width, int height) { return r.w > 0 && r.h > 0 && r.x + r.w <= width && r.y + r.h <= height; }
+bool within(const Rect& r, int width, int height) {
+  return r.w > 0 && r.h > 0 && r.x + r.w <= width && r.y + r.h <= height;
+}
 
 }  // namespace
 
@@ -312,8 +315,8 @@ void WaylandBackend::add_global(wl_registry* r, std::uint32_t name, const char* 
   } else if (i == wp_viewporter_interface.name) {
     viewporter_ = bind<wp_viewporter>(r, name, &wp_viewporter_interface, version, 1);
   } else if (i == wp_fractional_scale_manager_v1_interface.name) {
-    fractional_manager_ = bind<wp_fractional_scale_manager_v1>(r, name, &wp_fractional_scale_manager_v1_interface,
-                                                               version, 1);
+    fractional_manager_ =
+        bind<wp_fractional_scale_manager_v1>(r, name, &wp_fractional_scale_manager_v1_interface, version, 1);
   } else if (i == wl_seat_interface.name && !seat_) {
     seat_ = bind<wl_seat>(r, name, &wl_seat_interface, version, 5);
     seat_name_ = name;
@@ -353,7 +356,8 @@ void WaylandBackend::output_changed(Output& o) {
   // A new output gets its view of the saver's frame; a moved or rescaled one shows its new part.
   for (auto& [id, w] : windows_) {
     if (!w->alive || !w->visible || !w->covers_screen) continue;
-    const bool has_view = std::any_of(w->views.begin(), w->views.end(), [&o](const auto& v) { return v->output == &o; });
+    const bool has_view =
+        std::any_of(w->views.begin(), w->views.end(), [&o](const auto& v) { return v->output == &o; });
     if (!has_view) add_output_view(*w, o);
   }
   relayout_views();
@@ -410,7 +414,8 @@ void WaylandBackend::pump(std::chrono::nanoseconds timeout) {
   wl_display_flush(display_);
   pollfd p{wl_display_get_fd(display_), POLLIN, 0};
   // ppoll waits to the nanosecond: poll's milliseconds would wake early and spin the rest.
-  const timespec wait{static_cast<time_t>(timeout.count() / 1000000000), static_cast<long>(timeout.count() % 1000000000)};
+  const timespec wait{static_cast<time_t>(timeout.count() / 1000000000),
+                      static_cast<long>(timeout.count() % 1000000000)};
   const int n = ::ppoll(&p, 1, &wait, nullptr);
   if (n > 0 && (p.revents & POLLIN)) {
     if (wl_display_read_events(display_) != 0) {
@@ -427,7 +432,8 @@ void WaylandBackend::pump(std::chrono::nanoseconds timeout) {
     }
   }
   if (wl_display_dispatch_pending(display_) < 0) {
-    std::fprintf(stderr, "veltrane: the Wayland connection failed (%s)\n", std::strerror(wl_display_get_error(display_)));
+    std::fprintf(stderr, "veltrane: the Wayland connection failed (%s)\n",
+                 std::strerror(wl_display_get_error(display_)));
     std::fflush(nullptr);
     ::_exit(1);
   }
@@ -661,7 +667,8 @@ void WaylandBackend::set_window_pos(WindowId id, int x, int y, int width, int he
   if (!w) return;
   IRect now = w->rect;
   if (!(flags & SWP_NOMOVE)) now = IRect{x, y, x + now.width(), y + now.height()};
-  if (!(flags & SWP_NOSIZE)) now = IRect{now.left, now.top, now.left + std::max(width, 0), now.top + std::max(height, 0)};
+  if (!(flags & SWP_NOSIZE))
+    now = IRect{now.left, now.top, now.left + std::max(width, 0), now.top + std::max(height, 0)};
   const bool resized = now.width() != w->rect.width() || now.height() != w->rect.height();
   w->rect = now;
   if (resized) w->surface->resize(now.width(), now.height(), 0);
@@ -909,7 +916,8 @@ void WaylandBackend::present(WindowId id, std::span<const Rect> damage) {
       const IRect on_screen{content.left + d.x, content.top + d.y, content.left + d.x + d.w, content.top + d.y + d.h};
       const IRect in_view = intersect(on_screen, v->area);
       if (in_view.width() <= 0 || in_view.height() <= 0) continue;
-      view_damage_.push_back(Rect{in_view.left - v->area.left, in_view.top - v->area.top, in_view.width(), in_view.height()});
+      view_damage_.push_back(
+          Rect{in_view.left - v->area.left, in_view.top - v->area.top, in_view.width(), in_view.height()});
     }
     if (view_damage_.empty()) continue;
     v->ring.damage(view_damage_);

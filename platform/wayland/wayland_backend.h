@@ -143,7 +143,7 @@ class WaylandBackend final : public Backend, public Desktop {
   std::unique_ptr<View> make_view(Window& w, Output* o);
   void destroy_view(View& v);
   void drop_buffers(View& v);  // the held ones are freed when the compositor releases them
-  void place_view(View& v);  // its area, buffer size and viewport from the layout
+  void place_view(View& v);    // its area, buffer size and viewport from the layout
   Window* content_of(View& v, IRect& content);
   IRect primary_screen();
   void submit_pending();  // the views whose picture waits for a free buffer

@@ -8,7 +8,6 @@
 
 #include "platform/templates.h"
 
-
 namespace platform::win32 {
 
 // Class atoms of the standard controls, as a template names them.

@@ -9,7 +9,6 @@
 
 namespace platform {
 
-
 namespace win32 {
 
 Win32Backend& win32() {
@@ -97,11 +96,12 @@ int Win32Backend::dots_per_inch(WindowId w) {
       }
     }
   }
-  const HMONITOR monitor =
-      hwnd ? MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY) : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  const HMONITOR monitor = hwnd ? MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY)
+                                : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   if (HMODULE shcore = LoadLibraryA("shcore.dll")) {
     using ForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    auto for_monitor = reinterpret_cast<ForMonitor>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    auto for_monitor =
+        reinterpret_cast<ForMonitor>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
     UINT x = 0, y = 0;
     const bool got = for_monitor && for_monitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y > 0;
     FreeLibrary(shcore);

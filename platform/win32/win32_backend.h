@@ -101,10 +101,10 @@ class Win32Backend : public Backend, public Controls {
     WindowRole role = WindowRole::rain;
     bool shows_surface = true;  // the rain windows and picture controls; a dialog's controls paint it
     bool alive = true;
-    platform::Surface surface;  // the content, kept at the client area's size
-    std::intptr_t control_procedure = 0;  // a picture control's own procedure
+    platform::Surface surface;               // the content, kept at the client area's size
+    std::intptr_t control_procedure = 0;     // a picture control's own procedure
     const DialogTemplate* layout = nullptr;  // the template the window was made from
-    std::uintptr_t font = 0;  // the dialog font made for a later DPI, owned here
+    std::uintptr_t font = 0;                 // the dialog font made for a later DPI, owned here
     // Shown maximised: kept covering its monitor, for a window manager may not maximise it.
     bool covers_monitor = false;
     int cover_moves = 0;  // moves made to cover it, so as not to fight a window manager forever
@@ -138,7 +138,7 @@ class Win32Backend : public Backend, public Controls {
   const Message* dispatching_ = nullptr;  // the message the program's pump is delivering
   ProgramDelivery program_ = nullptr;
   int program_change_ = 0;
-  std::vector<std::uintptr_t> cursors_;   // native cursors other than arrow and wait, by index
+  std::vector<std::uintptr_t> cursors_;  // native cursors other than arrow and wait, by index
   RegistryStore store_;
 };
 

@@ -163,7 +163,8 @@ namespace {
 LRESULT CALLBACK picture_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   Win32Backend& b = win32();
   const LONG_PTR original = b.picture_original(id_of(hwnd));
-  if (b.picture_procedure(id_of(hwnd), message, static_cast<std::uintptr_t>(wparam), static_cast<std::intptr_t>(lparam)))
+  if (b.picture_procedure(id_of(hwnd), message, static_cast<std::uintptr_t>(wparam),
+                          static_cast<std::intptr_t>(lparam)))
     return message == WM_ERASEBKGND ? 1 : 0;
   return original ? CallWindowProcA(reinterpret_cast<WNDPROC>(original), hwnd, message, wparam, lparam)
                   : DefWindowProcA(hwnd, message, wparam, lparam);

@@ -23,8 +23,9 @@ RECT frame_for(HWND hwnd, int client_w, int client_h, UINT dpi) {
   const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE));
   using ForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
   const HMODULE user32 = GetModuleHandleA("user32.dll");
-  auto for_dpi = user32 ? reinterpret_cast<ForDpi>(reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")))
-                        : nullptr;
+  auto for_dpi =
+      user32 ? reinterpret_cast<ForDpi>(reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")))
+             : nullptr;
   if (!for_dpi || !for_dpi(&r, style, FALSE, ex_style, dpi)) AdjustWindowRectEx(&r, style, FALSE, ex_style);
   return r;
 }

@@ -72,8 +72,9 @@ WindowId Win32Backend::create_window(const WindowRequest& request) {
   // A DWORD-aligned copy: dialog items are aligned relative to the template's start.
   std::vector<DWORD> aligned((words.size() + 1) / 2, 0);
   std::copy(words.begin(), words.end(), reinterpret_cast<std::uint16_t*>(aligned.data()));
-  const HWND hwnd = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(aligned.data()),
-                                               parent, dialog_proc, reinterpret_cast<LPARAM>(request.dialog));
+  const HWND hwnd =
+      CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(aligned.data()), parent,
+                                 dialog_proc, reinterpret_cast<LPARAM>(request.dialog));
   if (!hwnd) return 0;
   if (!find(id_of(hwnd))) adopt(id_of(hwnd), request.dialog);
   adopt_pictures(id_of(hwnd), *request.dialog);
@@ -98,13 +99,11 @@ void Win32Backend::show_window(WindowId w, int show_command) {
 void Win32Backend::cover_monitor(Window& w) {
   constexpr int kMostMoves = 8;
   const HWND hwnd = native(w.id);
-  if (!w.covers_monitor || !w.alive || w.cover_moves >= kMostMoves || !IsWindowVisible(hwnd) || IsIconic(hwnd))
-    return;
+  if (!w.covers_monitor || !w.alive || w.cover_moves >= kMostMoves || !IsWindowVisible(hwnd) || IsIconic(hwnd)) return;
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   RECT r{};
-  if (!GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor) || !GetWindowRect(hwnd, &r))
-    return;
+  if (!GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor) || !GetWindowRect(hwnd, &r)) return;
   const RECT& m = monitor.rcMonitor;
   if (r.left == m.left && r.top == m.top && r.right == m.right && r.bottom == m.bottom) return;
   ++w.cover_moves;

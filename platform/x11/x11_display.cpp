@@ -104,8 +104,8 @@ std::string Connection::resource_text() {
   unsigned char* data = nullptr;
   std::string text;
   // Read afresh: a desktop that changes its scale rewrites the property.
-  if (XGetWindowProperty(d, RootWindow(d, 0), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(d, RootWindow(d, 0), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &type, &format, &count,
+                         &after, &data) == Success &&
       data) {
     if (type == XA_STRING && format == 8) text.assign(reinterpret_cast<const char*>(data), count);
     XFree(data);
@@ -175,8 +175,8 @@ bool Connection::window_manager_running() {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  const int got = XGetWindowProperty(d, DefaultRootWindow(d), atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                                     XA_WINDOW, &type, &format, &items, &after, &data);
+  const int got = XGetWindowProperty(d, DefaultRootWindow(d), atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW,
+                                     &type, &format, &items, &after, &data);
   const bool running = got == Success && data && items == 1;
   if (data) XFree(data);
   call_ok();

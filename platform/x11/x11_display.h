@@ -42,8 +42,8 @@ class Connection {
 
   bool open();  // connects to $DISPLAY once; false when there is no X server
   bool is_open() const { return display_ != nullptr; }
-  WindowXid root();  // the default screen's root window; 0 when not open
-  void* native() const { return display_; }  // the Display*, for the presenter
+  WindowXid root();                                                 // the default screen's root window; 0 when not open
+  void* native() const { return display_; }                         // the Display*, for the presenter
   bool errors_since_last_call() { return display_ && !call_ok(); }  // syncs first
 
   std::optional<WindowState> state(WindowXid w);  // nullopt: not a window (any more)
@@ -54,8 +54,8 @@ class Connection {
   // Drawing straight on a window of another client (the root window): of 0x00RRGGBB pixels,
   // `stride` a row, the part (x, y, width, height) goes to (x + dx, y + dy) in w. False when
   // the window's visual cannot take such pixels.
-  bool put_pixels(WindowXid w, const std::uint32_t* pixels, int stride, int rows, int x, int y, int width,
-                  int height, int dx, int dy);
+  bool put_pixels(WindowXid w, const std::uint32_t* pixels, int stride, int rows, int x, int y, int width, int height,
+                  int dx, int dy);
   // Exposure of such a window: select it once, then take the areas to draw again.
   struct Area {
     int x, y, width, height;

@@ -57,7 +57,7 @@ class Presenter {
   // Only the last put of a batch asks for a completion event: the server handles a
   // connection's requests in order, so it has read every segment once that one is done.
   std::optional<Held> held_;
-  int pending_ = 0;  // completion events still to come
+  int pending_ = 0;     // completion events still to come
   void* gc_ = nullptr;  // one GC per depth is enough; these windows share the root's depth
   int gc_depth_ = 0;
 };

@@ -274,7 +274,9 @@ int XlibBackend::dots_per_inch(WindowId /*w*/) {
 }
 
 Handle XlibBackend::open_named_lock(const std::string& name) { return posix::process_locks().open(name); }
-bool XlibBackend::wait_named_lock(Handle lock, std::uint32_t timeout_ms) { return posix::process_locks().wait(lock, timeout_ms); }
+bool XlibBackend::wait_named_lock(Handle lock, std::uint32_t timeout_ms) {
+  return posix::process_locks().wait(lock, timeout_ms);
+}
 bool XlibBackend::release_named_lock(Handle lock) { return posix::process_locks().release(lock); }
 void XlibBackend::close_named_lock(Handle lock) { posix::process_locks().close(lock); }
 

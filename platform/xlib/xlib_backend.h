@@ -110,9 +110,9 @@ class XlibBackend final : public Backend, public Desktop {
   struct Watched {
     bool alive = true;
     bool mapped = false;
-    IRect rect;          // x, y relative to its parent
+    IRect rect;  // x, y relative to its parent
     int root_x = 0, root_y = 0;
-    bool ours = false;   // the --window host: closing it destroys it
+    bool ours = false;                       // the --window host: closing it destroys it
     std::optional<std::uint32_t> map_asked;  // when our window was last asked to show and has not yet
   };
 

@@ -34,10 +34,10 @@ int virtual_key(KeySym s) {
     int vk;
   };
   static constexpr Named kNamed[] = {
-      {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB},     {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
-      {XK_KP_Enter, VK_RETURN}, {XK_space, VK_SPACE}, {XK_Prior, VK_PRIOR},     {XK_Next, VK_NEXT},
-      {XK_End, VK_END},         {XK_Home, VK_HOME},   {XK_Left, VK_LEFT},       {XK_Up, VK_UP},
-      {XK_Right, VK_RIGHT},     {XK_Down, VK_DOWN},   {XK_Shift_L, VK_SHIFT},   {XK_Shift_R, VK_SHIFT},
+      {XK_BackSpace, VK_BACK},  {XK_Tab, VK_TAB},     {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
+      {XK_KP_Enter, VK_RETURN}, {XK_space, VK_SPACE}, {XK_Prior, VK_PRIOR},      {XK_Next, VK_NEXT},
+      {XK_End, VK_END},         {XK_Home, VK_HOME},   {XK_Left, VK_LEFT},        {XK_Up, VK_UP},
+      {XK_Right, VK_RIGHT},     {XK_Down, VK_DOWN},   {XK_Shift_L, VK_SHIFT},    {XK_Shift_R, VK_SHIFT},
       {XK_Alt_L, VK_MENU},      {XK_Alt_R, VK_MENU},  {XK_Escape, VK_ESCAPE},
   };
   for (const Named& n : kNamed)
@@ -74,8 +74,8 @@ Bool not_presenter_event(Display*, XEvent* e, XPointer completion_type) {
 
 void set_utf8_name(Display* d, Window w, const std::string& title) {
   XStoreName(d, w, title.c_str());
-  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
 }
 
 void set_class(Display* d, Window w) {
@@ -122,9 +122,9 @@ WindowId XlibBackend::make_host_window(int width, int height, const std::string&
   XSetWindowAttributes a{};
   a.background_pixel = BlackPixel(d, screen);
   a.event_mask = StructureNotifyMask;
-  const Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWBackPixel | CWEventMask, &a);
+  const Window w =
+      XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   set_utf8_name(d, w, title);
   set_class(d, w);
   Atom protocols[] = {static_cast<Atom>(wm_delete_)};
@@ -206,9 +206,9 @@ WindowId XlibBackend::create_window(const WindowRequest& request) {
       mask |= CWOverrideRedirect;
     }
     const Window parent_window = target_parent ? target_parent : DefaultRootWindow(d);
-    r->id = XCreateWindow(d, parent_window, rect.left, rect.top, static_cast<unsigned>(rect.width()),
-                          static_cast<unsigned>(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent, mask,
-                          &a);
+    r->id =
+        XCreateWindow(d, parent_window, rect.left, rect.top, static_cast<unsigned>(rect.width()),
+                      static_cast<unsigned>(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &a);
     if (!r->child) {
       set_class(d, r->id);
       const long pid = static_cast<long>(::getpid());
@@ -500,7 +500,8 @@ void XlibBackend::handle(const void* event) {
       pointer_since_ = tick_count();
       Own* r = live(e.xbutton.window);
       const std::uint32_t m = button_message(e.xbutton.button, e.type == ButtonPress);
-      if (r && m != 0) post_message(Message{r->id, m, button_flags(e.xbutton.state), client_point(e.xbutton.x, e.xbutton.y)});
+      if (r && m != 0)
+        post_message(Message{r->id, m, button_flags(e.xbutton.state), client_point(e.xbutton.x, e.xbutton.y)});
       return;
     }
     case MotionNotify:

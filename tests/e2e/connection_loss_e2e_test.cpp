@@ -15,7 +15,7 @@ namespace {
 using e2e::Clock;
 using e2e::milliseconds;
 
-constexpr std::uint32_t kHead = 0xD8FFE7;  // the head shade of the default colour
+constexpr std::uint32_t kHead = 0xD8FFE7;           // the head shade of the default colour
 constexpr std::uint32_t kDefaultColour = 0x00FF64;  // 0, 255, 100
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr auto kStartTimeout = milliseconds(30000);
@@ -92,16 +92,12 @@ TEST_P(ConnectionLoss, EndsWithStatusOneSoonAfter) {
           << log();
       break;
     case Open::preview:
-      ASSERT_TRUE(e2e::wait_until(
-          [&] { return program_.running() && head_in(kHostX, kHostY, kHostW, kHostH); }, kStartTimeout))
+      ASSERT_TRUE(
+          e2e::wait_until([&] { return program_.running() && head_in(kHostX, kHostY, kHostW, kHostH); }, kStartTimeout))
           << log();
       break;
-    case Open::message:
-      ASSERT_TRUE(wait_shown("veltrane", window)) << log();
-      break;
-    case Open::settings_dialog:
-      ASSERT_TRUE(wait_shown("Orvellan - settings", window)) << log();
-      break;
+    case Open::message: ASSERT_TRUE(wait_shown("veltrane", window)) << log(); break;
+    case Open::settings_dialog: ASSERT_TRUE(wait_shown("Orvellan - settings", window)) << log(); break;
     case Open::colour_chooser: {
       ASSERT_TRUE(wait_shown("Orvellan - settings", window)) << log();
       // Where the dialog stays: a window manager places it once it has mapped it, then gives it the focus.

@@ -79,7 +79,8 @@ class DialogLayout : public ::testing::TestWithParam<int> {
     const platform::DialogTemplate* t = &res::kSettingsDialogTemplate;
     dialog_ = b.create_window(platform::WindowRequest{t, 0});
     if (!dialog_) return nullptr;
-    for (const platform::DialogInitEntry& e : t->init_entries) b.add_list_item(b.dialog_item(dialog_, e.control_id), e.text);
+    for (const platform::DialogInitEntry& e : t->init_entries)
+      b.add_list_item(b.dialog_item(dialog_, e.control_id), e.text);
     for (const auto& [id, text] : kDisplays) b.set_title(b.dialog_item(dialog_, id), text);
     b.show_window(dialog_, SW_SHOWNORMAL);
     QWidget* w = QWidget::find(static_cast<WId>(dialog_));

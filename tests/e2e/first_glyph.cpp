@@ -19,7 +19,8 @@ namespace {
 
 bool lit(const XImage* image) {
   for (int y = 0; y < image->height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<long>(y) * image->bytes_per_line);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(image->data + static_cast<long>(y) * image->bytes_per_line);
     for (int x = 0; x < image->width; ++x)
       if (row[x] & 0xFFFFFFu) return true;
   }

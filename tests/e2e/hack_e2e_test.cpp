@@ -118,8 +118,8 @@ class HackSession : public ::testing::Test {
     };
     xrandr({"--newmode", "1280x800", "100", "1280", "1281", "1282", "1283", "800", "801", "802", "803"});
     if (xrandr({"--addmode", "DUMMY0", "1280x800"}) != 0 || xrandr({"--addmode", "DUMMY1", "1280x800"}) != 0 ||
-        xrandr({"--output", "DUMMY0", "--mode", "1280x800", "--pos", "0x0", "--primary", "--output", "DUMMY1",
-                "--mode", "1280x800", "--pos", "1280x0"}) != 0) {
+        xrandr({"--output", "DUMMY0", "--mode", "1280x800", "--pos", "0x0", "--primary", "--output", "DUMMY1", "--mode",
+                "1280x800", "--pos", "1280x0"}) != 0) {
       why = "xrandr could not set up two monitors";
       return false;
     }
@@ -333,8 +333,8 @@ TEST_F(HackSession, OnTheRootWindowItDrawsOnTheRootItself) {
   e2e::Child hack;
   launch(hack, {"-root"}, {"XSCREENSAVER_WINDOW="});
   ASSERT_TRUE(wait_for_rain({0, 0, kWidth, kHeight})) << log();
-  EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kRoot) == 0; },
-                              milliseconds(5000)))
+  EXPECT_TRUE(
+      e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kRoot) == 0; }, milliseconds(5000)))
       << "the rain does not fill the screen";
   // No window of its own shows: other windows stay above the rain.
   for (unsigned long w : x_.find_windows("Veltrane_qz48")) {
@@ -348,8 +348,8 @@ TEST_F(HackSession, OnTheRootWindowItDrawsOnTheRootItself) {
   EXPECT_EQ(count_of(covered, 0xFFFFFFu), static_cast<long>(covered.rgb.size())) << "the rain drew over a window";
   // What the other window uncovers is drawn again.
   x_.destroy_window(other);
-  EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(100, 100, 400, 300), kRoot) == 0; },
-                              milliseconds(5000)))
+  EXPECT_TRUE(
+      e2e::wait_until([&] { return count_of(x_.screenshot(100, 100, 400, 300), kRoot) == 0; }, milliseconds(5000)))
       << "the uncovered part of the root was not drawn again";
   // At the end the root shows its own background again.
   ::kill(hack.pid(), SIGTERM);
@@ -451,13 +451,14 @@ TEST_F(HackSession, HelpVersionAndBadCommandLinesNeedNoDisplay) {
     const auto out = box_.root() / "out.txt", err = box_.root() / "err.txt";
     std::string line = e2e::program().string();
     for (const auto& a : c.args) line += " '" + a + "'";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + box_.config().string() +
-                                "' " + line + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + box_.config().string() + "' " +
+                                line + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), c.status);
     std::ifstream o(out), e(err);
-    const std::string out_text((std::istreambuf_iterator<char>(o)), {}), err_text((std::istreambuf_iterator<char>(e)), {});
+    const std::string out_text((std::istreambuf_iterator<char>(o)), {}),
+        err_text((std::istreambuf_iterator<char>(e)), {});
     if (c.out) {
       EXPECT_NE(out_text.find(c.out), std::string::npos) << out_text;
     }
@@ -503,9 +504,8 @@ class XScreenSaverHost : public HackSession {
         ASSERT_EQ(::chown(entry.path().c_str(), uid_, gid_), 0);
       ASSERT_EQ(::chown(home_.c_str(), uid_, gid_), 0);
       ASSERT_EQ(::chown(box_.root().c_str(), 0, 0), 0);
-      std::filesystem::permissions(box_.root(), std::filesystem::perms::owner_all |
-                                                     std::filesystem::perms::group_exec |
-                                                     std::filesystem::perms::others_exec);
+      std::filesystem::permissions(box_.root(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_exec);
     }
   }
   std::vector<std::string> as_user(std::vector<std::string> argv) const {
@@ -605,7 +605,7 @@ class XScreenSaverSettingsTool : public XScreenSaverHost {
   }
   void click(std::pair<int, int> o, int dx, int dy, const std::vector<std::string>& keys = {}) {
     std::vector<std::string> c{"xdotool", "mousemove", std::to_string(o.first + dx), std::to_string(o.second + dy),
-                               "click", "1"};
+                               "click",   "1"};
     for (const auto& k : keys) c.insert(c.end(), {"key", k});
     e2e::run(c, x_.env(), milliseconds(5000));
   }
@@ -755,8 +755,8 @@ TEST_F(XScreenSaverHost, RunsTheHackInItsWindowAndEndsItOnUnblank) {
       },
       milliseconds(15000)))
       << daemon_log();
-  EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kHead) == 0; },
-                              milliseconds(5000)));
+  EXPECT_TRUE(
+      e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kHead) == 0; }, milliseconds(5000)));
 
   // A second activation runs it again; the daemon's own command ends it.
   ASSERT_TRUE(activate()) << daemon_log();
@@ -809,10 +809,10 @@ TEST_F(HackSession, SaverMultiplexRunsOneHackPerMonitor) {
   ASSERT_TRUE(set_up_two_monitors(why)) << why;
   const unsigned long saver = x_.create_window(0, 0, 2560, 800, 0x000000, true);
   e2e::Child host;
-  ASSERT_TRUE(host.spawn({multiplex},
-                         env({"XSCREENSAVER_WINDOW=" + std::to_string(saver),
-                              "XSECURELOCK_SAVER=" + e2e::program().string()}),
-                         box_.root() / "program.log"));
+  ASSERT_TRUE(
+      host.spawn({multiplex},
+                 env({"XSCREENSAVER_WINDOW=" + std::to_string(saver), "XSECURELOCK_SAVER=" + e2e::program().string()}),
+                 box_.root() / "program.log"));
   EXPECT_TRUE(wait_for_rain({0, 0, 1280, 800})) << log();
   EXPECT_TRUE(wait_for_rain({1280, 0, 1280, 800})) << "no rain on the second monitor\n" << log();
   x_.save_png(x_.screenshot(0, 0, 2560, 800), artifact("saver-multiplex-two-monitors.png"));

@@ -273,10 +273,10 @@ bool names_a_library(const std::string& entry) {
 
 TEST(HermeticEnvironment, ALibraryEntryIsToldFromAnythingElse) {
   const std::pair<const char*, bool> cases[] = {
-      {"leak:libfontconfig.so", true}, {"leak:libdbus-1.so.3", true},     {"leak:libQt6Core.so.6.4", true},
-      {"leak:libQt6", false},          {"leak:veltrane", false},          {"leak:qt_backend.cpp", false},
-      {"leak:lib.so", false},          {"leak:libfoo.so.", false},        {"leak:libfoo.so.x", false},
-      {"leak:libfoo.sox", false},      {"fun:libfoo.so", false},          {"leak:*", false},
+      {"leak:libfontconfig.so", true}, {"leak:libdbus-1.so.3", true}, {"leak:libQt6Core.so.6.4", true},
+      {"leak:libQt6", false},          {"leak:veltrane", false},      {"leak:qt_backend.cpp", false},
+      {"leak:lib.so", false},          {"leak:libfoo.so.", false},    {"leak:libfoo.so.x", false},
+      {"leak:libfoo.sox", false},      {"fun:libfoo.so", false},      {"leak:*", false},
   };
   for (const auto& [entry, library] : cases) EXPECT_EQ(names_a_library(entry), library) << entry;
 }

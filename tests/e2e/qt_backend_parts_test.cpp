@@ -227,7 +227,7 @@ TEST_F(LockTest, TimedWaitPollsUntilTheOtherProcessLetsGo) {
     char c = got ? 'y' : 'n';
     (void)!::write(ready[1], &c, 1);
     (void)!::read(go[0], &c, 1);  // held until the other side has seen it held
-    ::_exit(0);  // the kernel drops the lock with the process
+    ::_exit(0);                   // the kernel drops the lock with the process
   }
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
@@ -264,10 +264,22 @@ struct KeyCase {
 
 TEST(InputTranslation, KeysBecomeVirtualKeys) {
   const KeyCase cases[] = {
-      {Qt::Key_A, 'A'},          {Qt::Key_Z, 'Z'},         {Qt::Key_0, '0'},        {Qt::Key_9, '9'},
-      {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Shift, VK_SHIFT},
-      {Qt::Key_Space, 0x20},     {Qt::Key_F1, 0x70},       {Qt::Key_F12, 0x7B},     {Qt::Key_Left, 0x25},
-      {Qt::Key_Down, 0x28},      {Qt::Key_Alt, 0x12},      {Qt::Key_unknown, 0xFF}, {Qt::Key_Dead_Grave, 0xFF},
+      {Qt::Key_A, 'A'},
+      {Qt::Key_Z, 'Z'},
+      {Qt::Key_0, '0'},
+      {Qt::Key_9, '9'},
+      {Qt::Key_Return, VK_RETURN},
+      {Qt::Key_Enter, VK_RETURN},
+      {Qt::Key_Escape, VK_ESCAPE},
+      {Qt::Key_Shift, VK_SHIFT},
+      {Qt::Key_Space, 0x20},
+      {Qt::Key_F1, 0x70},
+      {Qt::Key_F12, 0x7B},
+      {Qt::Key_Left, 0x25},
+      {Qt::Key_Down, 0x28},
+      {Qt::Key_Alt, 0x12},
+      {Qt::Key_unknown, 0xFF},
+      {Qt::Key_Dead_Grave, 0xFF},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(platform::qt::virtual_key(c.qt_key), c.vk) << "Qt key " << c.qt_key;
 }
@@ -279,8 +291,9 @@ TEST(InputTranslation, AltAndF10AreSystemKeys) {
     std::uint32_t message;
   };
   const Case cases[] = {
-      {'X', true, false, WM_KEYDOWN},     {'X', false, false, WM_KEYUP},     {'X', true, true, WM_SYSKEYDOWN},
-      {'X', false, true, 0x105},          {0x12, true, false, WM_SYSKEYDOWN}, {0x79, true, false, WM_SYSKEYDOWN},
+      {'X', true, false, WM_KEYDOWN},       {'X', false, false, WM_KEYUP},
+      {'X', true, true, WM_SYSKEYDOWN},     {'X', false, true, 0x105},
+      {0x12, true, false, WM_SYSKEYDOWN},   {0x79, true, false, WM_SYSKEYDOWN},
       {VK_ESCAPE, true, false, WM_KEYDOWN},
   };
   for (const Case& c : cases)

@@ -285,14 +285,13 @@ TEST_P(ScaledRain, EveryGlyphPixelIsABlockOfTheFactorInStripColours) {
   ASSERT_TRUE(program_.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scale, ScaledRain,
-    ::testing::Values(ScaleCase{"AutomaticAt192Dpi", "Xft.dpi: 192", nullptr, 2},
-                      ScaleCase{"AutomaticAt288Dpi", "Xft.dpi: 288", nullptr, 3},
-                      ScaleCase{"StoredFactor2At96Dpi", "", "2", 2},
-                      ScaleCase{"StoredFactor1At192Dpi", "Xft.dpi: 192", "1", 1},
-                      ScaleCase{"SetFactor2OverAStoredFactor1", "", "1", 2, "lines_scale=2"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scale, ScaledRain,
+                         ::testing::Values(ScaleCase{"AutomaticAt192Dpi", "Xft.dpi: 192", nullptr, 2},
+                                           ScaleCase{"AutomaticAt288Dpi", "Xft.dpi: 288", nullptr, 3},
+                                           ScaleCase{"StoredFactor2At96Dpi", "", "2", 2},
+                                           ScaleCase{"StoredFactor1At192Dpi", "Xft.dpi: 192", "1", 1},
+                                           ScaleCase{"SetFactor2OverAStoredFactor1", "", "1", 2, "lines_scale=2"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- the exit rules ----
 
@@ -340,9 +339,7 @@ TEST_P(ExitRules, EndsOnlyOnWhatEndsTheSaver) {
   if (HasFatalFailure()) return;
 
   switch (c.input) {
-    case Input::key:
-      send_ending({"key", "x"});
-      break;
+    case Input::key: send_ending({"key", "x"}); break;
     case Input::left_click:
       // Right, middle and wheel buttons leave the rain running.
       for (const char* button : {"3", "2", "4", "5"}) ASSERT_EQ(xdotool({"click", button}), 0);
@@ -629,8 +626,8 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
                check_palette(corner).foreign == 9u;
       },
       kStartTimeout);
-  x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact(std::string("settings-dialog") +
-                                                             (window_manager ? "-openbox" : "") + ".png"));
+  x_.save_png(x_.screenshot(0, 0, kWidth, kHeight),
+              artifact(std::string("settings-dialog") + (window_manager ? "-openbox" : "") + ".png"));
   for (std::uint32_t v : corner.rgb) EXPECT_EQ(v, corner.rgb[0]);
   EXPECT_EQ(check_palette(corner).foreign, corner.rgb.size()) << "rain shows where the dialog should be";
 
@@ -672,8 +669,8 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
       << stored;
 
   // Exit, once the dialog shows again after the rain's restart: 42 x 14 units at (122, 201).
-  EXPECT_TRUE(e2e::wait_until(
-      [&] { return check_palette(x_.screenshot(g->x + 2, g->y + 2, 3, 3)).foreign == 9u; }, milliseconds(3000)));
+  EXPECT_TRUE(e2e::wait_until([&] { return check_palette(x_.screenshot(g->x + 2, g->y + 2, 3, 3)).foreign == 9u; },
+                              milliseconds(3000)));
   const int exit_x = g->x + du.x(122 + 21), exit_y = g->y + du.y(201 + 7);
   ASSERT_EQ(xdotool({"mousemove", std::to_string(exit_x), std::to_string(exit_y), "click", "1"}), 0);
   const auto status = program_.wait_exit(kEndWithin);

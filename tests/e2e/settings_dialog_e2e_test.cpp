@@ -134,7 +134,10 @@ TEST_P(SettingsDialogSession, OpensWithNothingPendingAndTheKeyboardOnExit) {
 
 TEST_P(SettingsDialogSession, AKeyOnAScrollBarReLaysTheRainAndApplyStoresIt) {
   // One long, fast column: the number of columns can be counted on screen.
-  box_.store_settings({{"lines_cnt", "1"}, {"lines_len_hi", "40"}, {"lines_len_low", "40"}, {"lines_speed", "20"},
+  box_.store_settings({{"lines_cnt", "1"},
+                       {"lines_len_hi", "40"},
+                       {"lines_len_low", "40"},
+                       {"lines_speed", "20"},
                        {"lines_speed_low", "20"}});
   open();
   ASSERT_TRUE(e2e::wait_until([&] { return columns_on_screen() == 1; }, milliseconds(10000))) << log();
@@ -150,8 +153,8 @@ TEST_P(SettingsDialogSession, AKeyOnAScrollBarReLaysTheRainAndApplyStoresIt) {
   EXPECT_EQ(store_file().find("lines_cnt=2"), std::string::npos) << "nothing is stored before Apply";
 
   click_button(14, 201);
-  EXPECT_TRUE(e2e::wait_until([&] { return store_file().find("lines_cnt=2") != std::string::npos; },
-                              milliseconds(5000)))
+  EXPECT_TRUE(
+      e2e::wait_until([&] { return store_file().find("lines_cnt=2") != std::string::npos; }, milliseconds(5000)))
       << store_file();
   EXPECT_TRUE(e2e::wait_until([&] { return apply_label() == 0 && revert_label() == 0; }, milliseconds(3000)))
       << "Apply leaves nothing pending";
@@ -272,8 +275,8 @@ TEST_P(SettingsDialogSession, TheSizeListReLaysTheRainAtTheChosenFactor) {
   EXPECT_GT(apply_label(), 10) << "Apply enabled";
   EXPECT_EQ(store_file().find("lines_scale"), std::string::npos) << "nothing is stored before Apply";
   click_button(14, 201);
-  EXPECT_TRUE(e2e::wait_until([&] { return store_file().find("lines_scale=2") != std::string::npos; },
-                              milliseconds(5000)))
+  EXPECT_TRUE(
+      e2e::wait_until([&] { return store_file().find("lines_scale=2") != std::string::npos; }, milliseconds(5000)))
       << store_file();
 }
 

@@ -49,8 +49,8 @@ TEST(WindowIcon, SaverWindowCarriesTheProgramIconAtEachSize) {
         const auto windows = x.find_windows("Veltrane_qz48");
         if (windows.empty()) return false;
         std::string out;
-        const int rc = e2e::run({"xprop", "-id", std::to_string(windows[0]), "-notype", "32c", "_NET_WM_ICON"},
-                                x.env(), milliseconds(10000), &out);
+        const int rc = e2e::run({"xprop", "-id", std::to_string(windows[0]), "-notype", "32c", "_NET_WM_ICON"}, x.env(),
+                                milliseconds(10000), &out);
         images = rc == 0 ? icon_images(out) : decltype(images){};
         return !images.empty();
       },

@@ -76,9 +76,13 @@ const std::string& no_bus() {
 std::filesystem::path leak_suppressions() { return VELTRANE_LSAN_SUPPRESSIONS; }
 
 const std::vector<std::string>& uninherited_names() {
-  static const std::vector<std::string> names{"DISPLAY",         "XAUTHORITY",      "WAYLAND_DISPLAY",
-                                              "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
-                                              "DBUS_SYSTEM_BUS_ADDRESS", "DBUS_STARTER_ADDRESS",
+  static const std::vector<std::string> names{"DISPLAY",
+                                              "XAUTHORITY",
+                                              "WAYLAND_DISPLAY",
+                                              "XDG_RUNTIME_DIR",
+                                              "DBUS_SESSION_BUS_ADDRESS",
+                                              "DBUS_SYSTEM_BUS_ADDRESS",
+                                              "DBUS_STARTER_ADDRESS",
                                               "DBUS_STARTER_BUS_TYPE"};
   return names;
 }
@@ -269,7 +273,7 @@ bool XServer::start_xvfb(int width, int height, const std::vector<std::string>& 
   if (::pipe(fds) != 0) return false;
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                                "tcp", "-noreset"};
+                                "tcp",  "-noreset"};
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
   const bool ok = server_.spawn(argv, env(), {}, fds[1]);
   ::close(fds[1]);
@@ -319,10 +323,10 @@ EndSection
 )";
   int fds[2];
   if (::pipe(fds) != 0) return false;
-  const bool ok = server_.spawn({"Xorg", "-displayfd", std::to_string(fds[1]), "-config", conf.string(), "-configdir",
-                                 workdir.string(), "-logfile", (workdir / "xorg.log").string(), "-noreset",
-                                 "-nolisten", "tcp", "-novtswitch", "-sharevts"},
-                                env(), workdir / "xorg.out", fds[1]);
+  const bool ok = server_.spawn(
+      {"Xorg", "-displayfd", std::to_string(fds[1]), "-config", conf.string(), "-configdir", workdir.string(),
+       "-logfile", (workdir / "xorg.log").string(), "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"},
+      env(), workdir / "xorg.out", fds[1]);
   ::close(fds[1]);
   if (!ok || !wait_for_display(fds[0])) {
     std::ifstream log(workdir / "xorg.out");
@@ -352,8 +356,8 @@ bool XServer::window_manager_running() {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  const int got =
-      XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data);
+  const int got = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                     &items, &after, &data);
   const bool running = got == Success && data && items == 1;
   if (data) XFree(data);
   return running;
@@ -400,7 +404,8 @@ bool XServer::keyboard_grabbed() {
 
 bool XServer::pointer_grabbed() {
   Display* d = dpy(xdisplay_);
-  const int got = XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  const int got =
+      XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
   if (got == GrabSuccess) XUngrabPointer(d, CurrentTime);
   XSync(d, False);
   return got == AlreadyGrabbed;
@@ -435,7 +440,8 @@ Pixels XServer::screenshot(int x, int y, int width, int height) {
   p.rgb.resize(static_cast<std::size_t>(width) * height);
   for (int row = 0; row < height; ++row)
     for (int col = 0; col < width; ++col)
-      p.rgb[static_cast<std::size_t>(row) * width + col] = static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFFu;
+      p.rgb[static_cast<std::size_t>(row) * width + col] =
+          static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFFu;
   XDestroyImage(image);
   return p;
 }
@@ -490,13 +496,18 @@ unsigned long XServer::create_window(int x, int y, int width, int height, std::u
   XSetWindowAttributes a{};
   a.background_pixel = rgb;
   a.override_redirect = override_redirect ? True : False;
-  const Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWBackPixel | CWOverrideRedirect, &a);
+  const Window w =
+      XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
   XStoreName(d, w, "veltrane-e2e-host");
   XMapRaised(d, w);
   XSync(d, False);
-  wait_until([&] { auto g = geometry(w); return g && g->viewable; }, milliseconds(5000));
+  wait_until(
+      [&] {
+        auto g = geometry(w);
+        return g && g->viewable;
+      },
+      milliseconds(5000));
   return w;
 }
 
@@ -539,8 +550,9 @@ std::vector<std::string> XServer::atom_list(unsigned long w, const std::string& 
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, XInternAtom(d, property.c_str(), False), 0, 1024, False, XA_ATOM, &type, &format,
-                         &count, &after, &data) != Success || !data)
+  if (XGetWindowProperty(d, w, XInternAtom(d, property.c_str(), False), 0, 1024, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) != Success ||
+      !data)
     return names;
   if (type == XA_ATOM && format == 32) {
     const Atom* atoms = reinterpret_cast<const Atom*>(data);
@@ -614,8 +626,8 @@ int XServer::cursor_visible_pixels() {
 
 Sandbox::Sandbox() {
   std::random_device rd;
-  root_ = std::filesystem::temp_directory_path() / ("veltrane-e2e-" + std::to_string(::getpid()) + "-" +
-                                                     std::to_string(rd() % 1000000));
+  root_ = std::filesystem::temp_directory_path() /
+          ("veltrane-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
   std::filesystem::create_directories(config());
   std::filesystem::create_directories(runtime());
   std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);

@@ -163,7 +163,7 @@ class Sandbox {
 // Dialog units of a dialog laid out in units of its font: the base units (average character
 // width and height) that make a w x h dialog of units_w x units_h units, found from its size.
 struct DialogUnits {
-  int base_x = 0, base_y = 0;  // 0: no whole base unit gives that size
+  int base_x = 0, base_y = 0;                                  // 0: no whole base unit gives that size
   int x(int units) const { return (units * base_x + 2) / 4; }  // rounded, as the dialog rounds
   int y(int units) const { return (units * base_y + 4) / 8; }
 };

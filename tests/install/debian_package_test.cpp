@@ -21,8 +21,8 @@ class DebianPackage : public ::testing::Test {
   static void SetUpTestSuite() {
     box_ = new e2e::Sandbox();
     arch_ = trimmed(run({"dpkg", "--print-architecture"}).output);
-    build_ = new Ran(run({VELTRANE_CPACK, "-G", "DEB", "--config", std::string(VELTRANE_BINARY_DIR) + "/CPackConfig.cmake",
-                          "-B", box_->root().string()}));
+    build_ = new Ran(run({VELTRANE_CPACK, "-G", "DEB", "--config",
+                          std::string(VELTRANE_BINARY_DIR) + "/CPackConfig.cmake", "-B", box_->root().string()}));
   }
   static void TearDownTestSuite() {
     delete build_;
@@ -35,7 +35,9 @@ class DebianPackage : public ::testing::Test {
   static fs::path deb() {
     return box_->root() / ("veltrane_" + std::string(VELTRANE_VERSION_TEXT) + "_" + arch_ + ".deb");
   }
-  static std::string field(const std::string& name) { return trimmed(run({"dpkg-deb", "-f", deb().string(), name}).output); }
+  static std::string field(const std::string& name) {
+    return trimmed(run({"dpkg-deb", "-f", deb().string(), name}).output);
+  }
 
   static e2e::Sandbox* box_;
   static std::string arch_;
@@ -72,8 +74,8 @@ TEST_F(DebianPackage, DependsOnTheLinkedLibrariesAndQtsX11Plugin) {
     words >> name;
     packages.insert(name);
   }
-  for (const char* package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libx11-6",
-                              "qt6-qpa-plugins"})
+  for (const char* package :
+       {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libx11-6", "qt6-qpa-plugins"})
     EXPECT_TRUE(packages.count(package)) << package << " missing from: " << depends;
 }
 
@@ -115,8 +117,8 @@ TEST_F(DebianPackage, ChangelogLeadsWithThisVersionByTheMaintainer) {
   const fs::path root = box_->root() / "unpacked";
   ASSERT_EQ(run({"dpkg-deb", "-x", deb().string(), root.string()}).status, 0);
   const fs::path plain = box_->root() / "changelog";
-  const Ran unzip = run({"sh", "-c", "gzip -dc \"$0\" > \"$1\"", (root / "usr/share/doc/veltrane/changelog.gz").string(),
-                         plain.string()});
+  const Ran unzip = run({"sh", "-c", "gzip -dc \"$0\" > \"$1\"",
+                         (root / "usr/share/doc/veltrane/changelog.gz").string(), plain.string()});
   ASSERT_EQ(unzip.status, 0) << unzip.output;
   EXPECT_EQ(trimmed(run({"dpkg-parsechangelog", "-l", plain.string(), "-S", "Version"}).output), VELTRANE_VERSION_TEXT);
   EXPECT_EQ(trimmed(run({"dpkg-parsechangelog", "-l", plain.string(), "-S", "Maintainer"}).output),

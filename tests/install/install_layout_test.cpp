@@ -53,7 +53,10 @@ TEST_F(Installed, RunsNeedingDialogsReachTheProgramWithDialogs) {
     std::vector<std::string> args;
   };
   const Case cases[] = {
-      {"bin/veltrane", {"/c"}}, {"bin/veltrane", {"/A"}}, {"bin/veltrane", {}}, {"libexec/xscreensaver/veltrane", {"-c:7"}},
+      {"bin/veltrane", {"/c"}},
+      {"bin/veltrane", {"/A"}},
+      {"bin/veltrane", {}},
+      {"libexec/xscreensaver/veltrane", {"-c:7"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv{at(c.command).string()};
@@ -72,8 +75,8 @@ TEST_F(Installed, DataFilesAreReadableByAllAndWritableByTheOwnerOnly) {
     if (f.rfind("bin/", 0) == 0 || f.rfind("libexec/", 0) == 0) continue;
     SCOPED_TRACE(f);
     const auto p = fs::status(at(f)).permissions();
-    EXPECT_EQ(p & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                      fs::perms::others_read);
+    EXPECT_EQ(p & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   }
 }
 
@@ -159,8 +162,8 @@ TEST_F(Installed, AppStreamMetadataPassesTheValidatorPedantically) {
   // The tree as well: it checks the launchable desktop entry and the icon beside the file.
   const Ran file = run({"appstreamcli", "validate", "--no-net", "--pedantic", at(kMetainfo).string()});
   EXPECT_EQ(file.status, 0) << file.output;
-  const Ran tree =
-      run({"appstreamcli", "validate-tree", "--no-net", "--pedantic", InstalledTree::get().prefix().parent_path().string()});
+  const Ran tree = run({"appstreamcli", "validate-tree", "--no-net", "--pedantic",
+                        InstalledTree::get().prefix().parent_path().string()});
   EXPECT_EQ(tree.status, 0) << tree.output;
   for (const Ran* r : {&file, &tree})
     for (const std::string& line : lines_of(r->output))
@@ -189,7 +192,8 @@ TEST_F(Installed, AppStreamReleasesAreTheChangelogsEntries) {
   std::vector<std::string> iso;  // the changelog's RFC 2822 dates as the calendar date in UTC
   for (const auto& d : dates) iso.push_back(trimmed(run({"date", "-u", "-d", d, "+%F"}).output));
   EXPECT_EQ(release_dates, iso);
-  const Ran items = run({"xmllint", "--xpath", "count(//releases/release[1]/description/ul/li)", at(kMetainfo).string()});
+  const Ran items =
+      run({"xmllint", "--xpath", "count(//releases/release[1]/description/ul/li)", at(kMetainfo).string()});
   EXPECT_NE(trimmed(items.output), "0") << "the newest release says what it brings";
 }
 
@@ -341,14 +345,13 @@ TEST_F(Installed, ManualPageHasItsSectionsAndAWhatisLine) {
   const std::string page = at("share/man/man6/veltrane.6").string();
   const Ran text = run({"man", "-E", "UTF-8", "-l", page}, {"LC_ALL=C.UTF-8", "MANWIDTH=80", "MANPAGER=cat"});
   ASSERT_EQ(text.status, 0) << text.output;
-  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "MODES", "OPTIONS", "SETTINGS", "HOSTS",
-                              "ENVIRONMENT", "FILES", "EXIT STATUS", "SEE ALSO"})
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "MODES", "OPTIONS", "SETTINGS", "HOSTS", "ENVIRONMENT",
+                              "FILES", "EXIT STATUS", "SEE ALSO"})
     EXPECT_NE(text.output.find(std::string("\n") + section + "\n"), std::string::npos) << section;
   // The whatis database reads the NAME line as "page - summary".
   const Ran whatis = run({"lexgrog", page});
   EXPECT_EQ(whatis.status, 0) << whatis.output;
-  EXPECT_NE(whatis.output.find("\"veltrane - falling-glyph rain screen saver\""), std::string::npos)
-      << whatis.output;
+  EXPECT_NE(whatis.output.find("\"veltrane - falling-glyph rain screen saver\""), std::string::npos) << whatis.output;
 }
 
 // Every switch and option that the installed program's --help lists has its own entry in the

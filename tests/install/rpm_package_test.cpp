@@ -56,7 +56,8 @@ class RpmPackage : public ::testing::Test {
     const fs::path root = box_->root() / "rpm-unpacked";
     if (!fs::exists(root)) {
       fs::create_directories(root);
-      const Ran r = run({"sh", "-c", "cd \"$1\" && rpm2cpio \"$0\" | cpio -idm --quiet", rpm().string(), root.string()});
+      const Ran r =
+          run({"sh", "-c", "cd \"$1\" && rpm2cpio \"$0\" | cpio -idm --quiet", rpm().string(), root.string()});
       EXPECT_EQ(r.status, 0) << r.output;
     }
     return root;
@@ -78,7 +79,8 @@ TEST_F(RpmPackage, NameVersionSummaryAndChangelog) {
   const auto changelog = lines_of(run({"rpm", "-qp", "--changelog", rpm().string()}, own_home()).output);
   ASSERT_FALSE(changelog.empty());
   EXPECT_EQ(changelog[0].substr(0, 2), "* ");
-  EXPECT_NE(changelog[0].find("<veltrane@example.org> - " + std::string(VELTRANE_VERSION_TEXT) + "-1"), std::string::npos)
+  EXPECT_NE(changelog[0].find("<veltrane@example.org> - " + std::string(VELTRANE_VERSION_TEXT) + "-1"),
+            std::string::npos)
       << changelog[0];
   EXPECT_EQ(query("%{PACKAGER}"), "veltrane developers <veltrane@example.org>");
 }
@@ -97,7 +99,8 @@ TEST_F(RpmPackage, ListsTheInstallLayoutAndItsOwnFolders) {
     expected.insert(folder);
   EXPECT_EQ(listed, expected);
   // Owned by root, the program and folders executable, everything else read-only for others.
-  for (const std::string& line : lines_of(query("[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]"))) {
+  for (const std::string& line :
+       lines_of(query("[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]"))) {
     std::istringstream words(line);
     std::string mode, owner, path;
     words >> mode >> owner >> path;
@@ -160,8 +163,8 @@ TEST_F(RpmPackage, RequiresTheLibrariesTheProgramLinks) {
 }
 
 TEST_F(RpmPackage, RpmlintReportsNoErrorAndNoWarning) {
-  const Ran r = run({"rpmlint", "-c", std::string(VELTRANE_SOURCE_DIR) + "/packaging/rpmlint.toml", rpm().string()},
-                    own_home());
+  const Ran r =
+      run({"rpmlint", "-c", std::string(VELTRANE_SOURCE_DIR) + "/packaging/rpmlint.toml", rpm().string()}, own_home());
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("0 errors, 0 warnings"), std::string::npos) << r.output;
 }

@@ -12,7 +12,9 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+  std::uint32_t at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  }
 };
 
 inline bool read_png(const std::string& path, Picture& out) {
@@ -26,7 +28,7 @@ inline bool read_png(const std::string& path, Picture& out) {
   out.height = static_cast<int>(image.height);
   out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
   for (std::size_t i = 0; i < out.pixels.size(); ++i)
-    out.pixels[i] = (static_cast<std::uint32_t>(buffer[3 * i]) << 16) | (static_cast<std::uint32_t>(buffer[3 * i + 1]) << 8) |
-                    buffer[3 * i + 2];
+    out.pixels[i] = (static_cast<std::uint32_t>(buffer[3 * i]) << 16) |
+                    (static_cast<std::uint32_t>(buffer[3 * i + 1]) << 8) | buffer[3 * i + 2];
   return true;
 }

@@ -20,7 +20,7 @@ using e2e::milliseconds;
 using wl_e2e::OutputMode;
 
 constexpr std::uint32_t kSeed = 4242;
-constexpr int kFrames = 400;  // columns all over the screen by then
+constexpr int kFrames = 400;                  // columns all over the screen by then
 constexpr std::uint32_t kMagenta = 0xFF00FF;  // sway's background in these tests
 constexpr auto kStartTimeout = milliseconds(30000);
 
@@ -32,9 +32,15 @@ std::optional<Picture> render(const std::filesystem::path& home, int width, int 
   const auto out = home / ("render-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
   std::filesystem::create_directories(home / "config");
   const std::vector<std::string> env{"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string()};
-  std::vector<std::string> argv{VELTRANE_RENDER, "--out", out.string(), "--size",
-                                std::to_string(width) + "x" + std::to_string(height), "--seed", std::to_string(kSeed),
-                                "--frames", std::to_string(kFrames)};
+  std::vector<std::string> argv{VELTRANE_RENDER,
+                                "--out",
+                                out.string(),
+                                "--size",
+                                std::to_string(width) + "x" + std::to_string(height),
+                                "--seed",
+                                std::to_string(kSeed),
+                                "--frames",
+                                std::to_string(kFrames)};
   for (const std::string& s : settings) argv.insert(argv.end(), {"--set", s});
   if (e2e::run(argv, env, milliseconds(60000)) != 0) return std::nullopt;
   Picture p;
@@ -56,7 +62,8 @@ long count_of(const Picture& p, std::uint32_t rgb) {
 }
 
 long lit(const Picture& p) {
-  return static_cast<long>(std::count_if(p.pixels.begin(), p.pixels.end(), [](std::uint32_t c) { return c != 0 && c != kMagenta; }));
+  return static_cast<long>(
+      std::count_if(p.pixels.begin(), p.pixels.end(), [](std::uint32_t c) { return c != 0 && c != kMagenta; }));
 }
 
 class WaylandSaver : public ::testing::Test {
@@ -279,8 +286,8 @@ TEST_F(WaylandSaver, TheSettingsDialogAppliesAChangeWithoutX) {
             0);
   ASSERT_FALSE(stored()) << "nothing is stored before Apply";
   ASSERT_TRUE(sway_.screenshot("HEADLESS-1", "wayland-dialog.png"));
-  ASSERT_EQ(e2e::run(sway_.as_user({"wtype", "-s", "300", "-M", "shift", "-s", "50", "-k", "Tab", "-s", "50", "-k",
-                                    "Tab", "-s", "50", "-m", "shift", "-s", "50", "-k", "space"}),
+  ASSERT_EQ(e2e::run(sway_.as_user({"wtype", "-s",  "300", "-M", "shift", "-s",    "50", "-k", "Tab", "-s",   "50",
+                                    "-k",    "Tab", "-s",  "50", "-m",    "shift", "-s", "50", "-k",  "space"}),
                      sway_.env(), milliseconds(10000)),
             0);
   EXPECT_TRUE(e2e::wait_until(stored, kStartTimeout)) << e2e::file_text(ini);
@@ -332,11 +339,23 @@ const ChoiceCase kChoices[] = {
     {"BothSetRunsOnWayland", {"/S"}, ":31999", kSession, true, ""},
     {"WaylandAloneRunsTheWindow", {"--window"}, nullptr, kSession, true, ""},
     {"ForcedWaylandWithBoth", {"--wayland", "/S"}, ":31999", kSession, true, ""},
-    {"ForcedX11WithoutX", {"--x11", "/S"}, nullptr, kSession, false,
+    {"ForcedX11WithoutX",
+     {"--x11", "/S"},
+     nullptr,
+     kSession,
+     false,
      "no display: WAYLAND_DISPLAY is not set, and DISPLAY is not set"},
-    {"ForcedX11WithAnUnreachableX", {"--x11", "/S"}, ":31999", kSession, false,
+    {"ForcedX11WithAnUnreachableX",
+     {"--x11", "/S"},
+     ":31999",
+     kSession,
+     false,
      "no display: WAYLAND_DISPLAY is not set, and cannot open the X display \":31999\""},
-    {"NeitherReachable", {"--window"}, ":31999", "wayland-99", false,
+    {"NeitherReachable",
+     {"--window"},
+     ":31999",
+     "wayland-99",
+     false,
      "no display: cannot connect to the Wayland display \"wayland-99\", and cannot open the X display \":31999\""},
     {"NeitherSet", {"/S"}, nullptr, nullptr, false, "no display: WAYLAND_DISPLAY is not set, and DISPLAY is not set"},
 };

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 Sway::Sway() {
   std::random_device rd;
-  root_ = fs::temp_directory_path() / ("veltrane-sway-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
+  root_ = fs::temp_directory_path() /
+          ("veltrane-sway-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
   home_ = root_ / "home";
   fs::create_directories(home_ / "config");
   fs::create_directories(home_ / "runtime");
@@ -44,10 +45,12 @@ std::vector<std::string> Sway::as_user(std::vector<std::string> argv) const {
 }
 
 std::vector<std::string> Sway::env() const {
-  std::vector<std::string> e{"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home_.string(),
+  std::vector<std::string> e{"PATH=/usr/local/bin:/usr/bin:/bin",
+                             "HOME=" + home_.string(),
                              "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(),
                              "XDG_CONFIG_HOME=" + (home_ / "config").string(),
-                             "XDG_CACHE_HOME=" + (home_ / "cache").string(), "TMPDIR=" + home_.string(),
+                             "XDG_CACHE_HOME=" + (home_ / "cache").string(),
+                             "TMPDIR=" + home_.string(),
                              "ASAN_OPTIONS=detect_leaks=0"};
   if (!display_.empty()) e.push_back("WAYLAND_DISPLAY=" + display_);
   if (!ipc_.empty()) e.push_back("SWAYSOCK=" + ipc_);
@@ -57,7 +60,8 @@ std::vector<std::string> Sway::env() const {
 fs::path Sway::give(const fs::path& file) {
   const fs::path copy = home_ / "bin" / file.filename();
   fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
-  if (as_nobody_) [[maybe_unused]] const int ignored = ::chown(copy.c_str(), uid_, gid_);
+  if (as_nobody_) [[maybe_unused]]
+    const int ignored = ::chown(copy.c_str(), uid_, gid_);
   return copy;
 }
 

@@ -63,7 +63,8 @@ const wl_registry_listener kRegistry{global, global_remove};
 
 std::uint32_t now_ms() {
   return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 // Clients learn of the new device and bind it before its first motion, as a user's hand
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
   }
   wl_proxy* pointer = wl_proxy_marshal_flags(g.manager, kCreate, &virtual_pointer_interface, 1, 0, g.seat, nullptr);
   settle(d);
-  const auto width = static_cast<std::uint32_t>(std::atoi(argv[1])), height = static_cast<std::uint32_t>(std::atoi(argv[2]));
+  const auto width = static_cast<std::uint32_t>(std::atoi(argv[1])),
+             height = static_cast<std::uint32_t>(std::atoi(argv[2]));
   for (int i = 3; i < argc;) {
     if (std::string(argv[i]) == "click") {
       for (std::uint32_t state : {1u, 0u}) {
@@ -101,7 +103,8 @@ int main(int argc, char** argv) {
       }
       ++i;
     } else if (i + 1 < argc) {
-      const auto x = static_cast<std::uint32_t>(std::atoi(argv[i])), y = static_cast<std::uint32_t>(std::atoi(argv[i + 1]));
+      const auto x = static_cast<std::uint32_t>(std::atoi(argv[i])),
+                 y = static_cast<std::uint32_t>(std::atoi(argv[i + 1]));
       wl_proxy_marshal_flags(pointer, kMotionAbsolute, nullptr, 1, 0, now_ms(), x, y, width, height);
       wl_proxy_marshal_flags(pointer, kFrame, nullptr, 1, 0);
       i += 2;

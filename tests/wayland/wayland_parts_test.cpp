@@ -49,7 +49,8 @@ TEST(OutputLayout, TheDeviceScaleOfAnOutput) {
 }
 
 TEST(OutputLayout, TheDesktopTakesTheLargestScaleAndWholeScalesWithoutFractions) {
-  const std::vector<OutputGeometry> mixed{output(0, 0, 1280, 720, 1920, 1080, 2), output(1280, 0, 1920, 1080, 1920, 1080)};
+  const std::vector<OutputGeometry> mixed{output(0, 0, 1280, 720, 1920, 1080, 2),
+                                          output(1280, 0, 1920, 1080, 1920, 1080)};
   EXPECT_DOUBLE_EQ(desktop_scale(mixed, true), 1.5);
   EXPECT_DOUBLE_EQ(desktop_scale(mixed, false), 2.0);  // wl_output.scale of the first
   EXPECT_DOUBLE_EQ(desktop_scale({}, true), 1.0);
@@ -201,12 +202,9 @@ TEST(InputState, ButtonsAndTheirState) {
     std::uintptr_t state;  // MK_ flags after the event
   };
   const Case cases[] = {
-      {0x110, true, WM_LBUTTONDOWN, MK_LBUTTON},
-      {0x111, true, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON},
-      {0x110, false, WM_LBUTTONUP, MK_RBUTTON},
-      {0x112, true, WM_MBUTTONDOWN, MK_RBUTTON | MK_MBUTTON},
-      {0x112, false, WM_MBUTTONUP, MK_RBUTTON},
-      {0x111, false, WM_RBUTTONUP, 0},
+      {0x110, true, WM_LBUTTONDOWN, MK_LBUTTON}, {0x111, true, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON},
+      {0x110, false, WM_LBUTTONUP, MK_RBUTTON},  {0x112, true, WM_MBUTTONDOWN, MK_RBUTTON | MK_MBUTTON},
+      {0x112, false, WM_MBUTTONUP, MK_RBUTTON},  {0x111, false, WM_RBUTTONUP, 0},
   };
   for (const Case& c : cases) {
     const auto m = input.button(kWindow, c.button, c.pressed);
@@ -248,9 +246,9 @@ TEST(InputState, ShiftIsHeldWhileEitherShiftKeyIsDown) {
 
 TEST(InputState, VirtualKeysOfEvdevCodes) {
   // evdev numbers from the kernel's input-event-codes; Win32 values from its key table.
-  const std::pair<std::uint32_t, int> cases[] = {{2, '1'}, {11, '0'}, {16, 'Q'}, {25, 'P'}, {30, 'A'}, {38, 'L'},
-                                                 {44, 'Z'}, {50, 'M'}, {1, 0x1B}, {28, 0x0D}, {57, 0x20},
-                                                 {59, 0x70}, {68, 0x79}, {103, 0x26}, {108, 0x28}, {240, 0xFF}};
+  const std::pair<std::uint32_t, int> cases[] = {
+      {2, '1'},  {11, '0'},  {16, 'Q'},  {25, 'P'},  {30, 'A'},  {38, 'L'},   {44, 'Z'},   {50, 'M'},
+      {1, 0x1B}, {28, 0x0D}, {57, 0x20}, {59, 0x70}, {68, 0x79}, {103, 0x26}, {108, 0x28}, {240, 0xFF}};
   for (const auto& [code, vk] : cases) EXPECT_EQ(virtual_key_of_evdev(code), vk) << code;
 }
 

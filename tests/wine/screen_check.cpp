@@ -80,9 +80,10 @@ int main(int argc, char** argv) {
   const bool uniform = argc == 8 && std::strcmp(argv[1], "uniform") == 0;
   const bool blocks = argc == 8 && std::strcmp(argv[1], "blocks") == 0;
   if (!rain && !uniform && !blocks) {
-    std::fprintf(stderr, "usage: screen_check rain PNG X Y W H COLOR BACKGROUND MIN_HEADS\n"
-                         "       screen_check uniform PNG X Y W H RRGGBB\n"
-                         "       screen_check blocks PNG X Y W H K\n");
+    std::fprintf(stderr,
+                 "usage: screen_check rain PNG X Y W H COLOR BACKGROUND MIN_HEADS\n"
+                 "       screen_check uniform PNG X Y W H RRGGBB\n"
+                 "       screen_check blocks PNG X Y W H K\n");
     return 2;
   }
   Picture picture;

@@ -97,8 +97,8 @@ int state(const char* title) {
   POINT origin{0, 0};
   ClientToScreen(w, &origin);
   std::printf("found visible=%d zoomed=%d iconic=%d topmost=%d rect=%ld,%ld,%ld,%ld client=%ld,%ld,%ld,%ld\n",
-              IsWindowVisible(w) ? 1 : 0, IsZoomed(w) ? 1 : 0, IsIconic(w) ? 1 : 0, (ex & WS_EX_TOPMOST) ? 1 : 0, r.left,
-              r.top, r.right, r.bottom, origin.x, origin.y, origin.x + c.right, origin.y + c.bottom);
+              IsWindowVisible(w) ? 1 : 0, IsZoomed(w) ? 1 : 0, IsIconic(w) ? 1 : 0, (ex & WS_EX_TOPMOST) ? 1 : 0,
+              r.left, r.top, r.right, r.bottom, origin.x, origin.y, origin.x + c.right, origin.y + c.bottom);
   return 0;
 }
 
@@ -311,7 +311,8 @@ int main(int argc, char** argv) {
     return dpi_change(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                       std::atoi(argv[7]));
   if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return resources(argv[2]);
-  if (argc == 6 && std::strcmp(argv[1], "fits") == 0) return fits(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  if (argc == 6 && std::strcmp(argv[1], "fits") == 0)
+    return fits(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   std::fprintf(stderr,
                "usage: wine_host preview FILE SECONDS [HIDE_AFTER_MS] | state TITLE | minimize TITLE |\n"
                "                 post TITLE MESSAGE [WPARAM] | texts TITLE | send TITLE CHILD MESSAGE |\n"
