@@ -101,7 +101,8 @@ std::uint32_t XlibBackend::tick_count() {
 void XlibBackend::sleep(std::uint32_t ms) {
   // The program sleeps only in its run loop, once in every pass.
   if (meter_.count(tick_count())) take_snapshot();
-  idle(ms);
+  pace_.sleep(ms);
+  idle(0);
 }
 
 void XlibBackend::wait_message() { idle(1); }

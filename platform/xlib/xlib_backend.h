@@ -20,6 +20,7 @@
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_presenter.h"
 #include "platform/posix/pass_meter.h"
+#include "platform/posix/pass_pace.h"
 #include "platform/store/user_store.h"
 
 namespace platform::xlib {
@@ -169,6 +170,7 @@ class XlibBackend final : public Backend, public Desktop {
   UserStore store_;
 
   posix::PassMeter meter_;
+  posix::PassPace pace_;
 };
 
 XlibBackend& xlib_backend();
