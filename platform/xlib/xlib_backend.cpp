@@ -22,6 +22,7 @@
 
 #include "platform/posix/end_signals.h"
 #include "platform/x11/x_resources.h"
+#include "platform/xlib/core_cursors.h"
 
 namespace platform::xlib {
 
@@ -167,18 +168,12 @@ int XlibBackend::show_cursor(bool show) {
 void XlibBackend::apply_cursor() {
   if (!started_ || shutting_down_) return;
   Display* d = dpy(display());
-  if (cursor_count_ < 0 && !blank_cursor_) {
-    static const char nothing[1] = {0};
-    const Pixmap empty = XCreateBitmapFromData(d, DefaultRootWindow(d), nothing, 1, 1);
-    XColor black{};
-    blank_cursor_ = XCreatePixmapCursor(d, empty, empty, &black, &black, 0, 0);
-    XFreePixmap(d, empty);
-  }
+  if (cursor_count_ < 0 && !blank_cursor_) blank_cursor_ = blank_cursor(d);
   // Over a host's window the pointer is the host's: a hack or a preview shows no cursor of its own.
   bool own_window = false;
   for (auto& [id, r] : windows_) own_window = own_window || (r->alive && !r->foreign_parent);
   const bool wait = cursor_shape_ == CursorShape::wait && own_window;
-  if (wait && !wait_cursor_) wait_cursor_ = XCreateFontCursor(d, XC_watch);
+  if (wait && !wait_cursor_) wait_cursor_ = core_font_cursor(d, XC_watch);
   for (auto& [id, r] : windows_) {
     if (!r->alive || r->foreign_parent) continue;
     if (cursor_count_ < 0) XDefineCursor(d, id, blank_cursor_);
