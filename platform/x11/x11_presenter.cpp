@@ -215,6 +215,12 @@ void Presenter::flush() {
   XFlush(d);
 }
 
+bool Presenter::take_completion(const void* e) {
+  if (!shm_ || static_cast<const XEvent*>(e)->type != completion_type_) return false;
+  if (pending_ > 0) --pending_;
+  return true;
+}
+
 void Presenter::wait_idle() {
   Display* d = dpy(connection_);
   if (!d) return;

@@ -36,6 +36,9 @@ class Presenter {
   void flush();
   // Returns once the server has read every segment it was given (at once when it has).
   void wait_idle();
+  // Whether e (an XEvent) is one of this presenter's completion events; it is then counted,
+  // for one who reads the queue in order rather than leave these events in it.
+  bool take_completion(const void* e);
 
   Path path() const;  // the path a newly made surface takes
 

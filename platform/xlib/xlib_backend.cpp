@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 #undef CursorShape  // an X request class, and our cursor type
 #include <X11/cursorfont.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -66,7 +65,6 @@ void XlibBackend::start(int /*argc*/, char** /*argv*/) {
   wm_protocols_ = XInternAtom(d, "WM_PROTOCOLS", False);
   wm_delete_ = XInternAtom(d, "WM_DELETE_WINDOW", False);
   presenter_ = std::make_unique<x11::Presenter>(x_);
-  if (presenter_->path() == x11::Presenter::Path::shared_memory) completion_type_ = XShmGetEventBase(d) + ShmCompletion;
   // The root's size and resources, followed by their events.
   XSelectInput(d, DefaultRootWindow(d), StructureNotifyMask | PropertyChangeMask);
   x11::end_process_on_connection_loss();

@@ -5,6 +5,7 @@
 // waits for no reply.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -102,6 +103,7 @@ class XlibBackend final : public Backend, public Desktop {
     bool maximized = false;
     bool grabbed = false;
     bool direct = false;  // presented through the presenter (else plain puts of another visual)
+    bool icon_due = false;  // the program icon, set once the first frame is out (it takes a while to make)
     IRect rect;           // parent-relative for a child, screen pixels otherwise
     IRect normal_rect;
     std::string title;
@@ -127,6 +129,9 @@ class XlibBackend final : public Backend, public Desktop {
   void update_grabs();
   void apply_cursor();
   void pump();  // the events that have arrived
+  void read_connection();
+  static constexpr std::chrono::microseconds kReadEvery{1000};
+  std::chrono::steady_clock::time_point last_read_{};
   void handle(const void* event);
   IRect primary_screen();
   void remap_host();
@@ -140,7 +145,6 @@ class XlibBackend final : public Backend, public Desktop {
 
   x11::Connection x_;
   std::unique_ptr<x11::Presenter> presenter_;
-  int completion_type_ = -1;  // the presenter's events: left for it to take
   bool started_ = false;
   std::string open_failure_;
   bool shutting_down_ = false;
