@@ -100,6 +100,7 @@ std::uint32_t XlibBackend::tick_count() {
 void XlibBackend::sleep(std::uint32_t ms) {
   // The program sleeps only in its run loop, once in every pass.
   if (meter_.count(tick_count())) take_snapshot();
+  set_due_icons();
   pace_.sleep(ms);
   idle(0);
 }
@@ -112,6 +113,15 @@ void XlibBackend::idle(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   if (presenter_) presenter_->wait_idle();
   if (posix::end_signal_received()) exit_process(0);
+}
+
+void XlibBackend::set_due_icons() {
+  // After the first frame went out: the icon takes a few milliseconds to make.
+  for (auto& [id, r] : windows_)
+    if (r->alive && r->icon_due) {
+      r->icon_due = false;
+      set_icon(id);
+    }
 }
 
 void XlibBackend::take_snapshot() {

@@ -103,7 +103,7 @@ class XlibBackend final : public Backend, public Desktop {
     bool maximized = false;
     bool grabbed = false;
     bool direct = false;  // presented through the presenter (else plain puts of another visual)
-    bool icon_due = false;  // the program icon, set once the first frame is out (it takes a while to make)
+    bool icon_due = false;  // the program icon: set at the first sleep, once the first frame is out
     IRect rect;           // parent-relative for a child, screen pixels otherwise
     IRect normal_rect;
     std::string title;
@@ -139,6 +139,7 @@ class XlibBackend final : public Backend, public Desktop {
   void idle(std::uint32_t ms);
   void load_monitors();
   void set_icon(unsigned long window);
+  void set_due_icons();
   void take_snapshot();
 
   void* display() const { return x_.native(); }

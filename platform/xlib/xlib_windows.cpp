@@ -558,10 +558,6 @@ void XlibBackend::present(WindowId id, std::span<const Rect> damage) {
       x_.put_pixels(target, r->surface->data(), r->surface->width(), r->surface->height(), d.x, d.y, d.w, d.h, dx, dy);
   }
   if (r->direct) presenter_->flush();
-  if (r->icon_due) {
-    r->icon_due = false;
-    set_icon(r->id);
-  }
 }
 
 bool XlibBackend::peek_message(Message& out) {
