@@ -102,9 +102,9 @@ class XlibBackend final : public Backend, public Desktop {
     bool exposed = false;  // the server has shown it once: puts before that are lost
     bool maximized = false;
     bool grabbed = false;
-    bool direct = false;  // presented through the presenter (else plain puts of another visual)
+    bool direct = false;    // presented through the presenter (else plain puts of another visual)
     bool icon_due = false;  // the program icon: set at the first sleep, once the first frame is out
-    IRect rect;           // parent-relative for a child, screen pixels otherwise
+    IRect rect;             // parent-relative for a child, screen pixels otherwise
     IRect normal_rect;
     std::string title;
     std::unique_ptr<platform::Surface> surface;  // kept after destruction: a device context may still point here

@@ -26,8 +26,7 @@ TEST(PassPace, EachSleepEndsOnTheBeatUnlessThePassOverranIt) {
       {"a long stall: no burst of passes to catch up", 1'000'000, 3'000'000, 10'000, 3'010'000},
       {"another period", 1'000'000, 1'000'100, 20'000, 1'020'000},
   };
-  for (const DeadlineCase& c : cases)
-    EXPECT_EQ(pass_deadline(c.previous, c.now, c.period), c.expected) << c.name;
+  for (const DeadlineCase& c : cases) EXPECT_EQ(pass_deadline(c.previous, c.now, c.period), c.expected) << c.name;
 }
 
 // Ten seconds of passes of 0.3 ms of work, each sleep of 10 ms waking 0.06 ms late: on the beat
