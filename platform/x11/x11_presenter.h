@@ -44,6 +44,7 @@ class Presenter {
 
  private:
   static constexpr long long kFillFrom = 65536;  // pixels: below this a put is cheap anyway
+  static constexpr int kCompletionWaitMs = 100;
   struct Segment;
   struct Held {  // the latest segment put, sent with its completion event by flush()
     WindowXid window = 0;
