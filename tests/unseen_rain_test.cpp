@@ -52,9 +52,7 @@ class UnseenRainTest : public ProgramTest {
     std::uint32_t sleeps = 0, waits = 0;
     std::uint64_t presents = 0;
   };
-  Work work() {
-    return Work{frame_counter, backend().sleeps(), backend().waits(), backend().presents()};
-  }
+  Work work() { return Work{frame_counter, backend().sleeps(), backend().waits(), backend().presents()}; }
 };
 
 TEST_F(UnseenRainTest, NothingIsSteppedOrPresentedWhileUnseenAndTheRainGoesOnAfter) {

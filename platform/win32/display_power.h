@@ -10,8 +10,8 @@
 
 namespace platform::win32 {
 
-inline constexpr std::uint32_t kPowerBroadcast = 0x0218;        // WM_POWERBROADCAST
-inline constexpr std::uint32_t kPowerSettingChange = 0x8013;    // PBT_POWERSETTINGCHANGE
+inline constexpr std::uint32_t kPowerBroadcast = 0x0218;         // WM_POWERBROADCAST
+inline constexpr std::uint32_t kPowerSettingChange = 0x8013;     // PBT_POWERSETTINGCHANGE
 inline constexpr std::size_t kPowerSettingHeaderBytes = 16 + 4;  // the GUID and the data length
 
 // The GUID_CONSOLE_DISPLAY_STATE setting's GUID in its memory layout.

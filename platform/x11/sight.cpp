@@ -25,7 +25,9 @@ void Sight::follow(WindowXid w) {
 void Sight::note(const void* event) {
   const XEvent& e = *static_cast<const XEvent*>(event);
   switch (e.type) {
-    case VisibilityNotify: windows_[e.xvisibility.window].covered = e.xvisibility.state == VisibilityFullyObscured; return;
+    case VisibilityNotify:
+      windows_[e.xvisibility.window].covered = e.xvisibility.state == VisibilityFullyObscured;
+      return;
     case MapNotify: windows_[e.xmap.window].unmapped = false; return;
     case UnmapNotify: windows_[e.xunmap.window].unmapped = true; return;
     case DestroyNotify: windows_.erase(e.xdestroywindow.window); return;
