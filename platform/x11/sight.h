@@ -1,5 +1,5 @@
 // Whether the X server shows anything of our windows: each window's map and visibility state
-// from its events, and the display's power (DPMS), asked at most twice a second since no
+// from its events, and the display's power (DPMS), asked at most once a second since no
 // event tells of it. Used by both X11 backends to stop the rain while nobody can see it.
 #pragma once
 
@@ -26,8 +26,9 @@ class Sight {
   bool hidden(WindowXid w) const;
   // The display's power is on (or the server has no DPMS); asked again once kAskMs have passed.
   bool display_on(std::uint32_t now);
-  // While the display is off nothing but asking tells that it is on again: how soon to ask.
-  static constexpr std::uint32_t kAskMs = 500;
+  // While the display is off nothing but asking tells that it is on again (input wakes the
+  // rain at once): how soon to ask.
+  static constexpr std::uint32_t kAskMs = 1000;
 
  private:
   struct State {

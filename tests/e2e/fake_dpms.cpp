@@ -23,8 +23,8 @@ bool display_off() {
 extern "C" {
 
 Bool XQueryExtension(Display* d, _Xconst char* name, int* opcode, int* event, int* error) {
-  static const auto real = reinterpret_cast<Bool (*)(Display*, const char*, int*, int*, int*)>(
-      dlsym(RTLD_NEXT, "XQueryExtension"));
+  static const auto real =
+      reinterpret_cast<Bool (*)(Display*, const char*, int*, int*, int*)>(dlsym(RTLD_NEXT, "XQueryExtension"));
   if (name && std::strcmp(name, "DPMS") == 0) {
     *opcode = 250;  // never sent: every DPMS call of the program is answered here
     *event = 0;
