@@ -564,12 +564,10 @@ IRect WaylandBackend::primary_screen() {
 }
 
 Screens WaylandBackend::screens() {
-  const auto ready = ready_outputs();
-  if (ready.empty()) return {1, IRect{0, 0, 1024, 768}, IRect{0, 0, 1024, 768}};
   const double s = scale();
   std::vector<IRect> rects;
-  for (Output* o : ready) rects.push_back(device_rect(o->geometry, s));
-  return {static_cast<int>(ready.size()), rects.front(), bounding_rect(rects)};
+  for (Output* o : ready_outputs()) rects.push_back(device_rect(o->geometry, s));
+  return screens_of(rects);
 }
 
 int WaylandBackend::dots_per_inch(WindowId /*w*/) { return platform::wayland::dots_per_inch(scale()); }
