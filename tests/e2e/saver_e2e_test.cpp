@@ -389,18 +389,21 @@ TEST_F(SaverSession, CursorIsHiddenWhileTheRainRunsAndShownAfter) {
   EXPECT_GT(x_.cursor_visible_pixels(), 0);
 }
 
-TEST_F(SaverSession, WithoutTimeLimitRunsOnUntouched) {
+// Untouched, the saver draws on once input counts: taking the keyboard and the pointer is no
+// input of the user's. (That no time limit applies when it is 0 is the run loop's own test, on
+// the virtual clock.)
+TEST_F(SaverSession, UntouchedRunsOnOnceInputCounts) {
   require({"Xvfb"});
   ASSERT_TRUE(start_server());
   box_.store_settings({{"lines_timeout", "0"}});
   launch({"/S"});
   ASSERT_TRUE(wait_for_rain()) << log();
-  // Past the 5 seconds that a time limit would allow, counted from before the rain showed.
-  const auto past = seen_running_at_ + milliseconds(6500);
-  e2e::wait_until([&] { return !program_.running() || Clock::now() > past; }, milliseconds(7000));
-  ASSERT_TRUE(program_.running()) << log();
-  EXPECT_TRUE(frames_drawn()) << "the rain stopped";
-  EXPECT_TRUE(program_.running()) << log();
+  wait_until_input_counts();
+  if (HasFatalFailure()) return;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(frames_drawn()) << "the rain stopped";
+    ASSERT_TRUE(program_.running()) << log();
+  }
 }
 
 const ExitCase kExitCases[] = {
