@@ -103,7 +103,8 @@ void erase(const Frame& f, Spot p) {
   if (p.cx >= 0 && p.cy > 0 && flag_was_set(p.cx, p.cy)) p = Spot{f.corner_x, 0, f.corner_cx, 0};
   if (!f.dc) return;
   const int x = f.device(p.x), y = f.device(p.y);
-  if (f.window && rain::paint_cache.shows_in(*f.window, x, y, p.cx, p.cy, f.device_cw, f.device_ch, f.fill, nullptr, 0)) {
+  if (f.window &&
+      rain::paint_cache.shows_in(*f.window, x, y, p.cx, p.cy, f.device_cw, f.device_ch, f.fill, nullptr, 0)) {
     f.dc->SetBkColor(f.background);  // as the fill would have left it
     return;
   }
@@ -161,9 +162,9 @@ void change_glyph(RainColumn& c, long long k) {
 
 // Where a column's cells go in this frame, after its move.
 struct ColumnPass {
-  double w;          // the head cell's y
-  long long last;    // cells from the head up to this one are visited
-  bool changed;      // the head entered another row
+  double w;        // the head cell's y
+  long long last;  // cells from the head up to this one are visited
+  bool changed;    // the head entered another row
 };
 
 ColumnPass move_column(const Frame& f, int i) {
@@ -261,7 +262,8 @@ ColumnCells cells_of(const Frame& f, const RainColumn& c, const ColumnPass& pass
   v.flag_base = v.flagged ? static_cast<std::size_t>(kMapRows) * static_cast<std::size_t>(v.cx) : 0;
   v.across = static_cast<long long>(v.x) + f.cw >= 0 && v.x <= f.width;
   constexpr double kCountedLimit = 1 << 30;
-  v.counted = pass.w >= 0 && pass.w < kCountedLimit && static_cast<double>(f.ch) * static_cast<double>(pass.last) < kCountedLimit;
+  v.counted = pass.w >= 0 && pass.w < kCountedLimit &&
+              static_cast<double>(f.ch) * static_cast<double>(pass.last) < kCountedLimit;
   v.y0 = v.counted ? static_cast<int>(pass.w) : 0;
   v.cy0 = f.by_h(v.y0);
   if (v.counted && f.followed && v.x >= 0) {
@@ -295,9 +297,9 @@ ColumnCells cells_of(const Frame& f, const RainColumn& c, const ColumnPass& pass
   if (!strip) return;
   const rain::PaintKey key = f.keys[slot][col * Frame::kKeyRows + row];
   const int dx = f.device(v.x), dy = f.device(y);
-  const bool shown = v.cache ? v.cache.shows(cy, v.dx, v.dy, key)
-                             : rain::paint_cache.shows_in(*f.window, dx, dy, v.cx, cy, f.device_cw, f.device_ch, key,
-                                                          strip, slot);
+  const bool shown =
+      v.cache ? v.cache.shows(cy, v.dx, v.dy, key)
+              : rain::paint_cache.shows_in(*f.window, dx, dy, v.cx, cy, f.device_cw, f.device_ch, key, strip, slot);
   if (!shown) paint_glyph(f, dx, dy, *strip, key, shown_strip_source(g.col, g.row, sheet::kOrigin));
 }
 
