@@ -79,8 +79,25 @@ struct Frame {
   // The paint key of each glyph of the sheet's grid and the two cells just past it, by strip.
   static constexpr int kKeyColumns = sheet::kColumns + 1, kKeyRows = sheet::kRows + 1;
   rain::PaintKey keys[kStripCount][kKeyColumns * kKeyRows];
-  // Whether the paint cache follows the window and strips, so columns may look it up directly.
+  // Whether the paint cache follows the window and strips, so columns may look it up directly;
+  // then the cache's entries of the corner's cell column, the corner within its cell, and the
+  // key of each strip's corner block.
   bool followed = false;
+  rain::PaintCache::Column corner_cache;
+  int corner_dx = 0;
+  rain::PaintKey corner_keys[kStripCount] = {};
+
+  // For a frame step: brings the paint cache in step with the window and strips.
+  void follow_cache() {
+    followed = window && rain::paint_cache.follow(*window, device_cw, device_ch, strips);
+    if (!followed || corner_x < 0) return;
+    corner_cache = rain::paint_cache.column(*window, corner_cx);
+    corner_dx = device(corner_x) - corner_cx * device_cw;
+    const StripPoint at = shown_strip_source(0, 0, 0);
+    for (int s = 0; s < kStripCount; ++s)
+      if (strips[s])
+        corner_keys[s] = rain::paint_cache.glyph_paint_key(*strips[s], s, at.x, at.y, device_cw, device_ch);
+  }
 };
 
 // Cells beyond the map have no flag; their paints follow no occupancy rule. Returns whether
@@ -138,8 +155,17 @@ void erase(const Frame& f, Spot p) {
   copy_glyph(f, Spot{f.corner_x, 0, f.corner_cx, 0}, 0, 0, 0, shade, bold);
 }
 
+// The same where the corner already shows the paint, in fewer steps.
+[[gnu::always_inline]] inline void divert(const Frame& f, int shade, int bold) {
+  const auto slot = static_cast<unsigned>(2 * shade + bold);
+  if (f.corner_cache && static_cast<unsigned>(shade) <= 4 && static_cast<unsigned>(bold) <= 1 && f.strips[slot] &&
+      f.corner_cache.shows(0, f.corner_dx, 0, f.corner_keys[slot]))
+    return;
+  diverted_glyph(f, shade, bold);
+}
+
 [[gnu::always_inline]] inline void glyph(const Frame& f, Spot p, int col, int row, int shade, int bold) {
-  if (p.cx >= 0 && p.cy >= 0 && flag_was_set(p.cx, p.cy)) diverted_glyph(f, shade, bold);
+  if (p.cx >= 0 && p.cy >= 0 && flag_was_set(p.cx, p.cy)) divert(f, shade, bold);
   else copy_glyph(f, p, col, row, sheet::kOrigin, shade, bold);
 }
 
@@ -283,7 +309,7 @@ ColumnCells cells_of(const Frame& f, const RainColumn& c, const ColumnPass& pass
 // glyph() for a cell of a counted column at row cy >= 0: the same rule, in fewer steps.
 [[gnu::always_inline]] inline void counted_glyph(const Frame& f, const ColumnCells& v, int y, int cy, CellGlyph g) {
   if (v.flagged && cy < kMapRows && occupancy_map.test_and_set(v.flag_base + static_cast<std::size_t>(cy))) {
-    diverted_glyph(f, g.shade, g.bold);
+    divert(f, g.shade, g.bold);
     return;
   }
   if (!v.across || y > f.height) return;
@@ -303,18 +329,42 @@ ColumnCells cells_of(const Frame& f, const RainColumn& c, const ColumnPass& pass
   if (!shown) paint_glyph(f, dx, dy, *strip, key, shown_strip_source(g.col, g.row, sheet::kOrigin));
 }
 
-// The cells of a counted column from the head while they have a glyph and lie at or under
-// the top edge; returns the first cell it left.
+// The draws of cells 1 .. end - 1 (end <= length) in turn, and the glyph changes they make.
+void draw_changes(RainColumn& c, const GlyphRule& r, int end) {
+  int k = 1 - r.rotation;
+  if (k < 0) k += r.length;
+  for (int j = 1; j < end; ++j) {
+    if (random_value() < r.change_below) change_glyph(c, k);
+    if (++k == r.length) k = 0;
+  }
+}
+
+// The paints of cells 1 .. end - 1 (end <= length) of a counted column.
+void paint_counted(const Frame& f, const RainColumn& c, const GlyphRule& r, const ColumnCells& v, int end) {
+  int k = 1 - r.rotation;
+  if (k < 0) k += r.length;
+  for (int j = 1; j < end; ++j) {
+    const GlyphCell& cell = c.cells[k];
+    const int shade = r.by_length.small(4 * (r.length - j));
+    counted_glyph(f, v, v.y0 - f.ch * j, v.cy0 - j, CellGlyph{cell.col, cell.row, shade, cell.bold});
+    if (++k == r.length) k = 0;
+  }
+}
+
+// The cells of a counted column from the head while they have a glyph and lie at or under the
+// top edge (y = y0 - ch j >= 0 while j <= cy0); returns the first cell it left. The head goes
+// first. The others then make their draws, and only then their paints: a change reaches only
+// its own cell, as each of them shows another cell of the ring (j -> j - rotation modulo the
+// length), and each is read after its own change; the head may share its cell (cell 0, when it
+// does not rotate) with a later one, so it is read before their changes.
 long long walk_counted(const Frame& f, RainColumn& c, const ColumnPass& pass, const ColumnCells& v,
                        const GlyphRule& r) {
-  const long long end = std::min<long long>(pass.last + 1, r.length);
-  long long j = 0;
-  for (; j < end; ++j) {
-    const int y = v.y0 - f.ch * static_cast<int>(j);
-    if (y < 0) break;
-    counted_glyph(f, v, y, v.cy0 - static_cast<int>(j), glyph_of(c, r, j));
-  }
-  return j;
+  const long long end = std::min({pass.last + 1, static_cast<long long>(r.length), v.cy0 + 1LL});
+  if (end <= 0) return 0;
+  counted_glyph(f, v, v.y0, v.cy0, glyph_of(c, r, 0));
+  draw_changes(c, r, static_cast<int>(end));
+  paint_counted(f, c, r, v, static_cast<int>(end));
+  return end;
 }
 
 void step_column(const Frame& f, int i) {
@@ -340,7 +390,7 @@ void rain_step() {
   occupancy_map.clear();
   if (saver_settings.lines_cnt < 1) return;
   Frame f;
-  f.followed = f.window && rain::paint_cache.follow(*f.window, f.device_cw, f.device_ch, f.strips);
+  f.follow_cache();
   const int in_use = rain::columns_in_use();
   const int n = frame_counter;
   for (int i = 0; i < in_use; ++i) {

@@ -252,8 +252,8 @@ TEST_F(RenderTool, AScaledRainIsTheFactorOneRainOfTheSmallerWindowEnlarged) {
     SCOPED_TRACE(testing::Message() << "factor " << c.k << " at " << c.w << "x" << c.h << " " << c.settings);
     const int sw = (c.w + c.k - 1) / c.k, sh = (c.h + c.k - 1) / c.k;
     const std::string common = std::string(" --frames 700 --seed 31 ") + c.settings;
-    ASSERT_EQ(run("--size " + std::to_string(c.w) + "x" + std::to_string(c.h) + " --set lines_scale=" +
-                  std::to_string(c.k) + common + " --out '" + big.string() + "'"),
+    ASSERT_EQ(run("--size " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                  " --set lines_scale=" + std::to_string(c.k) + common + " --out '" + big.string() + "'"),
               0)
         << output();
     ASSERT_EQ(run("--size " + std::to_string(sw) + "x" + std::to_string(sh) + " --set lines_scale=1" + common +
