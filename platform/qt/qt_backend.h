@@ -166,6 +166,7 @@ class QtBackend : public Backend, public Controls {
   void update_grabs();
   void apply_cursor();
   void keep_dialogs_above();
+  void keep_above(WindowId dialog, WindowId saver);
   void idle(std::uint32_t ms);  // presents, sleeps, and ends on a host's signal
   void create_controls(WindowRecord& dialog);
   void flatten_controls(WindowRecord& window);

@@ -678,6 +678,64 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   EXPECT_EQ(*status, 0) << log();
 }
 
+// A second start of configuration mode brings the first back over another program's window,
+// the rain and the dialog above it, and ends.
+TEST_P(ConfigurationDialog, ASecondStartRaisesTheFirstAndEnds) {
+  const bool window_manager = GetParam();
+  require(window_manager ? std::vector<std::string>{"Xvfb", "openbox"} : std::vector<std::string>{"Xvfb"});
+  ASSERT_TRUE(start_server());
+  if (window_manager) {
+    ASSERT_TRUE(x_.start_openbox());
+  }
+  launch({"/c"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  unsigned long dialog = 0;
+  ASSERT_TRUE(wait_for_dialog(dialog)) << log();
+  const auto g = x_.geometry(dialog);
+  ASSERT_TRUE(g);
+  const auto dialog_face = [&] {
+    const e2e::Pixels corner = x_.screenshot(g->x + 2, g->y + 2, 3, 3);
+    return std::count(corner.rgb.begin(), corner.rgb.end(), corner.rgb[0]) == 9 && corner.rgb[0] != 0xFFFFFFu &&
+           check_palette(corner).foreign == 9u;
+  };
+  ASSERT_TRUE(e2e::wait_until(dialog_face, kStartTimeout));
+
+  // Without a window manager, another program's window over all of it. Under one, none can
+  // come over it (a new window opens below the dialog, and one above the window manager's
+  // stacking stays above the dialog it stacks): the rain the second start raises must not
+  // hide the dialog there.
+  const int beside = std::max(1, g->x - 10);
+  unsigned long cover = 0;
+  if (!window_manager) {
+    cover = x_.create_window(0, 0, kWidth, kHeight, 0xFFFFFF, true);
+    ASSERT_TRUE(e2e::wait_until(
+        [&] {
+          const auto p = x_.screenshot(0, 0, kWidth, kHeight);
+          return std::count(p.rgb.begin(), p.rgb.end(), 0xFFFFFFu) == static_cast<long>(p.rgb.size());
+        },
+        milliseconds(5000)));
+  }
+
+  e2e::Child second;
+  launch(second, {"/c"});
+  const auto status = second.wait_exit(milliseconds(20000));
+  ASSERT_TRUE(status) << "the second start did not end";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(program_.running());
+  // The first is on top again: rain beside the dialog, no white left of it, and the dialog over the rain.
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        const auto p = x_.screenshot(0, 0, beside, kHeight);
+        return std::count(p.rgb.begin(), p.rgb.end(), 0xFFFFFFu) == 0 && check_palette(p).foreign == 0;
+      },
+      milliseconds(5000)))
+      << log();
+  EXPECT_TRUE(e2e::wait_until(dialog_face, milliseconds(5000))) << "the dialog is not above the rain";
+  x_.save_png(x_.screenshot(0, 0, kWidth, kHeight),
+              artifact(std::string("second-configuration") + (window_manager ? "-openbox" : "") + ".png"));
+  if (cover) x_.destroy_window(cover);
+}
+
 TEST_F(SaverSession, EscapeInTheSettingsDialogEndsConfigurationMode) {
   require({"Xvfb", "xdotool"});
   ASSERT_TRUE(start_server());
