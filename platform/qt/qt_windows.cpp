@@ -451,6 +451,7 @@ void QtBackend::pump_native() {
   // Exposed parts went out during the events: the program draws on the segments next.
   if (presenter_) presenter_->wait_idle();
   if (shutting_down_) return;
+  tell_screen_layout();
   keep_dialogs_above();
   // A grab fails while the window is still being mapped: try again until it holds.
   if (cursor_count_ < 0) update_grabs();

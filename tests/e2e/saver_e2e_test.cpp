@@ -857,6 +857,54 @@ TEST_P(TwoMonitors, WindowCoversWhatTheSettingAsks) {
   EXPECT_EQ(inside.foreign, 0u);
 }
 
+// A monitor switched on while the saver runs is covered and rained on at once, and one
+// switched off leaves the window at the monitors that remain: in the full-screen saver and
+// under the settings dialog.
+class ScreenLayoutChange : public SaverSession, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenLayoutChange, TheWindowFollowsAMonitorSwitchedOnAndOff) {
+  require({"xrandr"});
+  std::string why;
+  if (!x_.start_xorg_dummy(box_.root(), why)) GTEST_SKIP() << why;
+  auto xrandr = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xrandr");
+    return e2e::run(args, x_.env(), milliseconds(10000));
+  };
+  xrandr({"--newmode", "1280x800", "100", "1280", "1281", "1282", "1283", "800", "801", "802", "803"});
+  ASSERT_EQ(xrandr({"--addmode", "DUMMY1", "1280x800"}), 0);
+  ASSERT_EQ(
+      xrandr({"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0", "--primary", "--output", "DUMMY1", "--off"}),
+      0);
+  launch({GetParam()});
+  ASSERT_TRUE(wait_for_rain(0, 0, 400, kHeight)) << log();
+  const auto saver = x_.find_windows("Veltrane_qz48");
+  ASSERT_EQ(saver.size(), 1u);
+  const auto has_size = [&](int width, int height) {
+    return e2e::wait_until(
+        [&] {
+          const auto g = x_.geometry(saver[0]);
+          return g && g->x == 0 && g->y == 0 && g->width == width && g->height == height;
+        },
+        milliseconds(10000));
+  };
+  ASSERT_TRUE(has_size(1920, 1080));
+
+  ASSERT_EQ(xrandr({"--output", "DUMMY1", "--mode", "1280x800", "--pos", "1920x0"}), 0);
+  EXPECT_TRUE(has_size(3200, 1080)) << "the window does not cover the new monitor";
+  EXPECT_TRUE(wait_for_rain(1920, 0, 1280, 800)) << "no rain on the new monitor\n" << log();
+  x_.save_png(x_.screenshot(0, 0, 3200, 1080), artifact(std::string("monitor-switched-on-") +
+                                                        (GetParam()[1] == 'S' ? "saver" : "configuration") + ".png"));
+  EXPECT_EQ(check_palette(x_.screenshot(1920, 0, 1280, 800)).foreign, 0u);
+
+  ASSERT_EQ(xrandr({"--output", "DUMMY1", "--off"}), 0);
+  EXPECT_TRUE(has_size(1920, 1080)) << "the window still spans the monitor switched off";
+  EXPECT_TRUE(frames_drawn(0, 0, 400, kHeight)) << "the rain stopped";
+  EXPECT_TRUE(program_.running()) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, ScreenLayoutChange, ::testing::Values("/S", "/c"),
+                         [](const auto& test) { return std::string(test.param) == "/S" ? "Saver" : "Configuration"; });
+
 const MonitorCase kMonitorCases[] = {
     {"SideBySideSpanned", 1920, 1080, 1},
     {"PortraitBesideSpanned", 1080, 1920, 1},
