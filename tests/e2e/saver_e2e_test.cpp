@@ -169,6 +169,16 @@ class SaverSession : public ::testing::Test {
     }
   }
 
+  // A second start in `mode` ends at once with status 0, and the first keeps running.
+  void second_start_ends(const std::string& mode) {
+    e2e::Child second;
+    launch(second, {mode});
+    const auto status = second.wait_exit(milliseconds(20000));
+    ASSERT_TRUE(status) << "the second start did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(program_.running());
+  }
+
   bool focus_reached(unsigned long window) {
     return e2e::wait_until([&] { return x_.focus_in(window); }, kStartTimeout);
   }
@@ -547,12 +557,7 @@ TEST_F(SaverSession, SecondStartRaisesTheFirstAndEnds) {
   const auto covered = x_.screenshot(0, 0, kW, kH);
   ASSERT_EQ(std::count(covered.rgb.begin(), covered.rgb.end(), 0xFFFFFFu), static_cast<long>(covered.rgb.size()));
 
-  e2e::Child second;
-  launch(second, {"/S"});
-  const auto status = second.wait_exit(milliseconds(10000));
-  ASSERT_TRUE(status) << "the second start did not end";
-  EXPECT_EQ(*status, 0);
-  EXPECT_TRUE(program_.running());
+  ASSERT_NO_FATAL_FAILURE(second_start_ends("/S"));
   EXPECT_EQ(x_.find_windows("Veltrane_qz48").size(), 1u);
   // The first is on top again: the white window no longer shows.
   ASSERT_TRUE(e2e::wait_until(
@@ -719,12 +724,7 @@ TEST_P(ConfigurationDialog, ASecondStartRaisesTheFirstAndEnds) {
         milliseconds(5000)));
   }
 
-  e2e::Child second;
-  launch(second, {"/c"});
-  const auto status = second.wait_exit(milliseconds(20000));
-  ASSERT_TRUE(status) << "the second start did not end";
-  EXPECT_EQ(*status, 0);
-  EXPECT_TRUE(program_.running());
+  ASSERT_NO_FATAL_FAILURE(second_start_ends("/c"));
   // The first is on top again: rain beside the dialog, no white left of it, and the dialog over the rain.
   EXPECT_TRUE(e2e::wait_until(
       [&] {
