@@ -163,6 +163,8 @@ class QtBackend : public Backend, public Controls {
   void hide_widget(WindowRecord& r);
   bool widget_shown(const WindowRecord& r) const;
   void present_on_root(WindowRecord& r, std::span<const Rect> damage);
+  // After a plain put that failed: ends the process with a message unless the window has gone.
+  void end_unless_gone(WindowId target);
   void pump_native();  // one pass over pending native events, then the damage
   // The root window's exposures: what others uncover of it is drawn again.
   void redraw_exposed_root();

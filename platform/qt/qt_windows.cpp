@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "platform/posix/end_signals.h"
 #include "platform/qt/qt_backend.h"
@@ -158,8 +160,18 @@ void QtBackend::present_on_root(WindowRecord& r, std::span<const Rect> damage) {
     return;
   }
   for (const platform::Rect& d : damage)
-    x_.put_pixels(r.parent, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, at.x(),
-                  at.y());
+    if (!x_.put_pixels(r.parent, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, at.x(),
+                       at.y())) {
+      end_unless_gone(r.parent);
+      return;
+    }
+}
+
+void QtBackend::end_unless_gone(WindowId target) {
+  const std::string why = x_.put_failure(target);
+  if (why.empty()) return;
+  std::fputs(why.c_str(), stderr);
+  exit_process(1);
 }
 
 void QtBackend::redraw_exposed_root() {

@@ -155,6 +155,7 @@ class WaylandBackend final : public Backend, public Desktop {
   void submit(View& v);
   void copy_into(Buffer& b, const View& v, const Rect& r);
   Buffer* make_buffer(View& v, int slot);
+  Buffer* no_buffer(int width, int height);     // a buffer that cannot be made: nullptr
   void pump(std::chrono::nanoseconds timeout);  // flushes, reads what the compositor sent, dispatches it
   void apply_cursor();
   void count_pass();
@@ -188,6 +189,8 @@ class WaylandBackend final : public Backend, public Desktop {
   View* keyboard_view_ = nullptr;
   int cursor_count_ = 0;
   CursorShape cursor_shape_ = CursorShape::arrow;
+
+  bool said_no_buffer_ = false;  // a frame buffer shortage is told once
 
   // Tests: a clock that starts at VELTRANE_WAYLAND_CLOCK and moves only by the program's
   // sleeps, as the headless renderer's does, so the same seed gives the same frames.

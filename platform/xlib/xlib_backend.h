@@ -91,6 +91,8 @@ class XlibBackend final : public Backend, public Desktop {
   void shut_down();
 
  private:
+  // After a plain put that failed: ends the process with a message unless the window has gone.
+  void end_unless_gone(WindowId target);
   // A window of ours with its content.
   struct Own {
     WindowId id = 0;

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "platform/dialog_units.h"
 #include "platform/posix/end_signals.h"
@@ -552,10 +554,20 @@ void XlibBackend::present(WindowId id, std::span<const Rect> damage) {
   const WindowId target = r->on_root ? r->parent : r->id;
   for (const platform::Rect& d : damage) {
     if (r->direct) presenter_->put(target, *r->surface, d, dx, dy);
-    else
-      x_.put_pixels(target, r->surface->data(), r->surface->width(), r->surface->height(), d.x, d.y, d.w, d.h, dx, dy);
+    else if (!x_.put_pixels(target, r->surface->data(), r->surface->width(), r->surface->height(), d.x, d.y, d.w, d.h,
+                            dx, dy)) {
+      end_unless_gone(target);
+      return;
+    }
   }
   if (r->direct) presenter_->flush();
+}
+
+void XlibBackend::end_unless_gone(WindowId target) {
+  const std::string why = x_.put_failure(target);
+  if (why.empty()) return;
+  std::fputs(why.c_str(), stderr);
+  exit_process(1);
 }
 
 bool XlibBackend::peek_message(Message& out) {
