@@ -23,7 +23,6 @@
 #include "platform/x11/pause.h"
 #include "platform/x11/sight.h"
 #include "platform/posix/pass_meter.h"
-#include "platform/posix/pass_pace.h"
 #include "platform/store/user_store.h"
 
 namespace platform::xlib {
@@ -190,7 +189,6 @@ class XlibBackend final : public Backend, public Desktop {
   UserStore store_;
 
   posix::PassMeter meter_;
-  posix::PassPace pace_;
 };
 
 XlibBackend& xlib_backend();
