@@ -24,10 +24,6 @@ class QDialog;
 class QWidget;
 class QWindow;
 
-namespace res {
-struct ControlTemplate;
-}
-
 namespace platform::qt {
 
 class SurfaceWidget;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -263,7 +264,7 @@ int XlibBackend::dots_per_inch(WindowId /*w*/) {
   if (shutting_down_ || !started_) return 96;
   if (!dpi_) {
     const std::optional<double> dpi = x11::xft_dpi(x_.resource_text());
-    dpi_ = dpi ? static_cast<int>(*dpi + 0.5) : 96;
+    dpi_ = dpi ? static_cast<int>(std::lround(*dpi)) : 96;
   }
   return *dpi_;
 }
