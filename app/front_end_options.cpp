@@ -198,8 +198,8 @@ class FrontEndParser {
       return session(name == "--x11" ? FrontEndOptions::Session::x11 : FrontEndOptions::Session::wayland);
     } else if (name == "--set" || setting_option) {
       std::string error;
-      auto setting = name == "--set" ? parse_setting_override(value, error)
-                                     : parse_setting_value(*setting_option, value, name, error);
+      auto setting = setting_option && name != "--set" ? parse_setting_value(*setting_option, value, name, error)
+                                                       : parse_setting_override(value, error);
       if (!setting) return FrontEndError{error};
       o_.settings.push_back(std::move(*setting));
     }

@@ -134,7 +134,7 @@ TEST(Surface, AKnownSingleColourIsAlwaysWhatEveryPixelHolds) {
   const std::uint32_t colours[] = {0, 0x123456, 0xFFFFFF};
   fw::Surface s(7, 5, 0);
   int w = 7, h = 5;
-  std::vector<std::uint32_t> want(static_cast<std::size_t>(w * h), 0);
+  std::vector<std::uint32_t> want(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
   auto at = [&](int x, int y) -> std::uint32_t& { return want[static_cast<std::size_t>(y * w + x)]; };
   fw::Surface other(3, 3, 0x00AA00);
   int known = 0;
@@ -166,7 +166,7 @@ TEST(Surface, AKnownSingleColourIsAlwaysWhatEveryPixelHolds) {
       case 3: {  // a resize keeps the overlap and fills the rest
         const int nw = 1 + next(8), nh = 1 + next(6);
         s.resize(nw, nh, c);
-        std::vector<std::uint32_t> grown(static_cast<std::size_t>(nw * nh), c);
+        std::vector<std::uint32_t> grown(static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh), c);
         for (int yy = 0; yy < std::min(h, nh); ++yy)
           for (int xx = 0; xx < std::min(w, nw); ++xx) grown[static_cast<std::size_t>(yy * nw + xx)] = at(xx, yy);
         want = grown;
