@@ -157,12 +157,12 @@ std::optional<Dialog> read_command_line(const Description& d, const std::string&
   Words w = words_of(line);
   const Words command = words_of(d.command);
   if (w.size() < 1 + command.size() || !std::equal(command.begin(), command.end(), w.begin() + 1)) return std::nullopt;
-  for (std::size_t i = 1 + command.size(); i < w.size(); ++i) {
+  // Each switch is read with the word after it.
+  for (std::size_t i = 1 + command.size(); i < w.size(); i += 2) {
     const Control* c = owner_of(d, w[i]);
     if (!c) return std::nullopt;
     const std::string value = i + 1 < w.size() ? w[i + 1] : "";
     if (!read_switch(*c, w[i], value, dialog)) return std::nullopt;
-    ++i;
   }
   return dialog;
 }
