@@ -448,7 +448,6 @@ void XlibBackend::on_expose(const void* event) {
 void XlibBackend::on_configure(const void* event) {
   const XConfigureEvent& c = static_cast<const XEvent*>(event)->xconfigure;
   Display* d = dpy(display());
-  if (c.window == DefaultRootWindow(d)) monitors_.clear();  // a new screen layout
   if (auto it = watched_.find(c.window); it != watched_.end()) {
     Watched& s = it->second;
     const bool from_root = c.send_event || c.event == DefaultRootWindow(d);
@@ -487,6 +486,7 @@ void XlibBackend::handle(const void* event) {
   const XEvent& e = *static_cast<const XEvent*>(event);
   Display* d = dpy(display());
   sight_.note(event);
+  if (screen_layout_event(event) && e.type != ConfigureNotify) return;
   switch (e.type) {
     case Expose: return on_expose(event);
     case ConfigureNotify: return on_configure(event);
@@ -540,6 +540,7 @@ void XlibBackend::pump() {
   XEvent e;
   // The presenter's completion events are left in the queue for it.
   while (XCheckIfEvent(d, &e, not_presenter_event, reinterpret_cast<XPointer>(&completion_type_))) handle(&e);
+  tell_screen_layout();
   remap_host();
   if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
   if (cursor_count_ < 0) update_grabs();    // until the grab holds
