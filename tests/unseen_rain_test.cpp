@@ -170,7 +170,7 @@ TEST_F(UnseenRainTest, AMoveDuringTheGracePeriodEndsAnUnseenSaverWhenTheGraceIsO
 }
 
 TEST_F(UnseenRainTest, ConfigurationModeRunsTheRainBehindTheDialogUntilTheRainIsCovered) {
-  Work open, covered, dialog_used;
+  Work open, covered;
   at(500, [&] {
     open = work();
     set_unseen(Unseen::covered, true);
