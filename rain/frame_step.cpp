@@ -97,7 +97,7 @@ struct Frame {
     for (int s = 0; s < kStripCount; ++s)
       if (strips[s])
         corner_keys[s] = rain::paint_cache.glyph_paint_key(*strips[s], s, at.x, at.y, device_cw, device_ch);
-    for (int shade = 0; shade < 5; ++shade)
+    for (std::size_t shade = 0; shade < 5; ++shade)
       if (corner_keys[2 * shade] == corner_keys[2 * shade + 1]) shade_corner_keys[shade] = corner_keys[2 * shade];
   }
   // The corner key of both strips of a shade where they are the same (then a diverted paint
@@ -172,8 +172,9 @@ void erase(const Frame& f, Spot p) {
 // divert() for a cell whose glyph may be unread yet: where the corner shows what either
 // boldness would paint there, the cell is not read (it is often far out of the caches).
 [[gnu::always_inline]] inline void divert(const Frame& f, int shade, const GlyphCell& cell) {
-  if (f.corner_cache && static_cast<unsigned>(shade) <= 4 && f.shade_corner_keys[shade] != 0 && f.strips[2 * shade] &&
-      f.strips[2 * shade + 1] && f.corner_cache.shows(0, f.corner_dx, 0, f.shade_corner_keys[shade]))
+  const std::size_t plain = 2 * static_cast<std::size_t>(shade);  // the strip of the plain glyphs
+  if (f.corner_cache && static_cast<unsigned>(shade) <= 4 && f.shade_corner_keys[shade] != 0 && f.strips[plain] &&
+      f.strips[plain + 1] && f.corner_cache.shows(0, f.corner_dx, 0, f.shade_corner_keys[shade]))
     return;
   divert(f, shade, cell.bold);
 }
