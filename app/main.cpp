@@ -21,6 +21,7 @@
 #include "framework/cwinapp.h"
 #include "platform/desktop.h"
 #include "platform/posix/end_signals.h"
+#include "platform/posix/standard_descriptors.h"
 #include "res/program_icon.h"
 #include "settings/saver_settings.h"
 
@@ -77,6 +78,7 @@ std::vector<platform::IconImage> icon_images() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::posix::keep_standard_descriptors_open();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = parse_front_end(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (const auto* error = std::get_if<FrontEndError>(&parsed)) {

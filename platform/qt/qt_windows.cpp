@@ -283,6 +283,9 @@ void QtBackend::set_window_pos(WindowId id, int x, int y, int width, int height,
 
 std::optional<IRect> QtBackend::window_rect(WindowId id) {
   if (WindowRecord* r = live_record(id)) {
+    // On the root the widget's window is never shown nor sized: the rain is as large as the
+    // widget was made, at the root's origin.
+    if (r->on_root) return to_irect(r->widget->geometry());
     if (r->foreign_parent) {
       const auto s = x_.state(id);
       if (!s) return std::nullopt;
@@ -441,6 +444,9 @@ void QtBackend::pump_native() {
   // Exposed parts went out during the events: the program draws on the segments next.
   if (presenter_) presenter_->wait_idle();
   if (shutting_down_) return;
+  if (presenter_ && presenter_->take_lost_puts())
+    for (auto& [id, r] : windows_)
+      if (r->alive && r->direct) r->surface->damage_all();
   keep_dialogs_above();
   // A grab fails while the window is still being mapped: try again until it holds.
   if (cursor_count_ < 0) update_grabs();

@@ -103,8 +103,7 @@ XlibBackend::Watched* XlibBackend::watch(WindowId id) {
   // Asked once; from then on its events tell: selected first, so nothing is missed between.
   Display* d = dpy(display());
   const bool root = id == DefaultRootWindow(d);
-  x_.errors_since_last_call();
-  if (!root) XSelectInput(d, id, StructureNotifyMask);
+  if (!root) XSelectInput(d, id, StructureNotifyMask);  // an error for a bad id: state() tells
   const auto s = x_.state(id);
   if (!s) return nullptr;
   Watched w;
@@ -521,6 +520,9 @@ void XlibBackend::pump() {
   while (XCheckIfEvent(d, &e, not_presenter_event, reinterpret_cast<XPointer>(&completion_type_))) handle(&e);
   remap_host();
   if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
+  if (presenter_ && presenter_->take_lost_puts())
+    for (auto& [id, r] : windows_)
+      if (r->alive && r->direct) r->surface->damage_all();
   if (cursor_count_ < 0) update_grabs();    // until the grab holds
 }
 

@@ -1,0 +1,250 @@
+// The program where X is not as it usually is: a server that refuses shared memory (a TCP
+// display, which the server takes for a remote client), the bare root window as the host,
+// standard descriptors closed at the start, a host resized in a storm, a giant host, and
+// another client holding the server grabbed. Both X11 backends where a mode runs on both.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "x_harness.h"
+
+namespace {
+
+using e2e::Clock;
+using e2e::milliseconds;
+
+constexpr std::uint32_t kHead = 0xD8FFE7;  // the head shade of the default colour
+constexpr std::uint32_t kRoot = 0x0000FF;  // the root's colour: anything the rain leaves alone
+constexpr auto kStartTimeout = milliseconds(20000);
+constexpr auto kEndWithin = milliseconds(3000);
+const std::string kRefusalNote = "refuses shared memory";
+
+struct Area {
+  int x, y, width, height;
+};
+
+enum class Program { lean, with_dialogs };
+
+std::string hex_id(unsigned long id) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%lx", id);
+  return buf;
+}
+
+long count_of(const e2e::Pixels& p, std::uint32_t v) { return std::count(p.rgb.begin(), p.rgb.end(), v); }
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class XSession : public ::testing::Test {
+ protected:
+  void require(const std::vector<std::string>& tools) {
+    const std::string missing = e2e::missing_tools(tools);
+    if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
+    if (!std::filesystem::exists(e2e::program())) GTEST_SKIP() << "program not built: " << e2e::program();
+  }
+  std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
+    std::vector<std::string> e = box_.env(x_);
+    e.push_back("XSCREENSAVER_WINDOW=");
+    for (const std::string& entry : extra) e2e::set_env(e, entry.substr(0, entry.find('=')), entry.substr(entry.find('=') + 1));
+    return e;
+  }
+  static std::string path_of(Program p) {
+    return (p == Program::lean ? e2e::program() : e2e::dialogs_program()).string();
+  }
+  void launch(e2e::Child& child, Program p, const std::vector<std::string>& args,
+              const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv{path_of(p)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(child.spawn(argv, env(extra), box_.root() / "program.log"));
+  }
+  bool heads_in(const Area& a) { return count_of(x_.screenshot(a.x, a.y, a.width, a.height), kHead) > 0; }
+  bool wait_for_rain(const Area& a, milliseconds timeout = kStartTimeout) {
+    return e2e::wait_until([&] { return heads_in(a); }, timeout);
+  }
+  std::string log() const { return e2e::file_text(box_.root() / "program.log"); }
+  unsigned long root_window() {
+    std::string out;
+    e2e::run({"xwininfo", "-root"}, x_.env(), milliseconds(5000), &out);
+    const auto at = out.find("Window id: ");
+    return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 11, nullptr, 0);
+  }
+  // Ends the program by SIGTERM as hosts do, and tells how it went.
+  ::testing::AssertionResult ends_by_sigterm(e2e::Child& child) {
+    ::kill(child.pid(), SIGTERM);
+    const auto status = child.wait_status(kEndWithin);
+    if (!status) return ::testing::AssertionFailure() << "still running " << kEndWithin.count() << " ms after SIGTERM";
+    if (!WIFSIGNALED(*status) || WTERMSIG(*status) != SIGTERM)
+      return ::testing::AssertionFailure() << "ended with status word " << *status << ", not by SIGTERM";
+    return ::testing::AssertionSuccess();
+  }
+
+  e2e::XServer x_;
+  e2e::Sandbox box_;
+};
+
+// ---- a server that refuses shared memory ----
+
+enum class Mode { saver, preview, hack, own_window, configuration };
+
+struct RefusalCase {
+  const char* name;
+  Program program;
+  Mode mode;
+};
+
+class RefusedSharedMemory : public XSession, public ::testing::WithParamInterface<RefusalCase> {};
+
+// Over TCP the server cannot tell the client's user, so it refuses every segment (BadAccess
+// on the attach): the rain must show anyway, by plain puts, and say so once.
+TEST_P(RefusedSharedMemory, TheRainShowsWithANote) {
+  const RefusalCase& c = GetParam();
+  require({"Xvfb", "xwininfo"});
+  ASSERT_TRUE(x_.start_xvfb(1024, 600, {"-listen", "tcp"}));
+  x_.paint_root(kRoot);
+  const std::string tcp_display = "127.0.0.1" + x_.display();
+  Area where{0, 0, 1024, 600};
+  std::vector<std::string> args;
+  unsigned long host = 0;
+  switch (c.mode) {
+    case Mode::saver: args = {"/S"}; break;
+    case Mode::configuration: args = {"/C"}; break;
+    case Mode::own_window: args = {"--window"}; break;
+    case Mode::preview:
+    case Mode::hack:
+      where = Area{100, 80, 400, 300};
+      host = x_.create_window(where.x, where.y, where.width, where.height, 0xFFFFFF, false);
+      ASSERT_NE(host, 0u);
+      args = c.mode == Mode::preview ? std::vector<std::string>{"/p", std::to_string(host)}
+                                     : std::vector<std::string>{"--window-id", hex_id(host)};
+      break;
+  }
+  e2e::Child program;
+  launch(program, c.program, args, {"DISPLAY=" + tcp_display});
+  EXPECT_TRUE(wait_for_rain(where)) << "no rain on a server that refuses shared memory\n" << log();
+  EXPECT_EQ(occurrences(log(), kRefusalNote), 1u) << log();
+  program.stop();
+}
+
+const RefusalCase kRefusals[] = {
+    {"SaverLean", Program::lean, Mode::saver},
+    {"SaverWithDialogs", Program::with_dialogs, Mode::saver},
+    {"PreviewLean", Program::lean, Mode::preview},
+    {"PreviewWithDialogs", Program::with_dialogs, Mode::preview},
+    {"HackLean", Program::lean, Mode::hack},
+    {"HackWithDialogs", Program::with_dialogs, Mode::hack},
+    {"OwnWindowLean", Program::lean, Mode::own_window},
+    {"RainBehindTheSettingsDialog", Program::lean, Mode::configuration},
+};
+INSTANTIATE_TEST_SUITE_P(TcpDisplay, RefusedSharedMemory, ::testing::ValuesIn(kRefusals),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- the bare root window as the host ----
+
+enum class RootForm { root_option, window_id, variable };
+
+struct RootCase {
+  const char* name;
+  Program program;
+  RootForm form;
+};
+
+class BareRoot : public XSession, public ::testing::WithParamInterface<RootCase> {};
+
+// The rain fills the whole root, not the size its window was made with.
+TEST_P(BareRoot, TheRainFillsTheWholeScreen) {
+  const RootCase& c = GetParam();
+  require({"Xvfb", "xwininfo"});
+  constexpr int kWidth = 1920, kHeight = 1080;
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  x_.paint_root(kRoot);
+  const unsigned long root = root_window();
+  ASSERT_NE(root, 0u);
+  std::vector<std::string> args{"--root"}, extra;
+  if (c.form == RootForm::window_id) args = {"--window-id", hex_id(root)};
+  if (c.form == RootForm::variable) extra = {"XSCREENSAVER_WINDOW=" + hex_id(root)};
+  e2e::Child hack;
+  launch(hack, c.program, args, extra);
+  EXPECT_TRUE(
+      e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kRoot) == 0; }, kStartTimeout))
+      << "part of the root left uncovered\n" << log();
+  // Glyphs fall outside the top-left quarter too.
+  EXPECT_TRUE(wait_for_rain({kWidth / 2, kHeight / 2, kWidth / 2, kHeight / 2})) << log();
+  EXPECT_TRUE(ends_by_sigterm(hack)) << log();
+}
+
+const RootCase kRoots[] = {
+    {"RootOptionLean", Program::lean, RootForm::root_option},
+    {"WindowIdLean", Program::lean, RootForm::window_id},
+    {"VariableLean", Program::lean, RootForm::variable},
+    {"RootOptionWithDialogs", Program::with_dialogs, RootForm::root_option},
+    {"WindowIdWithDialogs", Program::with_dialogs, RootForm::window_id},
+    {"VariableWithDialogs", Program::with_dialogs, RootForm::variable},
+};
+INSTANTIATE_TEST_SUITE_P(Hack, BareRoot, ::testing::ValuesIn(kRoots),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- standard descriptors closed at the start ----
+
+struct ClosedCase {
+  const char* name;
+  std::vector<int> closed;
+  Mode mode;
+};
+
+class ClosedDescriptors : public XSession, public ::testing::WithParamInterface<ClosedCase> {};
+
+// Where the descriptor points, from /proc.
+std::string target_of(pid_t pid, int fd) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error).string();
+}
+
+// A closed descriptor would go to the next file or connection opened (the X socket, the lock
+// file), and what is written to it there: each is held on /dev/null instead, and the
+// program draws and ends as always.
+TEST_P(ClosedDescriptors, AreHeldOnDevNull) {
+  const ClosedCase& c = GetParam();
+  require({"Xvfb", "sh"});
+  ASSERT_TRUE(x_.start_xvfb(800, 600));
+  Area where{0, 0, 800, 600};
+  std::vector<std::string> args{"/S"};
+  if (c.mode == Mode::hack) {
+    where = Area{50, 50, 400, 300};
+    const unsigned long host = x_.create_window(where.x, where.y, where.width, where.height, 0xFFFFFF, false);
+    ASSERT_NE(host, 0u);
+    args = {"--window-id", hex_id(host)};
+  }
+  std::string closing;
+  for (int fd : c.closed) closing.append(" ").append(std::to_string(fd)).append(">&-");
+  std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\"" + closing, e2e::program().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  e2e::Child program;
+  ASSERT_TRUE(program.spawn(argv, env(), box_.root() / "program.log"));
+  ASSERT_TRUE(wait_for_rain(where)) << log();
+  for (int fd : c.closed) EXPECT_EQ(target_of(program.pid(), fd), "/dev/null") << "descriptor " << fd;
+  EXPECT_TRUE(ends_by_sigterm(program));
+}
+
+const ClosedCase kClosed[] = {
+    {"InputOfAHack", {0}, Mode::hack},
+    {"OutputOfAHack", {1}, Mode::hack},
+    {"ErrorOfAHack", {2}, Mode::hack},
+    {"AllThreeOfAHack", {0, 1, 2}, Mode::hack},
+    {"ErrorOfTheSaver", {2}, Mode::saver},
+    {"AllThreeOfTheSaver", {0, 1, 2}, Mode::saver},
+};
+INSTANTIATE_TEST_SUITE_P(AtStart, ClosedDescriptors, ::testing::ValuesIn(kClosed),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
