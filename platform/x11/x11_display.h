@@ -77,8 +77,8 @@ class Connection {
 
   bool open();  // connects to $DISPLAY once; false when there is no X server
   bool is_open() const { return display_ != nullptr; }
-  WindowXid root();                                                 // the default screen's root window; 0 when not open
-  void* native() const { return display_; }                         // the Display*, for the presenter
+  WindowXid root();                          // the default screen's root window; 0 when not open
+  void* native() const { return display_; }  // the Display*, for the presenter
 
   std::optional<WindowState> state(WindowXid w);  // nullopt: not a window (any more)
   // The top-level window with this WM_NAME or _NET_WM_NAME, the topmost first; a window

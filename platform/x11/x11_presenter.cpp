@@ -247,8 +247,7 @@ void Presenter::wait_idle() {
 bool Presenter::refuses_segments(const RequestError& error) const {
   // A put to a window gone is the host's doing (BadDrawable, BadWindow); a segment the server
   // will not read (BadShmSeg, BadAccess) means shared memory does not work here.
-  return shm_ && error.request == shm_opcode_ &&
-         (error.code == shm_error_base_ + BadShmSeg || error.code == BadAccess);
+  return shm_ && error.request == shm_opcode_ && (error.code == shm_error_base_ + BadShmSeg || error.code == BadAccess);
 }
 
 void Presenter::refused() {

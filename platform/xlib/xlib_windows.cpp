@@ -523,7 +523,7 @@ void XlibBackend::pump() {
   if (presenter_ && presenter_->take_lost_puts())
     for (auto& [id, r] : windows_)
       if (r->alive && r->direct) r->surface->damage_all();
-  if (cursor_count_ < 0) update_grabs();    // until the grab holds
+  if (cursor_count_ < 0) update_grabs();  // until the grab holds
 }
 
 void XlibBackend::remap_host() {

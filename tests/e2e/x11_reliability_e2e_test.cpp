@@ -56,7 +56,8 @@ class XSession : public ::testing::Test {
   std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
     std::vector<std::string> e = box_.env(x_);
     e.push_back("XSCREENSAVER_WINDOW=");
-    for (const std::string& entry : extra) e2e::set_env(e, entry.substr(0, entry.find('=')), entry.substr(entry.find('=') + 1));
+    for (const std::string& entry : extra)
+      e2e::set_env(e, entry.substr(0, entry.find('=')), entry.substr(entry.find('=') + 1));
     return e;
   }
   static std::string path_of(Program p) {
@@ -118,7 +119,10 @@ TEST_P(RefusedSharedMemory, TheRainShowsWithANote) {
   unsigned long host = 0;
   switch (c.mode) {
     case Mode::saver: args = {"/S"}; break;
-    case Mode::configuration: args = {"/C"}; break;
+    case Mode::configuration:
+      args = {"/C"};
+      where = Area{0, 0, 300, 600};  // left of the centred dialog, whose colour swatch shows a head too
+      break;
     case Mode::own_window: args = {"--window"}; break;
     case Mode::preview:
     case Mode::hack:
@@ -177,7 +181,8 @@ TEST_P(BareRoot, TheRainFillsTheWholeScreen) {
   launch(hack, c.program, args, extra);
   EXPECT_TRUE(
       e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kRoot) == 0; }, kStartTimeout))
-      << "part of the root left uncovered\n" << log();
+      << "part of the root left uncovered\n"
+      << log();
   // Glyphs fall outside the top-left quarter too.
   EXPECT_TRUE(wait_for_rain({kWidth / 2, kHeight / 2, kWidth / 2, kHeight / 2})) << log();
   EXPECT_TRUE(ends_by_sigterm(hack)) << log();
@@ -237,12 +242,9 @@ TEST_P(ClosedDescriptors, AreHeldOnDevNull) {
 }
 
 const ClosedCase kClosed[] = {
-    {"InputOfAHack", {0}, Mode::hack},
-    {"OutputOfAHack", {1}, Mode::hack},
-    {"ErrorOfAHack", {2}, Mode::hack},
-    {"AllThreeOfAHack", {0, 1, 2}, Mode::hack},
-    {"ErrorOfTheSaver", {2}, Mode::saver},
-    {"AllThreeOfTheSaver", {0, 1, 2}, Mode::saver},
+    {"InputOfAHack", {0}, Mode::hack},     {"OutputOfAHack", {1}, Mode::hack},
+    {"ErrorOfAHack", {2}, Mode::hack},     {"AllThreeOfAHack", {0, 1, 2}, Mode::hack},
+    {"ErrorOfTheSaver", {2}, Mode::saver}, {"AllThreeOfTheSaver", {0, 1, 2}, Mode::saver},
 };
 INSTANTIATE_TEST_SUITE_P(AtStart, ClosedDescriptors, ::testing::ValuesIn(kClosed),
                          [](const auto& test) { return std::string(test.param.name); });
