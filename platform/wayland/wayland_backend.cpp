@@ -245,8 +245,6 @@ WaylandBackend& wayland_backend() {
 }
 
 WaylandBackend::WaylandBackend() {
-  if (const char* log = std::getenv("VELTRANE_PASS_LOG")) pass_log_ = log;
-  else if (const char* qt_log = std::getenv("VELTRANE_QT_PASS_LOG")) pass_log_ = qt_log;
   if (const char* after = std::getenv("VELTRANE_WAYLAND_STOP_AFTER")) stop_after_ = std::strtoull(after, nullptr, 10);
   if (const char* log = std::getenv("VELTRANE_FIRST_GLYPH_LOG")) first_glyph_log_ = log;
   if (const char* clock = std::getenv("VELTRANE_WAYLAND_CLOCK")) {
@@ -379,7 +377,7 @@ double WaylandBackend::scale() {
 // ---- process ----
 
 void WaylandBackend::exit_process(int status) {
-  write_pass_log();
+  pass_meter_.write_log(steady_ms());
   if (display_) wl_display_flush(display_);
   std::fflush(nullptr);
   std::exit(status);
@@ -402,6 +400,14 @@ void WaylandBackend::wait_message() {
   submit_pending();
   pump(std::chrono::milliseconds(1));
   if (posix::end_signal_received()) exit_process(0);
+}
+
+bool WaylandBackend::wait_for_change(std::uint32_t timeout_ms) {
+  submit_pending();
+  if (!queue_.empty()) return true;
+  pump(std::chrono::milliseconds(std::min<std::uint32_t>(timeout_ms, kLongestWaitMs)));
+  if (posix::end_signal_received()) exit_process(0);
+  return !queue_.empty();
 }
 
 void WaylandBackend::pump(std::chrono::nanoseconds timeout) {
@@ -440,19 +446,8 @@ void WaylandBackend::pump(std::chrono::nanoseconds timeout) {
 }
 
 void WaylandBackend::count_pass() {
-  if (passes_++ == 0) first_pass_tick_ = steady_ms();
-  if (!pass_log_.empty() && passes_ % 100 == 0) write_pass_log();
-  if (stop_after_ != 0 && passes_ == stop_after_) stop_for_snapshot();
-}
-
-void WaylandBackend::write_pass_log() {
-  if (pass_log_.empty() || passes_ == 0) return;
-  const std::string part = pass_log_ + ".part";
-  {
-    std::ofstream out(part);
-    out << "passes " << passes_ << "\nmilliseconds " << (steady_ms() - first_pass_tick_) << "\n";
-  }
-  std::rename(part.c_str(), pass_log_.c_str());
+  pass_meter_.count(steady_ms());
+  if (stop_after_ != 0 && ++passes_ == stop_after_) stop_for_snapshot();
 }
 
 void WaylandBackend::stop_for_snapshot() {
@@ -577,12 +572,10 @@ IRect WaylandBackend::primary_screen() {
 }
 
 Screens WaylandBackend::screens() {
-  const auto ready = ready_outputs();
-  if (ready.empty()) return {1, IRect{0, 0, 1024, 768}, IRect{0, 0, 1024, 768}};
   const double s = scale();
   std::vector<IRect> rects;
-  for (Output* o : ready) rects.push_back(device_rect(o->geometry, s));
-  return {static_cast<int>(ready.size()), rects.front(), bounding_rect(rects)};
+  for (Output* o : ready_outputs()) rects.push_back(device_rect(o->geometry, s));
+  return screens_of(rects);
 }
 
 int WaylandBackend::dots_per_inch(WindowId /*w*/) { return platform::wayland::dots_per_inch(scale()); }
@@ -940,10 +933,10 @@ void WaylandBackend::submit(View& v) {
   bool made = false;
   const int slot = v.ring.acquire(made);
   if (slot < 0) return;  // every buffer is the compositor's: this picture waits for the next pass
-  if (made) {
-    if (v.buffers.size() <= static_cast<std::size_t>(slot)) v.buffers.resize(static_cast<std::size_t>(slot) + 1);
-    if (!make_buffer(v, slot)) return;
-  }
+  if (v.buffers.size() <= static_cast<std::size_t>(slot)) v.buffers.resize(static_cast<std::size_t>(slot) + 1);
+  // A buffer that could not be made (memory is short) is made again for the next picture,
+  // which still holds all that this one had to show.
+  if ((made || !v.buffers[static_cast<std::size_t>(slot)]) && !make_buffer(v, slot)) return;
   Buffer& b = *v.buffers[static_cast<std::size_t>(slot)];
   const BufferRing::Slot& s = v.ring.slot(slot);
   if (s.whole_stale) copy_into(b, v, Rect{0, 0, width, height});
@@ -961,18 +954,27 @@ void WaylandBackend::submit(View& v) {
   if (Window* c = content_of(v, content); c && !c->surface->solid()) note_first_glyph();
 }
 
+WaylandBackend::Buffer* WaylandBackend::no_buffer(int width, int height) {
+  // Said once: the run goes on, trying again with every picture, and ends as it would.
+  if (!said_no_buffer_)
+    std::fprintf(stderr, "veltrane: no memory for a %dx%d frame buffer (%s); trying again\n", width, height,
+                 std::strerror(errno));
+  said_no_buffer_ = true;
+  return nullptr;
+}
+
 WaylandBackend::Buffer* WaylandBackend::make_buffer(View& v, int slot) {
   const int width = v.area.width(), height = v.area.height();
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   const int fd = ::memfd_create("veltrane-frame", MFD_CLOEXEC);
   if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
     if (fd >= 0) ::close(fd);
-    return nullptr;
+    return no_buffer(width, height);
   }
   void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (pixels == MAP_FAILED) {
     ::close(fd);
-    return nullptr;
+    return no_buffer(width, height);
   }
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(bytes));
   auto b = std::make_unique<Buffer>();

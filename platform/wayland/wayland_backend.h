@@ -16,6 +16,7 @@
 #include "platform/desktop.h"
 #include "platform/message_queue.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/pass_meter.h"
 #include "platform/store/user_store.h"
 #include "platform/wayland/buffer_ring.h"
 #include "platform/wayland/input_state.h"
@@ -86,6 +87,10 @@ class WaylandBackend final : public Backend, public Desktop {
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;
   bool is_visible(WindowId w) override;
+  // The compositor says nothing here of covered outputs or dark displays (sway sends no
+  // suspended state): a shown window counts as seen.
+  bool can_be_seen(WindowId w) override { return is_visible(w); }
+  bool wait_for_change(std::uint32_t timeout_ms) override;
   void show_window(WindowId w, int show_command) override;
   void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
   std::optional<IRect> window_rect(WindowId w) override;
@@ -150,10 +155,10 @@ class WaylandBackend final : public Backend, public Desktop {
   void submit(View& v);
   void copy_into(Buffer& b, const View& v, const Rect& r);
   Buffer* make_buffer(View& v, int slot);
+  Buffer* no_buffer(int width, int height);     // a buffer that cannot be made: nullptr
   void pump(std::chrono::nanoseconds timeout);  // flushes, reads what the compositor sent, dispatches it
   void apply_cursor();
   void count_pass();
-  void write_pass_log();
   void stop_for_snapshot();
   void note_first_glyph();
 
@@ -174,7 +179,8 @@ class WaylandBackend final : public Backend, public Desktop {
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   WindowId next_window_ = 0x1000;
   MessageQueue queue_;
-  std::vector<platform::Rect> damage_;  // reused by every present
+  static constexpr std::uint32_t kLongestWaitMs = 1000;  // the end signals are looked at again
+  std::vector<platform::Rect> damage_;                   // reused by every present
   std::vector<platform::Rect> view_damage_;
 
   InputState input_;
@@ -184,6 +190,8 @@ class WaylandBackend final : public Backend, public Desktop {
   int cursor_count_ = 0;
   CursorShape cursor_shape_ = CursorShape::arrow;
 
+  bool said_no_buffer_ = false;  // a frame buffer shortage is told once
+
   // Tests: a clock that starts at VELTRANE_WAYLAND_CLOCK and moves only by the program's
   // sleeps, as the headless renderer's does, so the same seed gives the same frames.
   bool virtual_clock_ = false;
@@ -191,13 +199,12 @@ class WaylandBackend final : public Backend, public Desktop {
 
   UserStore store_;
 
-  // Measurement and tests: VELTRANE_PASS_LOG gets the pass count and the milliseconds since
-  // the first pass every 100 passes and at exit; VELTRANE_WAYLAND_STOP_AFTER=N stops the
+  // Measurement and tests: the pass meter's log (VELTRANE_QT_PASS_LOG), every 100 passes and
+  // at exit; VELTRANE_WAYLAND_STOP_AFTER=N stops the
   // process (SIGSTOP) once pass N's picture is with the compositor; VELTRANE_FIRST_GLYPH_LOG
   // gets the wall-clock time of the first picture with rain in it.
-  std::string pass_log_;
+  posix::PassMeter pass_meter_;
   std::uint64_t passes_ = 0;
-  std::uint32_t first_pass_tick_ = 0;
   std::uint64_t stop_after_ = 0;
   std::string first_glyph_log_;
 };
