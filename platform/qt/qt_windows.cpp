@@ -211,7 +211,9 @@ bool QtBackend::is_visible(WindowId w) {
 IRect QtBackend::parent_client_rect(const WindowRecord& r) {
   if (r.foreign_parent) {
     const auto s = x_.state(r.parent);
-    return s ? IRect{0, 0, s->width, s->height} : to_irect(r.widget->geometry());
+    if (!s) return to_irect(r.widget->geometry());
+    const auto [width, height] = x_.visible_size(s->width, s->height);
+    return IRect{0, 0, width, height};
   }
   if (WindowRecord* p = live_record(r.parent)) return IRect{0, 0, p->widget->width(), p->widget->height()};
   return to_irect(r.widget->geometry());

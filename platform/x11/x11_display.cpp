@@ -112,6 +112,13 @@ bool Connection::open() {
   return true;
 }
 
+Connection::Size Connection::visible_size(int width, int height) {
+  if (!display_) return {width, height};
+  Display* d = dpy(display_);
+  // Kept by Xlib from the connection's set-up and the screen changes it hears of: no round trip.
+  return {std::min(width, DisplayWidth(d, DefaultScreen(d))), std::min(height, DisplayHeight(d, DefaultScreen(d)))};
+}
+
 WindowXid Connection::root() { return display_ ? DefaultRootWindow(dpy(display_)) : 0; }
 
 void Connection::sync() {

@@ -81,6 +81,13 @@ class Connection {
   bool is_open() const { return display_ != nullptr; }
   WindowXid root();                          // the default screen's root window; 0 when not open
   void* native() const { return display_; }  // the Display*, for the presenter
+  // How much of a host window of width x height can be on screen at once: no more than the
+  // root's size. A larger host (32767 x 32767) gets the rain at the screen's size, not
+  // gigabytes of pixels nobody can see.
+  struct Size {
+    int width = 0, height = 0;
+  };
+  Size visible_size(int width, int height);
 
   std::optional<WindowState> state(WindowXid w);  // nullopt: not a window (any more)
   // The top-level window with this WM_NAME or _NET_WM_NAME, the topmost first; a window

@@ -266,8 +266,10 @@ void XlibBackend::unmap_own(Own& r) {
 
 IRect XlibBackend::parent_client_rect(const Own& r) {
   if (r.foreign_parent) {
-    if (auto it = watched_.find(r.parent); it != watched_.end())
-      return IRect{0, 0, it->second.rect.width(), it->second.rect.height()};
+    if (auto it = watched_.find(r.parent); it != watched_.end()) {
+      const auto [width, height] = x_.visible_size(it->second.rect.width(), it->second.rect.height());
+      return IRect{0, 0, width, height};
+    }
     return r.rect;
   }
   if (const Own* p = own(r.parent); p && p->alive) return IRect{0, 0, p->rect.width(), p->rect.height()};

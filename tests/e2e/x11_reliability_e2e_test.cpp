@@ -11,9 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "x_harness.h"
+
+// After gtest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -247,6 +251,147 @@ const ClosedCase kClosed[] = {
     {"ErrorOfTheSaver", {2}, Mode::saver}, {"AllThreeOfTheSaver", {0, 1, 2}, Mode::saver},
 };
 INSTANTIATE_TEST_SUITE_P(AtStart, ClosedDescriptors, ::testing::ValuesIn(kClosed),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- hosts that resize in a storm, giant hosts, a grabbed server ----
+
+// Resident memory of a process in kB, from /proc; 0 when it has gone.
+long resident_kb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// A client of the test's own beside the harness's, to resize hosts and grab the server.
+class OtherClient {
+ public:
+  explicit OtherClient(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
+  ~OtherClient() {
+    if (d_) XCloseDisplay(d_);
+  }
+  OtherClient(const OtherClient&) = delete;
+  OtherClient& operator=(const OtherClient&) = delete;
+  bool ok() const { return d_ != nullptr; }
+  // `count` sizes one after the other as fast as they go, then the window's own size again.
+  void resize_storm(unsigned long w, int count, int width, int height) {
+    for (int i = 0; i < count; ++i)
+      XResizeWindow(d_, w, static_cast<unsigned>(100 + (i * 37) % (width - 100)),
+                    static_cast<unsigned>(100 + (i * 53) % (height - 100)));
+    XResizeWindow(d_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(d_, False);
+  }
+  void grab() {
+    XGrabServer(d_);
+    XSync(d_, False);
+  }
+  void ungrab() {
+    XUngrabServer(d_);
+    XSync(d_, False);
+  }
+
+ private:
+  Display* d_;
+};
+
+struct HostCase {
+  const char* name;
+  Program program;
+};
+const HostCase kHostPrograms[] = {{"Lean", Program::lean}, {"WithDialogs", Program::with_dialogs}};
+
+class ResizeStorm : public XSession, public ::testing::WithParamInterface<HostCase> {};
+
+// Only the latest size counts, once a pass: right after the storm the rain moves again, and
+// what the intermediate sizes took is given back.
+TEST_P(ResizeStorm, LeavesNoBacklogAndNoMemory) {
+  require({"Xvfb"});
+  constexpr int kW = 800, kH = 600, kResizes = 20000;
+  // Generous for a loaded machine; the script's figure is what the rain takes (well under 1 s).
+  constexpr auto kMovesAgainWithin = milliseconds(3000);
+  constexpr long kSlackKb = 10 * 1024;
+  ASSERT_TRUE(x_.start_xvfb(1024, 768));
+  const unsigned long host = x_.create_window(0, 0, kW, kH, 0xFFFFFF, true);
+  ASSERT_NE(host, 0u);
+  e2e::Child hack;
+  launch(hack, GetParam().program, {"--window-id", hex_id(host)});
+  ASSERT_TRUE(wait_for_rain({0, 0, kW, kH})) << log();
+  ASSERT_TRUE(x_.wait_for_changes(0, 0, kW, kH, 5, kStartTimeout, nullptr)) << log();
+  const long before = resident_kb(hack.pid());
+  OtherClient other(x_.display());
+  ASSERT_TRUE(other.ok());
+  other.resize_storm(host, kResizes, kW, kH);
+  EXPECT_TRUE(x_.wait_for_changes(0, 0, kW, kH, 3, kMovesAgainWithin, nullptr))
+      << "the rain did not move again soon after " << kResizes << " resizes\n" << log();
+  long after = 0;
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        after = resident_kb(hack.pid());
+        return after <= before + kSlackKb;
+      },
+      milliseconds(5000)))
+      << "resident memory " << before << " kB before the storm, " << after << " kB after";
+  EXPECT_TRUE(ends_by_sigterm(hack)) << log();
+}
+INSTANTIATE_TEST_SUITE_P(Hack, ResizeStorm, ::testing::ValuesIn(kHostPrograms),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+class GiantHost : public XSession, public ::testing::WithParamInterface<HostCase> {};
+
+// Runs the program with its address space bounded where the build allows it, so that a
+// giant host that is not clipped fails here instead of taking gigabytes of a shared machine.
+std::vector<std::string> bounded(std::vector<std::string> argv) {
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers reserve terabytes of address space
+  if (e2e::have_tool("prlimit")) argv.insert(argv.begin(), {"prlimit", "--as=3000000000", "--"});
+#endif
+  return argv;
+}
+
+// A host window of the largest size X allows: the rain covers what of it is on screen,
+// holds the screen's worth of pixels, not the window's, and ends on SIGTERM at once.
+TEST_P(GiantHost, IsDrawnAtTheScreensSize) {
+  require({"Xvfb"});
+  constexpr int kScreenW = 1024, kScreenH = 768, kGiant = 32767;
+  constexpr long kResidentBoundKb = 400 * 1024;  // a 32767² window's pixels alone are 4 GB
+  ASSERT_TRUE(x_.start_xvfb(kScreenW, kScreenH));
+  const unsigned long host = x_.create_window(0, 0, kGiant, kGiant, 0xFFFFFF, true);
+  ASSERT_NE(host, 0u);
+  e2e::Child hack;
+  ASSERT_TRUE(hack.spawn(bounded({path_of(GetParam().program), "--window-id", hex_id(host)}), env(),
+                         box_.root() / "program.log"));
+  ASSERT_TRUE(wait_for_rain({0, 0, kScreenW, kScreenH})) << log();
+  EXPECT_TRUE(e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kScreenW, kScreenH), 0xFFFFFF) == 0; },
+                              milliseconds(5000)))
+      << "part of the host on screen left uncovered";
+  EXPECT_LT(resident_kb(hack.pid()), kResidentBoundKb);
+  EXPECT_TRUE(ends_by_sigterm(hack)) << log();
+}
+INSTANTIATE_TEST_SUITE_P(Hack, GiantHost, ::testing::ValuesIn(kHostPrograms),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+class GrabbedServer : public XSession, public ::testing::WithParamInterface<HostCase> {};
+
+// While another client holds the server, every request of the hack waits: SIGTERM ends it all
+// the same, long before the grab is let go.
+TEST_P(GrabbedServer, SigtermEndsTheHackDuringAnotherClientsGrab) {
+  require({"Xvfb"});
+  ASSERT_TRUE(x_.start_xvfb(800, 600));
+  const unsigned long host = x_.create_window(0, 0, 640, 480, 0xFFFFFF, true);
+  ASSERT_NE(host, 0u);
+  e2e::Child hack;
+  launch(hack, GetParam().program, {"--window-id", hex_id(host)});
+  ASSERT_TRUE(wait_for_rain({0, 0, 640, 480})) << log();
+  OtherClient other(x_.display());
+  ASSERT_TRUE(other.ok());
+  other.grab();
+  // Held well past ends_by_sigterm's deadline: a hack that waits for the grab fails here.
+  ::kill(hack.pid(), SIGTERM);
+  const auto status = hack.wait_status(kEndWithin);
+  other.ungrab();
+  ASSERT_TRUE(status) << "still running " << kEndWithin.count() << " ms after SIGTERM during the grab";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status word " << *status;
+}
+INSTANTIATE_TEST_SUITE_P(Hack, GrabbedServer, ::testing::ValuesIn(kHostPrograms),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
