@@ -227,7 +227,9 @@ void QtBackend::place(WindowRecord& r, IRect rect) {
   const auto* shown = dynamic_cast<SurfaceWidget*>(r.widget);
   const int edge = shown ? shown->edge() : 0;
   const int inner_w = std::max(width - 2 * edge, 0), inner_h = std::max(height - 2 * edge, 0);
-  if (r.surface->width() != inner_w || r.surface->height() != inner_h) r.surface->resize(inner_w, inner_h, 0);
+  if (r.surface->width() == inner_w && r.surface->height() == inner_h) return;
+  give_back_.resized(tick_count());
+  r.surface->resize(inner_w, inner_h, 0);
 }
 
 void QtBackend::after_show(WindowRecord& r) {
@@ -465,6 +467,7 @@ void QtBackend::pump_native() {
   }
   last_events_ = now;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  give_back_.pass(tick_count());
   // Exposed parts went out during the events: the program draws on the segments next.
   if (presenter_) presenter_->wait_idle();
   if (shutting_down_) return;

@@ -285,7 +285,9 @@ void XlibBackend::place(Own& r, IRect rect) {
     XMoveResizeWindow(dpy(display()), r.id, now.left, now.top, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
   const int surface_w = std::max(rect.width(), 0), surface_h = std::max(rect.height(), 0);
-  if (r.surface->width() != surface_w || r.surface->height() != surface_h) r.surface->resize(surface_w, surface_h, 0);
+  if (r.surface->width() == surface_w && r.surface->height() == surface_h) return;
+  give_back_.resized(tick_count());
+  r.surface->resize(surface_w, surface_h, 0);
 }
 
 bool XlibBackend::is_window(WindowId w) {
@@ -531,6 +533,7 @@ void XlibBackend::pump() {
   // The presenter's completion events are left in the queue for it.
   while (XCheckIfEvent(d, &e, not_presenter_event, reinterpret_cast<XPointer>(&completion_type_))) handle(&e);
   remap_host();
+  give_back_.pass(tick_count());
   if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
   if (presenter_ && presenter_->take_lost_puts())
     for (auto& [id, r] : windows_)

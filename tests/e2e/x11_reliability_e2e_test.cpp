@@ -322,7 +322,8 @@ TEST_P(ResizeStorm, LeavesNoBacklogAndNoMemory) {
   ASSERT_TRUE(other.ok());
   other.resize_storm(host, kResizes, kW, kH);
   EXPECT_TRUE(x_.wait_for_changes(0, 0, kW, kH, 3, kMovesAgainWithin, nullptr))
-      << "the rain did not move again soon after " << kResizes << " resizes\n" << log();
+      << "the rain did not move again soon after " << kResizes << " resizes\n"
+      << log();
   long after = 0;
   EXPECT_TRUE(e2e::wait_until(
       [&] {
