@@ -11,9 +11,9 @@ namespace platform::posix {
 
 class HeapGiveBack {
  public:
-  static constexpr std::uint32_t kSettledMs = 300;   // the first give-back after the last resize
-  static constexpr std::uint32_t kEveryMs = 1000;    // the next ones
-  static constexpr std::uint32_t kFollowMs = 5000;   // how long after the last resize
+  static constexpr std::uint32_t kSettledMs = 300;  // the first give-back after the last resize
+  static constexpr std::uint32_t kEveryMs = 1000;   // the next ones
+  static constexpr std::uint32_t kFollowMs = 5000;  // how long after the last resize
 
   // A window's pixels changed size.
   void resized(std::uint32_t now) { last_resize_ = now; }
