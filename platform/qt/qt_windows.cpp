@@ -1,5 +1,6 @@
 // Windows on Qt: the saver window above everything, the preview inside a host's window,
 // other top-level windows managed as usual. Each keeps its Surface as its content.
+#include <QtGui/QBackingStore>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -438,6 +439,9 @@ void QtBackend::present_directly(WindowRecord& r) {
   static_cast<SurfaceWidget*>(r.widget)->present_directly([this, raw](const QRect& q) {
     presenter_->put(raw->id, *raw->surface, platform::Rect{q.x(), q.y(), q.width(), q.height()});
   });
+  // Painted before it was presented directly (the preview, whose text was drawn over), the
+  // window has a backing store of its size: a second copy of its pixels, never used again.
+  if (QBackingStore* store = r.widget->backingStore()) store->resize(QSize(1, 1));
 }
 
 void QtBackend::present(WindowId id, std::span<const Rect> damage) {

@@ -5,6 +5,7 @@
 // waits for no reply.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include "platform/x11/sight.h"
 #include "platform/posix/heap_give_back.h"
 #include "platform/posix/pass_meter.h"
+#include "platform/posix/pass_pace.h"
 #include "platform/store/user_store.h"
 
 namespace platform::xlib {
@@ -107,8 +109,9 @@ class XlibBackend final : public Backend, public Desktop {
     bool exposed = false;  // the server has shown it once: puts before that are lost
     bool maximized = false;
     bool grabbed = false;
-    bool direct = false;  // presented through the presenter (else plain puts of another visual)
-    IRect rect;           // parent-relative for a child, screen pixels otherwise
+    bool direct = false;    // presented through the presenter (else plain puts of another visual)
+    bool icon_due = false;  // the program icon: set at the first sleep, once the first frame is out
+    IRect rect;             // parent-relative for a child, screen pixels otherwise
     IRect normal_rect;
     std::string title;
     std::unique_ptr<platform::Surface> surface;  // kept after destruction: a device context may still point here
@@ -133,6 +136,9 @@ class XlibBackend final : public Backend, public Desktop {
   void update_grabs();
   void apply_cursor();
   void pump();  // the events that have arrived
+  void read_connection();
+  static constexpr std::chrono::microseconds kReadEvery{1000};
+  std::chrono::steady_clock::time_point last_read_{};
   void handle(const void* event);
   IRect primary_screen();
   void remap_host();
@@ -145,6 +151,7 @@ class XlibBackend final : public Backend, public Desktop {
   bool screen_layout_event(const void* event);
   void tell_screen_layout();
   void set_icon(unsigned long window);
+  void set_due_icons();
   void take_snapshot();
 
   void* display() const { return x_.native(); }
@@ -153,7 +160,6 @@ class XlibBackend final : public Backend, public Desktop {
   x11::Sight sight_{x_};
   x11::Pause pause_{x_};
   std::unique_ptr<x11::Presenter> presenter_;
-  int completion_type_ = -1;  // the presenter's events: left for it to take
   bool started_ = false;
   std::string open_failure_;
   bool shutting_down_ = false;
@@ -186,6 +192,7 @@ class XlibBackend final : public Backend, public Desktop {
 
   posix::PassMeter meter_;
   posix::HeapGiveBack give_back_;
+  posix::PassPace pace_;
 };
 
 XlibBackend& xlib_backend();

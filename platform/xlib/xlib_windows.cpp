@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -68,10 +69,6 @@ std::uint32_t button_message(unsigned button, bool pressed) {
     case Button3: return pressed ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     default: return 0;
   }
-}
-
-Bool not_presenter_event(Display*, XEvent* e, XPointer completion_type) {
-  return e->type != *reinterpret_cast<int*>(completion_type) ? True : False;
 }
 
 void set_utf8_name(Display* d, Window w, const std::string& title) {
@@ -215,7 +212,7 @@ WindowId XlibBackend::create_window(const WindowRequest& request) {
       const long pid = static_cast<long>(::getpid());
       XChangeProperty(d, r->id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&pid), 1);
-      set_icon(r->id);
+      r->icon_due = true;
     }
     if (!r->title.empty()) set_utf8_name(d, r->id, r->title);
   }
@@ -529,9 +526,12 @@ void XlibBackend::pump() {
   if (!started_ || shutting_down_) return;
   if (posix::end_signal_received()) exit_process(0);
   Display* d = dpy(display());
+  read_connection();
   XEvent e;
-  // The presenter's completion events are left in the queue for it.
-  while (XCheckIfEvent(d, &e, not_presenter_event, reinterpret_cast<XPointer>(&completion_type_))) handle(&e);
+  while (XEventsQueued(d, QueuedAlready) > 0) {
+    XNextEvent(d, &e);
+    if (!presenter_ || !presenter_->take_completion(&e)) handle(&e);
+  }
   tell_screen_layout();
   remap_host();
   give_back_.pass(tick_count());
@@ -540,6 +540,16 @@ void XlibBackend::pump() {
     for (auto& [id, r] : windows_)
       if (r->alive && r->direct) r->surface->damage_all();
   if (cursor_count_ < 0) update_grabs();  // until the grab holds
+}
+
+void XlibBackend::read_connection() {
+  // Sending and reading are system calls, and the program looks at its queue many times a
+  // pass (a thousand times in a row while its window is placed): once a millisecond is
+  // enough. (Xlib reads after every flush as well.)
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_read_ < kReadEvery) return;
+  last_read_ = now;
+  XEventsQueued(dpy(display()), QueuedAfterFlush);
 }
 
 void XlibBackend::remap_host() {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "x_harness.h"
@@ -369,6 +370,37 @@ TEST_P(GiantHost, IsDrawnAtTheScreensSize) {
 }
 INSTANTIATE_TEST_SUITE_P(Hack, GiantHost, ::testing::ValuesIn(kHostPrograms),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Shared mappings of the process of at least `bytes` (a segment, a toolkit's backing store).
+int shared_copies_of(pid_t pid, std::size_t bytes) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  int found = 0;
+  for (std::string line; std::getline(in, line);) {
+    unsigned long long from = 0, to = 0;
+    char dash = 0;
+    std::string perms;
+    std::istringstream fields(line);
+    fields >> std::hex >> from >> dash >> to >> perms;
+    if (perms.size() == 4 && perms[3] == 's' && to - from >= bytes) ++found;
+  }
+  return found;
+}
+
+// The rain in a host's window keeps the window's pixels once, in the segment the server
+// reads, not a second time in a toolkit's backing store.
+TEST_P(GiantHost, HoldsOneCopyOfItsPixels) {
+  require({"Xvfb"});
+  constexpr int kW = 1280, kH = 720;
+  ASSERT_TRUE(x_.start_xvfb(kW, kH));
+  const unsigned long host = x_.create_window(0, 0, kW, kH, 0xFFFFFF, true);
+  ASSERT_NE(host, 0u);
+  e2e::Child hack;
+  launch(hack, GetParam().program, {"--window-id", hex_id(host)});
+  ASSERT_TRUE(wait_for_rain({0, 0, kW, kH})) << log();
+  ASSERT_TRUE(x_.wait_for_changes(0, 0, kW, kH, 5, kStartTimeout, nullptr)) << log();
+  EXPECT_EQ(shared_copies_of(hack.pid(), static_cast<std::size_t>(kW) * kH * 4), 1);
+  EXPECT_TRUE(ends_by_sigterm(hack)) << log();
+}
 
 class GrabbedServer : public XSession, public ::testing::WithParamInterface<HostCase> {};
 
