@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -311,7 +312,7 @@ int XlibBackend::dots_per_inch(WindowId /*w*/) {
   if (shutting_down_ || !started_) return 96;
   if (!dpi_) {
     const std::optional<double> dpi = x11::xft_dpi(x_.resource_text());
-    dpi_ = dpi ? static_cast<int>(*dpi + 0.5) : 96;
+    dpi_ = dpi ? static_cast<int>(std::lround(*dpi)) : 96;
   }
   return *dpi_;
 }

@@ -140,6 +140,13 @@ class XlibBackend final : public Backend, public Desktop {
   static constexpr std::chrono::microseconds kReadEvery{1000};
   std::chrono::steady_clock::time_point last_read_{};
   void handle(const void* event);
+  // The parts of handle() for one kind of event each (an XEvent).
+  void on_expose(const void* event);
+  void on_configure(const void* event);
+  void on_destroy(const void* event);
+  void on_key(const void* event);
+  // The X window of a new window of ours (not one drawn on the root), inside target_parent or the root.
+  void create_x_window(Own& r, unsigned long target_parent);
   IRect primary_screen();
   void remap_host();
   static constexpr std::uint32_t kRemapMs = 250;

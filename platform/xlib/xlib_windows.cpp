@@ -157,6 +157,32 @@ void XlibBackend::set_icon(unsigned long window) {
                   static_cast<int>(icon_property_.size()));
 }
 
+void XlibBackend::create_x_window(Own& r, unsigned long target_parent) {
+  Display* d = dpy(display());
+  XSetWindowAttributes a{};
+  a.background_pixel = BlackPixel(d, DefaultScreen(d));
+  a.bit_gravity = NorthWestGravity;  // a resize keeps what is there until the next frame
+  a.event_mask = ExposureMask | x11::Sight::event_mask();
+  unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
+  if (r.covers_screen) {
+    a.override_redirect = True;
+    a.event_mask |= KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    mask |= CWOverrideRedirect;
+  }
+  const Window parent_window = target_parent ? target_parent : DefaultRootWindow(d);
+  const IRect& rect = r.rect;
+  r.id = XCreateWindow(d, parent_window, rect.left, rect.top, static_cast<unsigned>(rect.width()),
+                       static_cast<unsigned>(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &a);
+  if (!r.child) {
+    set_class(d, r.id);
+    const long pid = static_cast<long>(::getpid());
+    XChangeProperty(d, r.id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    r.icon_due = true;
+  }
+  if (!r.title.empty()) set_utf8_name(d, r.id, r.title);
+}
+
 WindowId XlibBackend::create_window(const WindowRequest& request) {
   if (!started_ || shutting_down_ || !request.dialog) return 0;
   const DialogTemplate& t = *request.dialog;
@@ -193,28 +219,7 @@ WindowId XlibBackend::create_window(const WindowRequest& request) {
     // on the root itself, and the window is only a name.
     r->id = XAllocID(d);
   } else {
-    XSetWindowAttributes a{};
-    a.background_pixel = BlackPixel(d, DefaultScreen(d));
-    a.bit_gravity = NorthWestGravity;  // a resize keeps what is there until the next frame
-    a.event_mask = ExposureMask | x11::Sight::event_mask();
-    unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
-    if (r->covers_screen) {
-      a.override_redirect = True;
-      a.event_mask |= KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-      mask |= CWOverrideRedirect;
-    }
-    const Window parent_window = target_parent ? target_parent : DefaultRootWindow(d);
-    r->id =
-        XCreateWindow(d, parent_window, rect.left, rect.top, static_cast<unsigned>(rect.width()),
-                      static_cast<unsigned>(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &a);
-    if (!r->child) {
-      set_class(d, r->id);
-      const long pid = static_cast<long>(::getpid());
-      XChangeProperty(d, r->id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&pid), 1);
-      r->icon_due = true;
-    }
-    if (!r->title.empty()) set_utf8_name(d, r->id, r->title);
+    create_x_window(*r, target_parent);
   }
   if (r->on_root) {
     XSelectInput(d, request.parent, StructureNotifyMask | PropertyChangeMask | ExposureMask);
@@ -426,37 +431,65 @@ void XlibBackend::bring_to_top(WindowId id) {
   if (!shutting_down_ && started_) x_.raise_and_map(id);
 }
 
+void XlibBackend::on_expose(const void* event) {
+  const XExposeEvent& x = static_cast<const XEvent*>(event)->xexpose;
+  for (auto& [id, r] : windows_) {
+    if (!r->alive) continue;
+    if (r->on_root && r->parent == x.window && r->shown) {
+      // What others uncover of the root the server fills with its background: draw it again.
+      r->surface->damage_all();
+    } else if (id == x.window) {
+      r->exposed = true;
+      r->surface->mark_damage(x.x, x.y, x.width, x.height);
+    }
+  }
+}
+
+void XlibBackend::on_configure(const void* event) {
+  const XConfigureEvent& c = static_cast<const XEvent*>(event)->xconfigure;
+  Display* d = dpy(display());
+  if (auto it = watched_.find(c.window); it != watched_.end()) {
+    Watched& s = it->second;
+    const bool from_root = c.send_event || c.event == DefaultRootWindow(d);
+    s.root_x = from_root ? c.x : s.root_x + (c.x - s.rect.left);
+    s.root_y = from_root ? c.y : s.root_y + (c.y - s.rect.top);
+    s.rect = IRect{c.x, c.y, c.x + c.width, c.y + c.height};
+  }
+}
+
+void XlibBackend::on_destroy(const void* event) {
+  const Window w = static_cast<const XEvent*>(event)->xdestroywindow.window;
+  if (auto it = watched_.find(w); it != watched_.end()) it->second.alive = false;
+  if (Own* r = own(w); r && r->alive) {
+    // The host destroys its window at will, and ours inside with it.
+    r->alive = false;
+    r->shown = false;
+    r->surface->use_memory({});
+  }
+}
+
+void XlibBackend::on_key(const void* event) {
+  const XKeyEvent& key = static_cast<const XEvent*>(event)->xkey;
+  Own* r = live(key.window);
+  if (!r) return;
+  XKeyEvent copy = key;
+  const int vk = virtual_key(XLookupKeysym(&copy, 0));
+  const bool pressed = key.type == KeyPress;
+  const bool alt = (key.state & Mod1Mask) != 0;
+  // Alt, F10 and keys pressed with Alt held go the system's way.
+  const bool system = alt || vk == VK_MENU || vk == VK_F10;
+  const std::uint32_t m = system ? (pressed ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (pressed ? WM_KEYDOWN : WM_KEYUP);
+  post_message(Message{r->id, m, static_cast<std::uintptr_t>(vk), 0});
+}
+
 void XlibBackend::handle(const void* event) {
   const XEvent& e = *static_cast<const XEvent*>(event);
   Display* d = dpy(display());
   sight_.note(event);
   if (screen_layout_event(event) && e.type != ConfigureNotify) return;
   switch (e.type) {
-    case Expose: {
-      const Window w = e.xexpose.window;
-      for (auto& [id, r] : windows_) {
-        if (!r->alive) continue;
-        if (r->on_root && r->parent == w && r->shown) {
-          // What others uncover of the root the server fills with its background: draw it again.
-          r->surface->damage_all();
-        } else if (id == w) {
-          r->exposed = true;
-          r->surface->mark_damage(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
-        }
-      }
-      return;
-    }
-    case ConfigureNotify: {
-      const XConfigureEvent& c = e.xconfigure;
-      if (auto it = watched_.find(c.window); it != watched_.end()) {
-        Watched& s = it->second;
-        const bool from_root = c.send_event || c.event == DefaultRootWindow(d);
-        s.root_x = from_root ? c.x : s.root_x + (c.x - s.rect.left);
-        s.root_y = from_root ? c.y : s.root_y + (c.y - s.rect.top);
-        s.rect = IRect{c.x, c.y, c.x + c.width, c.y + c.height};
-      }
-      return;
-    }
+    case Expose: return on_expose(event);
+    case ConfigureNotify: return on_configure(event);
     case MapNotify:
       if (auto it = watched_.find(e.xmap.window); it != watched_.end()) {
         it->second.mapped = true;
@@ -469,17 +502,7 @@ void XlibBackend::handle(const void* event) {
       }
       if (Own* r = own(e.xunmap.window)) r->exposed = false;
       return;
-    case DestroyNotify: {
-      const Window w = e.xdestroywindow.window;
-      if (auto it = watched_.find(w); it != watched_.end()) it->second.alive = false;
-      if (Own* r = own(w); r && r->alive) {
-        // The host destroys its window at will, and ours inside with it.
-        r->alive = false;
-        r->shown = false;
-        r->surface->use_memory({});
-      }
-      return;
-    }
+    case DestroyNotify: return on_destroy(event);
     case PropertyNotify:
       if (e.xproperty.atom == XA_RESOURCE_MANAGER) dpi_.reset();
       return;
@@ -491,19 +514,7 @@ void XlibBackend::handle(const void* event) {
       }
       return;
     case KeyPress:
-    case KeyRelease: {
-      Own* r = live(e.xkey.window);
-      if (!r) return;
-      XKeyEvent copy = e.xkey;
-      const int vk = virtual_key(XLookupKeysym(&copy, 0));
-      const bool pressed = e.type == KeyPress;
-      const bool alt = (e.xkey.state & Mod1Mask) != 0;
-      // Alt, F10 and keys pressed with Alt held go the system's way.
-      const bool system = alt || vk == VK_MENU || vk == VK_F10;
-      const std::uint32_t m = system ? (pressed ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (pressed ? WM_KEYDOWN : WM_KEYUP);
-      post_message(Message{r->id, m, static_cast<std::uintptr_t>(vk), 0});
-      return;
-    }
+    case KeyRelease: return on_key(event);
     case ButtonPress:
     case ButtonRelease: {
       pointer_ = std::pair{e.xbutton.x_root, e.xbutton.y_root};
