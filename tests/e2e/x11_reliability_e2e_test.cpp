@@ -310,7 +310,7 @@ TEST_P(ResizeStorm, LeavesNoBacklogAndNoMemory) {
   constexpr int kW = 800, kH = 600, kResizes = 20000;
   // Generous for a loaded machine; the script's figure is what the rain takes (well under 1 s).
   constexpr auto kMovesAgainWithin = milliseconds(3000);
-  constexpr long kSlackKb = 10 * 1024;
+  constexpr long kSlackKb = 10L * 1024;
   ASSERT_TRUE(x_.start_xvfb(1024, 768));
   const unsigned long host = x_.create_window(0, 0, kW, kH, 0xFFFFFF, true);
   ASSERT_NE(host, 0u);
@@ -354,7 +354,7 @@ std::vector<std::string> bounded(std::vector<std::string> argv) {
 TEST_P(GiantHost, IsDrawnAtTheScreensSize) {
   require({"Xvfb"});
   constexpr int kScreenW = 1024, kScreenH = 768, kGiant = 32767;
-  constexpr long kResidentBoundKb = 400 * 1024;  // a 32767² window's pixels alone are 4 GB
+  constexpr long kResidentBoundKb = 400L * 1024;  // a 32767² window's pixels alone are 4 GB
   ASSERT_TRUE(x_.start_xvfb(kScreenW, kScreenH));
   const unsigned long host = x_.create_window(0, 0, kGiant, kGiant, 0xFFFFFF, true);
   ASSERT_NE(host, 0u);
