@@ -57,6 +57,7 @@ DWORD unseen_wait(DWORD elapsed) {
   constexpr unsigned long long kLongest = 3600000;  // an hour; the rules are looked at again then
   unsigned long long until = 0;
   if (in_hack_mode()) return INFINITE;
+  if (config_mode != 0 && dialog_state == DialogState::not_opened) return 0;  // the dialog opens first
   if (elapsed <= kGraceMs) until = kGraceMs + 1ull;
   else if (!is_preview() && dialog_state == DialogState::not_opened && saver_settings.lines_timeout != 0)
     until = static_cast<unsigned long long>(saver_settings.lines_timeout) * 1000ull + 1ull;

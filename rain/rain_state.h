@@ -13,15 +13,16 @@ struct GlyphCell {
 inline constexpr int kColumnSlots = 400;
 inline constexpr int kCellSlots = 1200;
 
+// What a frame reads of every column comes first: one cache line and page with its first cells.
 struct RainColumn {
   std::int32_t length;
   std::int32_t rotation;
-  GlyphCell cells[kCellSlots];
   double speed;
   double head_y;
   double grid_y;
   double row_y;
   double x;
+  GlyphCell cells[kCellSlots];
 };
 
 inline constexpr int kMapColumns = 600;

@@ -16,9 +16,7 @@ class RunLoopTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    small_screen(backend());
-    backend().set_tick(kStart);
-    backend().set_cursor_pos(100, 100);
+    small_run_at(backend(), kStart);
   }
   void post(UINT message, WPARAM w = 0) {
     PostMessageA(current_window ? current_window->GetSafeHwnd() : 0, message, w, 0);

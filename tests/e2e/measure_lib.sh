@@ -47,6 +47,18 @@ hide_latency() {
 }
 pass_log() { cat "$1" 2>/dev/null | awk '{printf "%s ", $2}'; }  # "passes milliseconds"
 
+# open_run SIZE: a folder of the run's own in `work` (config/veltrane, runtime) and an Xvfb of
+# SIZE in `xpid`, its display number in $work/display once it listens.
+open_run() {
+  work=$(mktemp -d)
+  mkdir -p "$work/config/veltrane" "$work/runtime" && chmod 700 "$work/runtime"
+  exec {fd}>"$work/display"
+  Xvfb -displayfd "$fd" -screen 0 "${1}x24" -br -nolisten tcp -noreset >/dev/null 2>&1 &
+  xpid=$!
+  exec {fd}>&-
+  for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+}
+
 # measure_run KIND SIZE [NAME=VALUE]...: KIND is veltrane (the program in $VELTRANE) or
 # xmatrix. Prints one line: client_cpu_s server_cpu_s passes_per_s rss_mb first_glyph_ms
 # hide_ms pss_mb (passes_per_s and hide_ms, pointer move to hidden window, are "-" for
@@ -55,13 +67,7 @@ measure_run() {
   local kind=$1 size=$2
   shift 2
   local work xpid pid
-  work=$(mktemp -d)
-  mkdir -p "$work/config/veltrane" "$work/runtime" && chmod 700 "$work/runtime"
-  exec {fd}>"$work/display"
-  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -br -nolisten tcp -noreset >/dev/null 2>&1 &
-  xpid=$!
-  exec {fd}>&-
-  for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+  open_run "$size"
   local bus_pid=
   if [[ $MEASURE_SESSION_BUS == 1 ]] && command -v dbus-daemon >/dev/null; then
     local bus
