@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "rain/rain_state.h"
 #include "settings/saver_settings.h"
 
 namespace rain {
@@ -26,6 +27,6 @@ inline int pitch_w() { return std::max(cell_width, 1); }
 inline int pitch_h() { return std::max(cell_height, 1); }
 
 // Slots in use, held to the table's capacity.
-inline int columns_in_use() { return std::clamp(saver_settings.lines_cnt, 0, 400); }
+inline int columns_in_use() { return std::clamp(saver_settings.lines_cnt, 0, kColumnSlots); }
 
 }  // namespace rain

@@ -25,13 +25,15 @@
 
 #include "platform/store/ini_store.h"
 #include "settings/saver_settings.h"
+#include "tests/support/expected_facts.h"
 #include "tests/support/program_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kKey = "software\\veltranescr_qz48";
+const std::string kKey = expected::settings_key;
+const std::string kSection = "[" + kKey + "]";
 
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
@@ -123,12 +125,12 @@ TEST_F(IniStoreTest, AMissingFileReadsAsMissingAndReadingCreatesNothing) {
 TEST_F(IniStoreTest, WritesMakeTheFolderTheFileAndOneLinePerValue) {
   ASSERT_TRUE(store.create_key(kKey));
   EXPECT_TRUE(store.key_exists(kKey));
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\n");
+  EXPECT_EQ(slurp(file()), kSection + "\n");
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "50"));
   ASSERT_TRUE(store.write_value(kKey, "lines_color", "-1"));
   ASSERT_TRUE(store.write_value("software\\other", "x", "1"));
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "51"));
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nlines_cnt=51\nlines_color=-1\n\n[software\\other]\nx=1\n");
+  EXPECT_EQ(slurp(file()), kSection + "\nlines_cnt=51\nlines_color=-1\n\n[software\\other]\nx=1\n");
 
   // Another store object, as another process would see it.
   platform::IniStore again(file());
@@ -149,13 +151,13 @@ TEST_F(IniStoreTest, WritesMakeTheFolderTheFileAndOneLinePerValue) {
 TEST_F(IniStoreTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
   ASSERT_TRUE(store.write_value("Software\\VeltraneScr_QZ48", "Lines_Cnt", "1"));
   ASSERT_TRUE(store.write_value("SOFTWARE\\veltranescr_qz48", "LINES_CNT", "2"));
-  EXPECT_EQ(store.read_value("software\\veltranescr_qz48", "lines_cnt"), "2");
+  EXPECT_EQ(store.read_value(kKey, "lines_cnt"), "2");
   EXPECT_TRUE(store.key_exists("sOfTwArE\\VELTRANESCR_QZ48"));
   EXPECT_EQ(slurp(file()), "[Software\\VeltraneScr_QZ48]\nLines_Cnt=2\n");
   // A key above a written one exists, as in the registry; a mere prefix of a name does not.
   EXPECT_TRUE(store.key_exists("SOFTWARE"));
   EXPECT_FALSE(store.key_exists("soft"));
-  EXPECT_FALSE(store.key_exists("software\\veltranescr_qz48\\below"));
+  EXPECT_FALSE(store.key_exists(kKey + "\\below"));
 }
 
 TEST_F(IniStoreTest, AwkwardBytesRoundTripExactly) {
@@ -189,12 +191,12 @@ TEST_F(IniStoreTest, AwkwardBytesRoundTripExactly) {
   }
   // Plain decimal text is stored as it is.
   ASSERT_TRUE(store.write_value(kKey, "v", "-2147483648"));
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nv=-2147483648\n");
+  EXPECT_EQ(slurp(file()), kSection + "\nv=-2147483648\n");
 }
 
 TEST_F(IniStoreTest, HandWrittenLinesAreReadTolerantly) {
   spit(file(),
-       "[software\\veltranescr_qz48]\r\n"
+       kSection + "\r\n"
        "crlf=7\r\n"
        "hex=\\x41\\x4a\\x4A\n"
        "cut_hex=\\x4\n"
@@ -229,8 +231,8 @@ TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
   const std::string original =
       "orphan=1\n"
       "\x01\x02 garbage \xff\n"
-      "[software\\veltranescr_qz48\n"
-      "[software\\veltranescr_qz48]\n"
+      "[" + kKey + "\n" +
+      kSection + "\n"
       "no equals sign here\n"
       "lines_cnt=12\n"
       "bad=\\q\n"
@@ -252,8 +254,8 @@ TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
   EXPECT_EQ(slurp(file()),
             "orphan=1\n"
             "\x01\x02 garbage \xff\n"
-            "[software\\veltranescr_qz48\n"
-            "[software\\veltranescr_qz48]\n"
+            "[" + kKey + "\n" +
+            kSection + "\n"
             "no equals sign here\n"
             "lines_cnt=12\n"
             "bad=\\q\n"
@@ -269,10 +271,10 @@ TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
 }
 
 TEST_F(IniStoreTest, AByteOrderMarkIsKept) {
-  spit(file(), "\xEF\xBB\xBF[software\\veltranescr_qz48]\nlines_cnt=3\n");
+  spit(file(), "\xEF\xBB\xBF" + kSection + "\nlines_cnt=3\n");
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), "3");
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "4"));
-  EXPECT_EQ(slurp(file()), "\xEF\xBB\xBF[software\\veltranescr_qz48]\nlines_cnt=4\n");
+  EXPECT_EQ(slurp(file()), "\xEF\xBB\xBF" + kSection + "\nlines_cnt=4\n");
 }
 
 TEST_F(IniStoreTest, NamesAndPathsThatWouldBreakTheFileAreRefused) {
@@ -331,13 +333,13 @@ TEST_F(IniStoreTest, WhatCannotBeReadIsNeverOverwritten) {
 
 TEST_F(IniStoreTest, FilesThatAreNotOursAreNeitherLoadedNorReplaced) {
   // Far too big for a settings file: it reads as missing and writes leave it alone.
-  spit(file(), "[software\\veltranescr_qz48]\nlines_cnt=3\n");
+  spit(file(), kSection + "\nlines_cnt=3\n");
   fs::resize_file(file(), 17u * 1024 * 1024);
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), std::nullopt);
   EXPECT_FALSE(store.write_value(kKey, "lines_cnt", "4"));
   EXPECT_FALSE(store.create_key("software\\new"));
   EXPECT_EQ(fs::file_size(file()), 17u * 1024 * 1024);
-  EXPECT_EQ(slurp(file()).substr(0, 41), std::string("[software\\veltranescr_qz48]\nlines_cnt=3\n\0", 41));
+  EXPECT_EQ(slurp(file()).substr(0, kSection.size() + 14), kSection + std::string("\nlines_cnt=3\n\0", 14));
 
   // A FIFO in the file's place must not block the reader.
   fs::remove(file());
@@ -368,7 +370,7 @@ class IniSettingsTest : public ProgramTest {
 TEST_F(IniSettingsTest, SaveWritesTheSixteenValuesAndLoadReadsThemBack) {
   save_settings();
   EXPECT_EQ(slurp(config.file()),
-            "[software\\veltranescr_qz48]\n"
+            kSection + "\n"
             "lines_cnt=50\nlines_len_hi=50\nlines_len_low=5\nlines_speed=20\nlines_speed_low=1\n"
             "lines_bold=20\nlines_changing=10\nlines_grid=1\nlines_fbold=1\nlines_fchanging=0\n"
             "lines_multimon=1\nlines_font=1\nlines_color=6618880\nlines_background=0\nlines_timeout=0\n"
@@ -442,7 +444,7 @@ TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
   HookedStore hooked(store);
   backend().use_store(&hooked);
   hooked.on_read = [&] {
-    spit(config.file(), "[software\\veltranescr_qz48]\nlines_cnt=399\nlines_len_low=199\nlines_timeout=1\n");
+    spit(config.file(), kSection + "\nlines_cnt=399\nlines_len_low=199\nlines_timeout=1\n");
     hooked.on_read = nullptr;
   };
   saver_settings = default_settings();
@@ -466,7 +468,7 @@ TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
 TEST_F(IniSettingsTest, AFileOfManyNoiseLinesLoadsAndSavesWithinItsBytes) {
   // Just under the size limit: fifteen and a half million blank lines around the values.
   std::string text(15u << 20, '\n');
-  text += "[software\\veltranescr_qz48]\nlines_cnt=77\n";
+  text += kSection + "\nlines_cnt=77\n";
   text += std::string(512u << 10, '\n');
   text += "lines_speed=33\n";
   spit(config.file(), text);
@@ -504,7 +506,7 @@ TEST_F(IniSettingsTest, AFileOfManyNoiseLinesLoadsAndSavesWithinItsBytes) {
 }
 
 TEST_F(IniSettingsTest, AFileOfMoreSectionsAndValuesThanAnySettingsFileIsNotOurs) {
-  std::string text = "[software\\veltranescr_qz48]\nlines_cnt=77\n";
+  std::string text = kSection + "\nlines_cnt=77\n";
   for (std::size_t i = 0; i < platform::ini::kMaxEntries; ++i) text += "[s]\n";
   spit(config.file(), text);
   load_settings();
@@ -521,7 +523,7 @@ TEST_F(IniSettingsTest, ASymlinkedStoreIsUpdatedThroughItsLinks) {
   const fs::path dotfiles = config.root() / "dotfiles";
   fs::create_directories(dotfiles / "real");
   fs::create_directories(config.file().parent_path());
-  spit(dotfiles / "real" / "veltrane.ini", "; mine\n[software\\veltranescr_qz48]\nlines_cnt=12\n");
+  spit(dotfiles / "real" / "veltrane.ini", "; mine\n" + kSection + "\nlines_cnt=12\n");
   fs::create_symlink("real/veltrane.ini", dotfiles / "link.ini");
   fs::create_symlink("../../dotfiles/link.ini", config.file());
   fs::permissions(dotfiles / "real" / "veltrane.ini",
@@ -533,7 +535,7 @@ TEST_F(IniSettingsTest, ASymlinkedStoreIsUpdatedThroughItsLinks) {
   EXPECT_TRUE(fs::is_symlink(config.file()));
   EXPECT_TRUE(fs::is_symlink(dotfiles / "link.ini"));
   const std::string text = slurp(dotfiles / "real" / "veltrane.ini");
-  EXPECT_TRUE(text.starts_with("; mine\n[software\\veltranescr_qz48]\nlines_cnt=13\n")) << text;
+  EXPECT_TRUE(text.starts_with("; mine\n" + kSection + "\nlines_cnt=13\n")) << text;
   EXPECT_EQ(fs::status(dotfiles / "real" / "veltrane.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
       << "the mode is kept";

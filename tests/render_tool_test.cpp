@@ -15,6 +15,7 @@
 #include "tests/support/png_reader.h"
 #include "tests/support/strip_palette.h"
 #include "tools/render_options.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_F(RenderTool, SameSeedSamePictureAndStoredSettingsApply) {
 
   // A stored red background shows; an override wins over it and nothing is written back.
   fs::create_directories(dir / "config" / "veltrane");
-  const std::string ini = "[software\\veltranescr_qz48]\nlines_background=255\n";
+  const std::string ini = std::string("[") + expected::settings_key + "]\nlines_background=255\n";
   std::ofstream(dir / "config" / "veltrane" / "registry.ini") << ini;
   ASSERT_EQ(run("--size 320x200 --frames 20 --seed 99 --out '" + c.string() + "'"), 0) << output();
   Picture p;
