@@ -333,13 +333,16 @@ TEST_F(IniStoreTest, WhatCannotBeReadIsNeverOverwritten) {
 
 TEST_F(IniStoreTest, FilesThatAreNotOursAreNeitherLoadedNorReplaced) {
   // Far too big for a settings file: it reads as missing and writes leave it alone.
-  spit(file(), kSection + "\nlines_cnt=3\n");
+  const std::string content = kSection + "\nlines_cnt=3\n";
+  spit(file(), content);
   fs::resize_file(file(), 17u * 1024 * 1024);
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), std::nullopt);
   EXPECT_FALSE(store.write_value(kKey, "lines_cnt", "4"));
   EXPECT_FALSE(store.create_key("software\\new"));
   EXPECT_EQ(fs::file_size(file()), 17u * 1024 * 1024);
-  EXPECT_EQ(slurp(file()).substr(0, kSection.size() + 14), kSection + std::string("\nlines_cnt=3\n\0", 14));
+  const std::string kept = slurp(file());
+  EXPECT_EQ(kept.substr(0, content.size()), content);
+  EXPECT_EQ(kept[content.size()], '\0') << "the file is as long as it was, zeros after its text";
 
   // A FIFO in the file's place must not block the reader.
   fs::remove(file());

@@ -182,7 +182,7 @@ TEST_F(RenderTool, DefaultRainHasWhitishHeadsAndOnlyStripColours) {
   std::size_t heads = 0, lit = 0;
   for (std::uint32_t px : p.pixels) {
     ASSERT_TRUE(allowed.count(px)) << std::hex << px;
-    heads += px == 0xD8FFE7;  // 216, 255, 231
+    heads += px == expected::default_head_pixel;
     lit += px != 0;
   }
   EXPECT_GT(heads, 56u * 5) << "several heads in the head colour";

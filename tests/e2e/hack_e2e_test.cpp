@@ -25,7 +25,7 @@ namespace {
 using e2e::Clock;
 using e2e::milliseconds;
 
-constexpr std::uint32_t kHead = 0xD8FFE7;  // the head shade of the default colour
+constexpr std::uint32_t kHead = expected::default_head_pixel;
 constexpr std::uint32_t kRoot = 0x0000FF;  // the root's colour: anything the hacks leave alone
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr auto kStartTimeout = milliseconds(20000);

@@ -20,7 +20,7 @@ namespace {
 using e2e::Clock;
 using e2e::milliseconds;
 
-constexpr std::uint32_t kHead = 0xD8FFE7;  // 216, 255, 231: the head shade of the default colour
+constexpr std::uint32_t kHead = expected::default_head_pixel;
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr auto kStartTimeout = milliseconds(20000);
 constexpr auto kEndWithin = milliseconds(5000);
@@ -30,7 +30,7 @@ constexpr auto kGracePeriod = milliseconds(expected::grace_period_ms + expected:
 constexpr int kFramesAfterInput = 5;
 constexpr auto kFramesWithin = milliseconds(20000);
 
-std::uint32_t pixel_of(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+std::uint32_t pixel_of(COLORREF c) { return expected::pixel_of_colorref(c); }
 
 // Every colour the strips can hold at the defaults: five shades, three rings of each, and
 // the background.

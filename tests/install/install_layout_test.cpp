@@ -10,6 +10,7 @@
 #include "png_reader.h"
 #include "settings_reference.h"
 #include "veltrane_version.h"
+#include "tests/support/expected_facts.h"
 
 namespace install_test {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(Installed, IconsAreTheProgramIconAtTheirFolderSize) {
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
         mismatches += png.at(x, y) != res::program_icon_pixel(size, x, y) ? 1 : 0;
-        figure += png.at(x, y) == 0xD8FFE7 ? 1 : 0;  // the head shade of the default glyph colour
+        figure += png.at(x, y) == expected::default_head_pixel ? 1 : 0;
       }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(figure, size * size / 10) << "the figure fills a good part of the icon";

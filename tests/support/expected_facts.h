@@ -19,6 +19,11 @@ inline constexpr int grace_period_ms = 700;
 // A harness that waits past the grace period adds this for the clock's steps.
 inline constexpr int grace_margin_ms = 50;
 
+// The pixel (0x00RRGGBB) that shows a COLORREF (0x00BBGGRR): red and blue trade places.
+constexpr std::uint32_t pixel_of_colorref(std::uint32_t c) {
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
 // The glyph colour by default, a COLORREF: red 0, green 255, blue 100.
 inline constexpr std::uint32_t default_glyph_colour = 0x0064FF00;
 // The head's nearly white shade of the default glyph colour, as a 0x00RRGGBB pixel
