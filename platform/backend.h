@@ -104,6 +104,12 @@ struct Screens {
   IRect virtual_desktop;  // the bounding box of every monitor
 };
 
+// The union of the rectangles; {0, 0, 0, 0} for none.
+IRect bounding_rect(const std::vector<IRect>& rects);
+// The monitors' count, the first as the primary, and their bounding box; with none, the one
+// 1024 x 768 screen a display without a layout is taken for.
+Screens screens_of(const std::vector<IRect>& monitors);
+
 struct WindowRequest {
   const DialogTemplate* dialog = nullptr;  // the template the window is made from
   WindowId parent = 0;                     // 0: a top-level window

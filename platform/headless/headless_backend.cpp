@@ -137,16 +137,7 @@ int HeadlessBackend::message_box(const std::string& text, const std::string& cap
   return 1;  // IDOK
 }
 
-Screens HeadlessBackend::screens() {
-  IRect r = monitors_.front();
-  for (const IRect& m : monitors_) {
-    r.left = std::min(r.left, m.left);
-    r.top = std::min(r.top, m.top);
-    r.right = std::max(r.right, m.right);
-    r.bottom = std::max(r.bottom, m.bottom);
-  }
-  return {static_cast<int>(monitors_.size()), monitors_.front(), r};
-}
+Screens HeadlessBackend::screens() { return screens_of(monitors_); }
 
 void HeadlessBackend::present(WindowId id, std::span<const Rect> rectangles) {
   ++present_calls_;

@@ -27,18 +27,6 @@ IRect device_rect(const OutputGeometry& o, double scale) {
   return IRect{left, top, scaled(o.logical_x + o.logical_width, scale), scaled(o.logical_y + o.logical_height, scale)};
 }
 
-IRect bounding_rect(const std::vector<IRect>& rects) {
-  if (rects.empty()) return {};
-  IRect u = rects.front();
-  for (const IRect& r : rects) {
-    u.left = std::min(u.left, r.left);
-    u.top = std::min(u.top, r.top);
-    u.right = std::max(u.right, r.right);
-    u.bottom = std::max(u.bottom, r.bottom);
-  }
-  return u;
-}
-
 IRect intersect(const IRect& a, const IRect& b) {
   return IRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                std::min(a.bottom, b.bottom)};

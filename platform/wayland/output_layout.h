@@ -30,9 +30,6 @@ double desktop_scale(const std::vector<OutputGeometry>& outputs, bool fractional
 // An output's rectangle in the frame's (device) pixels at the desktop's scale.
 IRect device_rect(const OutputGeometry& o, double scale);
 
-// The union of the rectangles; {0, 0, 0, 0} for none.
-IRect bounding_rect(const std::vector<IRect>& rects);
-
 // The intersection; empty (width or height <= 0) when they do not meet.
 IRect intersect(const IRect& a, const IRect& b);
 

@@ -245,8 +245,6 @@ WaylandBackend& wayland_backend() {
 }
 
 WaylandBackend::WaylandBackend() {
-  if (const char* log = std::getenv("VELTRANE_PASS_LOG")) pass_log_ = log;
-  else if (const char* qt_log = std::getenv("VELTRANE_QT_PASS_LOG")) pass_log_ = qt_log;
   if (const char* after = std::getenv("VELTRANE_WAYLAND_STOP_AFTER")) stop_after_ = std::strtoull(after, nullptr, 10);
   if (const char* log = std::getenv("VELTRANE_FIRST_GLYPH_LOG")) first_glyph_log_ = log;
   if (const char* clock = std::getenv("VELTRANE_WAYLAND_CLOCK")) {
@@ -379,7 +377,7 @@ double WaylandBackend::scale() {
 // ---- process ----
 
 void WaylandBackend::exit_process(int status) {
-  write_pass_log();
+  pass_meter_.write_log(steady_ms());
   if (display_) wl_display_flush(display_);
   std::fflush(nullptr);
   std::exit(status);
@@ -440,19 +438,8 @@ void WaylandBackend::pump(std::chrono::nanoseconds timeout) {
 }
 
 void WaylandBackend::count_pass() {
-  if (passes_++ == 0) first_pass_tick_ = steady_ms();
-  if (!pass_log_.empty() && passes_ % 100 == 0) write_pass_log();
-  if (stop_after_ != 0 && passes_ == stop_after_) stop_for_snapshot();
-}
-
-void WaylandBackend::write_pass_log() {
-  if (pass_log_.empty() || passes_ == 0) return;
-  const std::string part = pass_log_ + ".part";
-  {
-    std::ofstream out(part);
-    out << "passes " << passes_ << "\nmilliseconds " << (steady_ms() - first_pass_tick_) << "\n";
-  }
-  std::rename(part.c_str(), pass_log_.c_str());
+  pass_meter_.count(steady_ms());
+  if (stop_after_ != 0 && ++passes_ == stop_after_) stop_for_snapshot();
 }
 
 void WaylandBackend::stop_for_snapshot() {
@@ -577,12 +564,10 @@ IRect WaylandBackend::primary_screen() {
 }
 
 Screens WaylandBackend::screens() {
-  const auto ready = ready_outputs();
-  if (ready.empty()) return {1, IRect{0, 0, 1024, 768}, IRect{0, 0, 1024, 768}};
   const double s = scale();
   std::vector<IRect> rects;
-  for (Output* o : ready) rects.push_back(device_rect(o->geometry, s));
-  return {static_cast<int>(ready.size()), rects.front(), bounding_rect(rects)};
+  for (Output* o : ready_outputs()) rects.push_back(device_rect(o->geometry, s));
+  return screens_of(rects);
 }
 
 int WaylandBackend::dots_per_inch(WindowId /*w*/) { return platform::wayland::dots_per_inch(scale()); }

@@ -16,6 +16,7 @@
 #include "platform/desktop.h"
 #include "platform/message_queue.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/pass_meter.h"
 #include "platform/store/user_store.h"
 #include "platform/wayland/buffer_ring.h"
 #include "platform/wayland/input_state.h"
@@ -153,7 +154,6 @@ class WaylandBackend final : public Backend, public Desktop {
   void pump(std::chrono::nanoseconds timeout);  // flushes, reads what the compositor sent, dispatches it
   void apply_cursor();
   void count_pass();
-  void write_pass_log();
   void stop_for_snapshot();
   void note_first_glyph();
 
@@ -191,13 +191,12 @@ class WaylandBackend final : public Backend, public Desktop {
 
   UserStore store_;
 
-  // Measurement and tests: VELTRANE_PASS_LOG gets the pass count and the milliseconds since
-  // the first pass every 100 passes and at exit; VELTRANE_WAYLAND_STOP_AFTER=N stops the
+  // Measurement and tests: the pass meter's log (VELTRANE_QT_PASS_LOG), every 100 passes and
+  // at exit; VELTRANE_WAYLAND_STOP_AFTER=N stops the
   // process (SIGSTOP) once pass N's picture is with the compositor; VELTRANE_FIRST_GLYPH_LOG
   // gets the wall-clock time of the first picture with rain in it.
-  std::string pass_log_;
+  posix::PassMeter pass_meter_;
   std::uint64_t passes_ = 0;
-  std::uint32_t first_pass_tick_ = 0;
   std::uint64_t stop_after_ = 0;
   std::string first_glyph_log_;
 };

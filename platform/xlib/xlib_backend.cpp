@@ -254,12 +254,7 @@ IRect XlibBackend::primary_screen() {
 
 Screens XlibBackend::screens() {
   load_monitors();
-  if (monitors_.empty()) return {1, IRect{0, 0, 1024, 768}, IRect{0, 0, 1024, 768}};
-  IRect all = monitors_.front();
-  for (const IRect& m : monitors_)
-    all = IRect{std::min(all.left, m.left), std::min(all.top, m.top), std::max(all.right, m.right),
-                std::max(all.bottom, m.bottom)};
-  return {static_cast<int>(monitors_.size()), monitors_.front(), all};
+  return screens_of(monitors_);
 }
 
 int XlibBackend::dots_per_inch(WindowId /*w*/) {

@@ -11,11 +11,6 @@
 namespace install_test {
 namespace {
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
 class DebianPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

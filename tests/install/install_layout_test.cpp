@@ -147,18 +147,6 @@ TEST_F(Installed, MenuEntryOpensTheSettings) {
 
 constexpr const char* kMetainfo = "share/metainfo/org.example.veltrane.metainfo.xml";
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
-
 TEST_F(Installed, AppStreamMetadataPassesTheValidatorPedantically) {
   // The tree as well: it checks the launchable desktop entry and the icon beside the file.
   const Ran file = run({"appstreamcli", "validate", "--no-net", "--pedantic", at(kMetainfo).string()});

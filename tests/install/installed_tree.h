@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,21 @@ struct Ran {
   int status = -1;
   std::string output;
 };
+// A command's output without its trailing newlines and blanks.
+inline std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// The non-empty lines of a command's output.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
 inline Ran run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
   Ran r;
   r.status = e2e::run(argv, env, milliseconds(120000), &r.output);

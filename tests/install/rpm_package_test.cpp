@@ -12,14 +12,6 @@
 namespace install_test {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
-
 class RpmPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -371,10 +371,16 @@ class WaylandPointer : public WaylandSaver {
     if (IsSkipped() || HasFatalFailure()) return;
     pointer_tool_ = sway_.give(VELTRANE_VIRTUAL_POINTER);
   }
-  int move(const std::vector<std::string>& steps) {
-    std::vector<std::string> argv{pointer_tool_.string(), "640", "360"};
+  // Plays the steps again and again until the saver has ended (it may see the new pointer
+  // only after the first passes) and returns the saver's exit status, nullopt if it did not end.
+  std::optional<int> repeat_until_saver_ends(e2e::Child& saver, const std::vector<std::string>& steps) {
+    std::vector<std::string> argv{pointer_tool_.string(), "--repeat", "640", "360"};
     argv.insert(argv.end(), steps.begin(), steps.end());
-    return e2e::run(sway_.as_user(argv), sway_.env(), milliseconds(20000));
+    e2e::Child hand;
+    if (!hand.spawn(sway_.as_user(argv), sway_.env(), sway_.home() / "pointer.log")) return std::nullopt;
+    const auto status = saver.wait_exit(kStartTimeout);
+    hand.stop();
+    return status;
   }
   std::filesystem::path pointer_tool_;
 };
@@ -383,10 +389,10 @@ TEST_F(WaylandPointer, AMovePastTheDistanceFromWhereItWasFirstSeenEndsTheSaver) 
   e2e::Child saver;
   run(saver, {"/S"}, false, "saver.log");
   ASSERT_TRUE(rain_on("HEADLESS-1"));
-  // First seen at (320, 180), then 100 pixels to the right: past the 40 the rule allows.
-  ASSERT_EQ(move({"320", "180", "420", "180"}), 0);
-  const auto status = saver.wait_exit(kStartTimeout);
-  ASSERT_TRUE(status.has_value()) << "still running after the move";
+  // Between (320, 180) and (420, 180): wherever it is first seen, the next position is 100
+  // pixels away, past the 40 the rule allows.
+  const auto status = repeat_until_saver_ends(saver, {"320", "180", "420", "180"});
+  ASSERT_TRUE(status.has_value()) << "still running after the moves";
   EXPECT_EQ(*status, 0);
 }
 
@@ -394,15 +400,9 @@ TEST_F(WaylandPointer, AClickEndsTheSaver) {
   e2e::Child saver;
   run(saver, {"/S"}, false, "saver.log");
   ASSERT_TRUE(rain_on("HEADLESS-1"));
-  std::optional<int> status;
-  // Clicks where it stands until one comes after the grace period.
-  ASSERT_TRUE(e2e::wait_until(
-      [&] {
-        move({"320", "180", "click"});
-        status = saver.wait_exit(milliseconds(300));
-        return status.has_value();
-      },
-      kStartTimeout));
+  // Clicks where it stands, until one comes after the grace period.
+  const auto status = repeat_until_saver_ends(saver, {"320", "180", "click"});
+  ASSERT_TRUE(status.has_value()) << "still running after the clicks";
   EXPECT_EQ(*status, 0);
 }
 

@@ -2,6 +2,10 @@
 // makes a virtual pointer (wlroots' virtual-pointer protocol, which sway offers) and moves it.
 //   virtual_pointer WIDTH HEIGHT X Y [X Y]...   absolute positions within WIDTH x HEIGHT
 //   ... click                                    a left click where it stands
+//   virtual_pointer --repeat WIDTH HEIGHT ...      the same steps again and again, at a
+//                                                  hand's pace, until it is killed
+// A client learns of a new pointer device only some time after it is made, so a single pass
+// can go unseen: a test that needs the saver to see the input repeats it until the saver ends.
 // The protocol is not in Debian's wayland-protocols, so its two interfaces are spelled out
 // here from its definition: requests only, no events.
 #include <wayland-client.h>
@@ -67,35 +71,13 @@ std::uint32_t now_ms() {
           .count());
 }
 
-// Clients learn of the new device and bind it before its first motion, as a user's hand
-// comes after the mouse is plugged in.
-void settle(wl_display* d) {
-  wl_display_roundtrip(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-}
+// The compositor has taken each request before the next step.
+void settle(wl_display* d) { wl_display_roundtrip(d); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: virtual_pointer WIDTH HEIGHT X Y [X Y | click]...\n");
-    return 2;
-  }
-  wl_display* d = wl_display_connect(nullptr);
-  if (!d) return 1;
-  Globals g;
-  wl_registry* registry = wl_display_get_registry(d);
-  wl_registry_add_listener(registry, &kRegistry, &g);
-  wl_display_roundtrip(d);
-  if (!g.manager) {
-    std::fprintf(stderr, "virtual_pointer: the compositor offers no virtual pointers\n");
-    return 1;
-  }
-  wl_proxy* pointer = wl_proxy_marshal_flags(g.manager, kCreate, &virtual_pointer_interface, 1, 0, g.seat, nullptr);
-  settle(d);
-  const auto width = static_cast<std::uint32_t>(std::atoi(argv[1])),
-             height = static_cast<std::uint32_t>(std::atoi(argv[2]));
-  for (int i = 3; i < argc;) {
+// One pass over the steps argv[first..argc).
+void play(wl_display* d, wl_proxy* pointer, std::uint32_t width, std::uint32_t height, int first, int argc,
+          char** argv) {
+  for (int i = first; i < argc;) {
     if (std::string(argv[i]) == "click") {
       for (std::uint32_t state : {1u, 0u}) {
         wl_proxy_marshal_flags(pointer, kButton, nullptr, 1, 0, now_ms(), kBtnLeft, state);
@@ -112,6 +94,37 @@ int main(int argc, char** argv) {
       break;
     }
     settle(d);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool repeat = argc > 1 && std::string(argv[1]) == "--repeat";
+  const int base = repeat ? 2 : 1;
+  if (argc < base + 4) {
+    std::fprintf(stderr, "usage: virtual_pointer [--repeat] WIDTH HEIGHT X Y [X Y | click]...\n");
+    return 2;
+  }
+  wl_display* d = wl_display_connect(nullptr);
+  if (!d) return 1;
+  Globals g;
+  wl_registry* registry = wl_display_get_registry(d);
+  wl_registry_add_listener(registry, &kRegistry, &g);
+  wl_display_roundtrip(d);
+  if (!g.manager) {
+    std::fprintf(stderr, "virtual_pointer: the compositor offers no virtual pointers\n");
+    return 1;
+  }
+  wl_proxy* pointer = wl_proxy_marshal_flags(g.manager, kCreate, &virtual_pointer_interface, 1, 0, g.seat, nullptr);
+  settle(d);
+  const auto width = static_cast<std::uint32_t>(std::atoi(argv[base])),
+             height = static_cast<std::uint32_t>(std::atoi(argv[base + 1]));
+  play(d, pointer, width, height, base + 2, argc, argv);
+  // Bounded, so a test that forgets to end it leaves nothing behind for long.
+  for (int pass = 0; repeat && pass < 600; ++pass) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    play(d, pointer, width, height, base + 2, argc, argv);
   }
   wl_proxy_marshal_flags(pointer, kDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
   wl_display_roundtrip(d);

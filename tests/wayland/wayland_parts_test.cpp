@@ -12,6 +12,7 @@
 
 namespace {
 
+using platform::bounding_rect;
 using platform::IRect;
 using platform::Rect;
 using namespace platform::wayland;
