@@ -33,7 +33,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kKey = expected::settings_key;
-const std::string kSection = "[" + kKey + "]";
+
+// The text with each {key} replaced by the settings key.
+std::string ours(std::string text) {
+  for (auto at = text.find("{key}"); at != std::string::npos; at = text.find("{key}", at + kKey.size()))
+    text.replace(at, 5, kKey);
+  return text;
+}
 
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
@@ -125,12 +131,12 @@ TEST_F(IniStoreTest, AMissingFileReadsAsMissingAndReadingCreatesNothing) {
 TEST_F(IniStoreTest, WritesMakeTheFolderTheFileAndOneLinePerValue) {
   ASSERT_TRUE(store.create_key(kKey));
   EXPECT_TRUE(store.key_exists(kKey));
-  EXPECT_EQ(slurp(file()), kSection + "\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\n"));
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "50"));
   ASSERT_TRUE(store.write_value(kKey, "lines_color", "-1"));
   ASSERT_TRUE(store.write_value("software\\other", "x", "1"));
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "51"));
-  EXPECT_EQ(slurp(file()), kSection + "\nlines_cnt=51\nlines_color=-1\n\n[software\\other]\nx=1\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\nlines_cnt=51\nlines_color=-1\n\n[software\\other]\nx=1\n"));
 
   // Another store object, as another process would see it.
   platform::IniStore again(file());
@@ -191,21 +197,20 @@ TEST_F(IniStoreTest, AwkwardBytesRoundTripExactly) {
   }
   // Plain decimal text is stored as it is.
   ASSERT_TRUE(store.write_value(kKey, "v", "-2147483648"));
-  EXPECT_EQ(slurp(file()), kSection + "\nv=-2147483648\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\nv=-2147483648\n"));
 }
 
 TEST_F(IniStoreTest, HandWrittenLinesAreReadTolerantly) {
-  spit(file(),
-       kSection + "\r\n"
-       "crlf=7\r\n"
-       "hex=\\x41\\x4a\\x4A\n"
-       "cut_hex=\\x4\n"
-       "lone_backslash=end\\\n"
-       "unknown_escape=\\q\n"
-       "spaces = 5\n"
-       "=empty name\n"
-       "dup=first\n"
-       "dup=second\n");
+  spit(file(), ours("[{key}]\r\n"
+                    "crlf=7\r\n"
+                    "hex=\\x41\\x4a\\x4A\n"
+                    "cut_hex=\\x4\n"
+                    "lone_backslash=end\\\n"
+                    "unknown_escape=\\q\n"
+                    "spaces = 5\n"
+                    "=empty name\n"
+                    "dup=first\n"
+                    "dup=second\n"));
   const struct {
     const char* name;
     std::optional<std::string> value;
@@ -228,11 +233,11 @@ TEST_F(IniStoreTest, HandWrittenLinesAreReadTolerantly) {
 }
 
 TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
-  const std::string original =
+  const std::string original = ours(
       "orphan=1\n"
       "\x01\x02 garbage \xff\n"
-      "[" + kKey + "\n" +
-      kSection + "\n"
+      "[{key}\n"
+      "[{key}]\n"
       "no equals sign here\n"
       "lines_cnt=12\n"
       "bad=\\q\n"
@@ -240,7 +245,7 @@ TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
       "after=3\n"
       "\n"
       "[other]\n"
-      "k=v";  // no final line break
+      "k=v");  // no final line break
   spit(file(), original);
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), "12");
   EXPECT_EQ(store.read_value(kKey, "orphan"), std::nullopt);
@@ -251,30 +256,29 @@ TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
   EXPECT_FALSE(store.key_exists("not]a]section"));
 
   ASSERT_TRUE(store.write_value(kKey, "lines_speed", "9"));
-  EXPECT_EQ(slurp(file()),
-            "orphan=1\n"
-            "\x01\x02 garbage \xff\n"
-            "[" + kKey + "\n" +
-            kSection + "\n"
-            "no equals sign here\n"
-            "lines_cnt=12\n"
-            "bad=\\q\n"
-            "[not]a]section]\n"
-            "after=3\n"
-            "lines_speed=9\n"
-            "\n"
-            "[other]\n"
-            "k=v\n");
+  EXPECT_EQ(slurp(file()), ours("orphan=1\n"
+                                "\x01\x02 garbage \xff\n"
+                                "[{key}\n"
+                                "[{key}]\n"
+                                "no equals sign here\n"
+                                "lines_cnt=12\n"
+                                "bad=\\q\n"
+                                "[not]a]section]\n"
+                                "after=3\n"
+                                "lines_speed=9\n"
+                                "\n"
+                                "[other]\n"
+                                "k=v\n"));
   ASSERT_TRUE(store.write_value(kKey, "bad", "fine"));
   EXPECT_EQ(store.read_value(kKey, "bad"), "fine");
   EXPECT_NE(slurp(file()).find("bad=\\q\n"), std::string::npos) << "the damaged line is kept";
 }
 
 TEST_F(IniStoreTest, AByteOrderMarkIsKept) {
-  spit(file(), "\xEF\xBB\xBF" + kSection + "\nlines_cnt=3\n");
+  spit(file(), ours("\xEF\xBB\xBF[{key}]\nlines_cnt=3\n"));
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), "3");
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "4"));
-  EXPECT_EQ(slurp(file()), "\xEF\xBB\xBF" + kSection + "\nlines_cnt=4\n");
+  EXPECT_EQ(slurp(file()), ours("\xEF\xBB\xBF[{key}]\nlines_cnt=4\n"));
 }
 
 TEST_F(IniStoreTest, NamesAndPathsThatWouldBreakTheFileAreRefused) {
@@ -333,7 +337,7 @@ TEST_F(IniStoreTest, WhatCannotBeReadIsNeverOverwritten) {
 
 TEST_F(IniStoreTest, FilesThatAreNotOursAreNeitherLoadedNorReplaced) {
   // Far too big for a settings file: it reads as missing and writes leave it alone.
-  const std::string content = kSection + "\nlines_cnt=3\n";
+  const std::string content = ours("[{key}]\nlines_cnt=3\n");
   spit(file(), content);
   fs::resize_file(file(), 17u * 1024 * 1024);
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), std::nullopt);
@@ -342,7 +346,7 @@ TEST_F(IniStoreTest, FilesThatAreNotOursAreNeitherLoadedNorReplaced) {
   EXPECT_EQ(fs::file_size(file()), 17u * 1024 * 1024);
   const std::string kept = slurp(file());
   EXPECT_EQ(kept.substr(0, content.size()), content);
-  EXPECT_EQ(kept[content.size()], '\0') << "the file is as long as it was, zeros after its text";
+  EXPECT_EQ(kept[content.size()], '\0') << "the file keeps its length, zeros after its text";
 
   // A FIFO in the file's place must not block the reader.
   fs::remove(file());
@@ -373,11 +377,11 @@ class IniSettingsTest : public ProgramTest {
 TEST_F(IniSettingsTest, SaveWritesTheSixteenValuesAndLoadReadsThemBack) {
   save_settings();
   EXPECT_EQ(slurp(config.file()),
-            kSection + "\n"
-            "lines_cnt=50\nlines_len_hi=50\nlines_len_low=5\nlines_speed=20\nlines_speed_low=1\n"
-            "lines_bold=20\nlines_changing=10\nlines_grid=1\nlines_fbold=1\nlines_fchanging=0\n"
-            "lines_multimon=1\nlines_font=1\nlines_color=6618880\nlines_background=0\nlines_timeout=0\n"
-            "lines_scale=0\n");
+            ours("[{key}]\n"
+                 "lines_cnt=50\nlines_len_hi=50\nlines_len_low=5\nlines_speed=20\nlines_speed_low=1\n"
+                 "lines_bold=20\nlines_changing=10\nlines_grid=1\nlines_fbold=1\nlines_fchanging=0\n"
+                 "lines_multimon=1\nlines_font=1\nlines_color=6618880\nlines_background=0\nlines_timeout=0\n"
+                 "lines_scale=0\n"));
 
   const SaverSettings record{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0, 2};
   saver_settings = record;
@@ -447,7 +451,7 @@ TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
   HookedStore hooked(store);
   backend().use_store(&hooked);
   hooked.on_read = [&] {
-    spit(config.file(), kSection + "\nlines_cnt=399\nlines_len_low=199\nlines_timeout=1\n");
+    spit(config.file(), ours("[{key}]\nlines_cnt=399\nlines_len_low=199\nlines_timeout=1\n"));
     hooked.on_read = nullptr;
   };
   saver_settings = default_settings();
@@ -471,7 +475,7 @@ TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
 TEST_F(IniSettingsTest, AFileOfManyNoiseLinesLoadsAndSavesWithinItsBytes) {
   // Just under the size limit: fifteen and a half million blank lines around the values.
   std::string text(15u << 20, '\n');
-  text += kSection + "\nlines_cnt=77\n";
+  text += ours("[{key}]\nlines_cnt=77\n");
   text += std::string(512u << 10, '\n');
   text += "lines_speed=33\n";
   spit(config.file(), text);
@@ -509,7 +513,7 @@ TEST_F(IniSettingsTest, AFileOfManyNoiseLinesLoadsAndSavesWithinItsBytes) {
 }
 
 TEST_F(IniSettingsTest, AFileOfMoreSectionsAndValuesThanAnySettingsFileIsNotOurs) {
-  std::string text = kSection + "\nlines_cnt=77\n";
+  std::string text = ours("[{key}]\nlines_cnt=77\n");
   for (std::size_t i = 0; i < platform::ini::kMaxEntries; ++i) text += "[s]\n";
   spit(config.file(), text);
   load_settings();
@@ -526,7 +530,7 @@ TEST_F(IniSettingsTest, ASymlinkedStoreIsUpdatedThroughItsLinks) {
   const fs::path dotfiles = config.root() / "dotfiles";
   fs::create_directories(dotfiles / "real");
   fs::create_directories(config.file().parent_path());
-  spit(dotfiles / "real" / "veltrane.ini", "; mine\n" + kSection + "\nlines_cnt=12\n");
+  spit(dotfiles / "real" / "veltrane.ini", ours("; mine\n[{key}]\nlines_cnt=12\n"));
   fs::create_symlink("real/veltrane.ini", dotfiles / "link.ini");
   fs::create_symlink("../../dotfiles/link.ini", config.file());
   fs::permissions(dotfiles / "real" / "veltrane.ini",
@@ -538,7 +542,7 @@ TEST_F(IniSettingsTest, ASymlinkedStoreIsUpdatedThroughItsLinks) {
   EXPECT_TRUE(fs::is_symlink(config.file()));
   EXPECT_TRUE(fs::is_symlink(dotfiles / "link.ini"));
   const std::string text = slurp(dotfiles / "real" / "veltrane.ini");
-  EXPECT_TRUE(text.starts_with("; mine\n" + kSection + "\nlines_cnt=13\n")) << text;
+  EXPECT_TRUE(text.starts_with(ours("; mine\n[{key}]\nlines_cnt=13\n"))) << text;
   EXPECT_EQ(fs::status(dotfiles / "real" / "veltrane.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
       << "the mode is kept";

@@ -204,8 +204,7 @@ void write_choices(std::ostringstream& out, const HackControl& c, const SettingR
 void write_check_box(std::ostringstream& out, const HackControl& c, const SettingRow& row) {
   const bool on = row.default_value != 0;
   out << "    <boolean id=\"" << c.id << "\" _label=\"" << c.label << "\"\n"
-      << "             " << (on ? "arg-unset" : "arg-set") << "=\"--" << row.option << " " << (on ? 0 : 1)
-      << "\"/>\n";
+      << "             " << (on ? "arg-unset" : "arg-set") << "=\"--" << row.option << " " << (on ? 0 : 1) << "\"/>\n";
 }
 
 // A document's lines "| `lines_...` | ... |" as their cells, without the backticks.

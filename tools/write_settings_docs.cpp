@@ -37,7 +37,9 @@ int fail(const std::string& why) {
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "xml" && argc == 3) {
-    return write_file(argv[2], settings_docs::xscreensaver_description()) ? 0 : fail(std::string("cannot write ") + argv[2]);
+    return write_file(argv[2], settings_docs::xscreensaver_description())
+               ? 0
+               : fail(std::string("cannot write ") + argv[2]);
   }
   if (what == "man" && argc == 4) {
     std::string page_template;
