@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "framework/ascii.h"
+
 namespace {
 
 using S = SaverSettings;
@@ -59,15 +61,6 @@ constexpr SettingRow kRows[] = {
      SettingKind::number},
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 // Decimal text of a signed 32-bit number; what the store's reading would saturate is refused.
 bool is_decimal_integer(std::string_view text) {
   const bool negative = !text.empty() && text[0] == '-';
@@ -87,7 +80,7 @@ std::span<const SettingRow> settings_table() { return kRows; }
 
 const SettingRow* find_setting(std::string_view name) {
   for (const SettingRow& row : kRows)
-    if (same_name(row.name, name)) return &row;
+    if (fw::same_ascii_name(row.name, name)) return &row;
   return nullptr;
 }
 
