@@ -16,13 +16,13 @@ std::string base_name(const char* path) {
 }
 }  // namespace
 
-CWinApp::CWinApp(const char* app_name) {
+CWinApp::CWinApp(const char* app_name) : previous_(the_app) {
   the_app = this;
   if (app_name) set_app_name(app_name);
 }
 
 CWinApp::~CWinApp() {
-  if (the_app == this) the_app = nullptr;
+  if (the_app == this) the_app = previous_;
 }
 
 void CWinApp::set_command_line(std::string text) {
@@ -48,8 +48,7 @@ int afx_main(int argc, char** argv) {
   }
   app->set_command_line(line);
   if (!app->m_pszAppName || !*app->m_pszAppName) app->set_app_name(base_name(argc > 0 ? argv[0] : ""));
-  // Whatever InitInstance returns, the application has no main window, so the
-  // framework's message loop would end at once: the process ends here.
-  app->InitInstance();
-  return 0;
+  // The application has no main window, so the framework's message loop would end at once:
+  // the process ends here, with the status InitInstance decided.
+  return app->InitInstance();
 }

@@ -25,11 +25,12 @@ class CWinApp {
  private:
   std::string command_line_;
   std::string app_name_;
+  CWinApp* previous_;  // the application object again once this one is gone
 };
 
 // The application object, set by its construction.
 CWinApp* AfxGetApp();
 
-// The framework's entry: takes the command line and the program name from argv,
-// runs InitInstance once and returns the process status.
+// The framework's entry: takes the command line and the program name from argv, runs
+// InitInstance once and returns what it returned as the process status (1: no application).
 int afx_main(int argc, char** argv);

@@ -108,7 +108,6 @@ RingOffsets spread_offsets(double k) {
 void scan_sheet(const CDC& sheet, StripScratch& scratch, std::size_t capacity) {
   scratch.lit_points.clear();
   scratch.lit_points.reserve(std::min(capacity, kPaintGridSize));
-  scratch.paint_grid.assign(kPaintGridSize, kNothingPainted);
   // Read straight from the image where it has the pixel; elsewhere as GetPixel answers.
   const fw::Surface* image = sheet.surface();
   for (int x = 0; x < kStripWidth; ++x)
@@ -139,8 +138,9 @@ void load_strip_images() {
   if (sheet_surface.GetSafeHdc()) sheet_surface.DeleteDC();
   if (sheet_bitmap.GetSafeHandle()) sheet_bitmap.DeleteObject();
   if (!sheet_bitmap.LoadBitmap(saver_settings.lines_font != 0 ? res::kSmallSheet : res::kLargeSheet)) {
+    // Without its sheet the saver cannot draw: a failure, for the host and the user alike.
     AfxMessageBox("Error: LoadBitmap", MB_OK);
-    afx_exit(0);
+    afx_exit(1);
   }
   sheet_surface.CreateCompatibleDC(window_dc);
   sheet_surface.SelectObject(&sheet_bitmap);

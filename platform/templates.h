@@ -39,7 +39,6 @@ struct DialogTemplate {
   int font_points;
   const char* font_face;
   std::span<const ControlTemplate> controls;
-  std::span<const char* const> list_items;             // the drop-down list's initial entries, in order
   std::span<const DialogInitEntry> init_entries = {};  // sent by CDialog::OnInitDialog, in order
 };
 

@@ -2,7 +2,6 @@
 #include "rain/column_layout.h"
 
 #include "glyphs/strip_preparation.h"
-#include "rain/credit.h"
 #include "rain/rain_arithmetic.h"
 #include "rain/rain_state.h"
 #include "rain/random_choice.h"
@@ -75,7 +74,6 @@ void rain_init() {
   prepare_strips();
   const int in_use = rain::columns_in_use();
   for (int i = 0; i < in_use; ++i) start_column(i);
-  if (!credit_text_intact()) afx_exit(1);
 }
 
 void rain_relayout() {

@@ -6,5 +6,3 @@
 const std::string credit_text{kCreditLine};
 RainColumn rain_columns[kColumnSlots];
 OccupancyMap occupancy_map;
-
-bool credit_text_intact() { return credit_checksum(credit_text) == kCreditChecksum; }

@@ -17,18 +17,10 @@ constexpr ControlTemplate kPreviewControls[] = {
 }  // namespace
 
 const fw::DialogTemplate kSaverWindowTemplate{
-    kSaverWindow, WS_POPUP | DS_SYSMODAL | DS_SETFONT, 0, 0, 188, 94, "", 8, "MS Sans Serif", {}, {}};
+    kSaverWindow, WS_POPUP | DS_SYSMODAL | DS_SETFONT, 0, 0, 188, 94, "", 8, "MS Sans Serif", {}};
 
-const fw::DialogTemplate kPreviewWindowTemplate{kPreviewWindow,
-                                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_SETFONT,
-                                                0,
-                                                0,
-                                                201,
-                                                130,
-                                                "",
-                                                8,
-                                                "MS Sans Serif",
-                                                kPreviewControls,
-                                                {}};
+const fw::DialogTemplate kPreviewWindowTemplate{
+    kPreviewWindow,  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_SETFONT, 0, 0, 201, 130, "", 8, "MS Sans Serif",
+    kPreviewControls};
 
 }  // namespace res

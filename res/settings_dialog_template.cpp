@@ -88,7 +88,6 @@ const fw::DialogTemplate kSettingsDialogTemplate{
     8,
     "MS Sans Serif",
     kControls,
-    kGridModes,
     kInit};
 
 }  // namespace res

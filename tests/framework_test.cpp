@@ -1,10 +1,11 @@
 // The framework's drawing and registry layers: clipping, damage, colour conversion,
-// bitmap decoding and the registry calls' size rules.
+// bitmap decoding and the registry calls' size rules; and its entry's process status.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/afx.h"
@@ -323,8 +324,8 @@ constexpr fw::ControlTemplate kTableControls[] = {
     {-1, fw::ControlKind::ltext, "label", 0, 0, 10, 8, WS_CHILD, 0},
     {7, fw::ControlKind::pushbutton, "OK", 0, 10, 10, 8, WS_CHILD | WS_TABSTOP, 0},
 };
-constexpr fw::DialogTemplate kTableWindow{40, WS_POPUP, 0, 0, 10, 10, "", 8, "", {}, {}};
-constexpr fw::DialogTemplate kTableDialog{41, WS_POPUP, 0, 0, 20, 20, "d", 8, "", kTableControls, {}};
+constexpr fw::DialogTemplate kTableWindow{40, WS_POPUP, 0, 0, 10, 10, "", 8, "", {}};
+constexpr fw::DialogTemplate kTableDialog{41, WS_POPUP, 0, 0, 20, 20, "d", 8, "", kTableControls};
 constexpr const fw::DialogTemplate* kTableDialogs[] = {&kTableWindow, &kTableDialog};
 constexpr fw::BitmapResource kTableBitmaps[] = {{50, table_bitmap_bytes}};
 
@@ -356,6 +357,38 @@ TEST(Resources, LookupsFindWhatTheRegisteredTableHoldsAndNothingElse) {
   EXPECT_EQ(fw::find_dialog(40), nullptr);
   EXPECT_TRUE(fw::find_bitmap(50).empty());
   if (before) fw::register_resources(*before);
+}
+
+// An application of its own, in place of the program's while it exists.
+class RecordingApp : public CWinApp {
+ public:
+  explicit RecordingApp(BOOL result) : result_(result) {}
+  BOOL InitInstance() override {
+    command_line = m_lpCmdLine;
+    name = m_pszAppName;
+    return result_;
+  }
+  std::string command_line, name;
+
+ private:
+  BOOL result_;
+};
+
+TEST(AfxMain, TheProcessStatusIsWhatInitInstanceReturned) {
+  for (const BOOL result : {0, 1, 2, 7, -1}) {
+    SCOPED_TRACE(result);
+    const CWinApp* before = AfxGetApp();
+    {
+      RecordingApp app(result);
+      ASSERT_EQ(AfxGetApp(), &app);
+      char program[] = "C:\\saver\\veltrane.scr", first[] = "/p", second[] = "123";
+      char* argv[] = {program, first, second, nullptr};
+      EXPECT_EQ(afx_main(3, argv), result);
+      EXPECT_EQ(app.command_line, "/p 123") << "the arguments after the program's name";
+      EXPECT_EQ(app.name, "veltrane") << "the file name without folder and extension";
+    }
+    EXPECT_EQ(AfxGetApp(), before) << "the earlier application object is back";
+  }
 }
 
 class Registry : public ::testing::Test {

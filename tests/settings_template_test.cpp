@@ -1,8 +1,13 @@
-// Template 112 as the dialog and every backend build it: the controls in tab order with their
-// kinds, texts, rectangles and styles, the hidden ones, and the grid list's entries.
+// Template 112 as the dialog and every backend build it: the controls the program works with
+// and their labels, a layout that holds together (inside the dialog, nothing covered, a tab
+// order that reads the dialog), the styles that shape behaviour and the lists' entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "framework/win_types.h"
 #include "res/resources.h"
@@ -23,67 +28,147 @@ TEST(SettingsTemplate, TheDialogItself) {
   EXPECT_FALSE(d->style & WS_VISIBLE) << "the run loop shows it";
 }
 
-TEST(SettingsTemplate, ThirtyFiveControlsInTabOrder) {
+const fw::DialogTemplate& settings_dialog() {
+  const fw::DialogTemplate* d = res::program_resources().dialog(res::kSettingsDialog);
+  if (!d) throw std::runtime_error("no settings dialog template");
+  return *d;
+}
+
+bool shown(const fw::ControlTemplate& c) { return (c.style & WS_VISIBLE) != 0; }
+
+// The control's place on the closed dialog: a drop-down list's template height counts its
+// open list, the closed box is a row of text high.
+struct Box {
+  int left, top, right, bottom;
+};
+Box closed_box(const fw::ControlTemplate& c) {
+  constexpr int kClosedListHeight = 12;
+  return Box{c.x, c.y, c.x + c.w, c.y + (c.kind == K::combobox ? kClosedListHeight : c.h)};
+}
+bool overlap(const Box& a, const Box& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+std::string describe(const fw::ControlTemplate& c) {
+  return std::to_string(c.id) + " \"" + (c.text ? c.text : "") + "\" at " + std::to_string(c.x) + "," +
+         std::to_string(c.y);
+}
+
+// The controls the program works with, by the ids it uses, and the labels the user reads.
+TEST(SettingsTemplate, HoldsEachControlOfTheProgramOnceAndTheLabels) {
   struct Expected {
     int id;
     K kind;
     const char* text;
-    int x, y, w, h;
-    bool shown;
-    bool tab_stop;
   };
-  const Expected expected[] = {
-      {-1, K::ltext, "Number of columns", 7, 14, 64, 9, true, false},
-      {1009, K::edittext, "", 71, 14, 18, 12, true, false},
-      {1008, K::scrollbar, "", 7, 28, 93, 7, true, true},
-      {-1, K::ltext, "Column length", 108, 7, 54, 9, true, false},
-      {1017, K::edittext, "", 146, 16, 24, 12, true, false},
-      {1016, K::scrollbar, "", 108, 28, 64, 7, true, true},
-      {1018, K::scrollbar, "", 108, 37, 64, 7, true, true},
-      {-1, K::ltext, "Speed max/min", 7, 40, 54, 11, true, false},
-      {1010, K::edittext, "", 65, 40, 36, 12, true, false},
-      {1006, K::scrollbar, "", 7, 52, 165, 7, true, true},
-      {1015, K::scrollbar, "", 7, 61, 165, 7, true, true},
-      {1012, K::edittext, "", 7, 77, 15, 12, true, false},
-      {1007, K::scrollbar, "", 94, 78, 78, 7, true, true},
-      {-1, K::ltext, "% of bold characters", 23, 77, 70, 9, true, false},
-      {1005, K::autocheckbox, "first always bold", 7, 89, 65, 10, true, true},
-      {1013, K::edittext, "", 7, 111, 15, 12, false, false},
-      {-1, K::ltext, "% of changing characters", 24, 111, 84, 10, false, false},
-      {1011, K::scrollbar, "", 112, 112, 60, 7, false, true},
-      {1014, K::autocheckbox, "first character always changes", 7, 122, 112, 10, false, true},
-      {-1, K::ltext, "Size", 7, 113, 18, 8, true, false},
-      {1026, K::combobox, "", 28, 112, 56, 70, true, true},
-      {-1, K::ltext, "Grid", 7, 139, 14, 8, true, false},
-      {1024, K::combobox, "", 28, 138, 48, 30, true, true},
-      {1003, K::autocheckbox, "Small font", 117, 139, 47, 10, true, true},
-      {-1, K::ltext, "Color", 7, 154, 17, 8, true, false},
-      {1021, K::picture, "", 28, 154, 84, 14, true, false},
-      {-1, K::ltext, "Background", 114, 154, 40, 8, true, false},
-      {1022, K::picture, "", 156, 154, 16, 14, true, false},
-      {1025, K::edittext, "", 48, 172, 26, 12, true, true},
-      {-1, K::ltext, "Exit after [s]", 8, 173, 38, 8, true, false},
-      {-1, K::ltext, "max/min", 108, 16, 36, 9, true, false},
-      {1004, K::autocheckbox, "Dual monitor", 109, 172, 55, 10, true, true},
-      {1, K::pushbutton, "Apply", 14, 201, 42, 14, true, true},
-      {3, K::pushbutton, "Revert", 68, 201, 42, 14, true, true},
-      {2, K::defpushbutton, "Exit", 122, 201, 42, 14, true, true},
+  const Expected controls[] = {
+      {1009, K::edittext, ""},
+      {1008, K::scrollbar, ""},
+      {1017, K::edittext, ""},
+      {1016, K::scrollbar, ""},
+      {1018, K::scrollbar, ""},
+      {1010, K::edittext, ""},
+      {1006, K::scrollbar, ""},
+      {1015, K::scrollbar, ""},
+      {1012, K::edittext, ""},
+      {1007, K::scrollbar, ""},
+      {1005, K::autocheckbox, "first always bold"},
+      {1013, K::edittext, ""},
+      {1011, K::scrollbar, ""},
+      {1014, K::autocheckbox, "first character always changes"},
+      {1026, K::combobox, ""},
+      {1024, K::combobox, ""},
+      {1003, K::autocheckbox, "Small font"},
+      {1021, K::picture, ""},
+      {1022, K::picture, ""},
+      {1025, K::edittext, ""},
+      {1004, K::autocheckbox, "Dual monitor"},
+      {1, K::pushbutton, "Apply"},
+      {3, K::pushbutton, "Revert"},
+      {2, K::defpushbutton, "Exit"},
   };
-  const fw::DialogTemplate* d = res::program_resources().dialog(res::kSettingsDialog);
-  ASSERT_NE(d, nullptr);
-  ASSERT_EQ(d->controls.size(), std::size(expected));
-  for (std::size_t i = 0; i < std::size(expected); ++i) {
-    const fw::ControlTemplate& c = d->controls[i];
-    const Expected& e = expected[i];
-    SCOPED_TRACE(testing::Message() << "#" << i << " id " << e.id);
-    EXPECT_EQ(c.id, e.id);
-    EXPECT_EQ(c.kind, e.kind);
-    EXPECT_EQ(std::string(c.text ? c.text : ""), e.text);
-    EXPECT_EQ((std::array{c.x, c.y, c.w, c.h}), (std::array{e.x, e.y, e.w, e.h}));
-    EXPECT_EQ((c.style & WS_VISIBLE) != 0, e.shown);
-    EXPECT_EQ((c.style & WS_TABSTOP) != 0, e.tab_stop);
-    EXPECT_TRUE(c.style & WS_CHILD);
+  const char* labels[] = {"Number of columns",
+                          "Column length",
+                          "max/min",
+                          "Speed max/min",
+                          "% of bold characters",
+                          "% of changing characters",
+                          "Size",
+                          "Grid",
+                          "Color",
+                          "Background",
+                          "Exit after [s]"};
+  const fw::DialogTemplate& d = settings_dialog();
+  EXPECT_EQ(d.controls.size(), std::size(controls) + std::size(labels)) << "nothing else";
+  for (const Expected& e : controls) {
+    SCOPED_TRACE(e.id);
+    const auto n =
+        std::count_if(d.controls.begin(), d.controls.end(), [&](const fw::ControlTemplate& c) { return c.id == e.id; });
+    ASSERT_EQ(n, 1) << "each id once";
+    const fw::ControlTemplate* c = fw::find_control(d, e.id);
+    EXPECT_EQ(c->kind, e.kind);
+    EXPECT_EQ(std::string(c->text ? c->text : ""), e.text);
   }
+  for (const char* text : labels) {
+    SCOPED_TRACE(text);
+    const auto n = std::count_if(d.controls.begin(), d.controls.end(), [&](const fw::ControlTemplate& c) {
+      return c.kind == K::ltext && c.id == -1 && c.text && std::string(c.text) == text;
+    });
+    EXPECT_EQ(n, 1);
+  }
+  for (const fw::ControlTemplate& c : d.controls) EXPECT_TRUE(c.style & WS_CHILD) << describe(c);
+}
+
+// The option for changing characters is not offered: its row starts hidden, and only it.
+TEST(SettingsTemplate, OnlyTheChangingCharactersRowStartsHidden) {
+  std::set<std::string> hidden;
+  for (const fw::ControlTemplate& c : settings_dialog().controls)
+    if (!shown(c)) hidden.insert(c.id == -1 ? std::string(c.text) : std::to_string(c.id));
+  EXPECT_EQ(hidden, (std::set<std::string>{"1011", "1013", "1014", "% of changing characters"}));
+}
+
+TEST(SettingsTemplate, EveryControlLiesInsideTheDialog) {
+  const fw::DialogTemplate& d = settings_dialog();
+  for (const fw::ControlTemplate& c : d.controls) {
+    const Box b = closed_box(c);
+    EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= d.w && b.bottom <= d.h && c.w > 0 && c.h > 0)
+        << describe(c) << " size " << c.w << "x" << c.h;
+  }
+}
+
+TEST(SettingsTemplate, NoShownControlCoversAnother) {
+  const auto& controls = settings_dialog().controls;
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      const fw::ControlTemplate &a = controls[i], &b = controls[j];
+      if (!shown(a) || !shown(b)) continue;
+      EXPECT_FALSE(overlap(closed_box(a), closed_box(b))) << describe(a) << " and " << describe(b);
+    }
+}
+
+// What the user works is reached with Tab; labels, number displays and swatches are not.
+TEST(SettingsTemplate, TabStopsAreTheControlsTheUserWorks) {
+  for (const fw::ControlTemplate& c : settings_dialog().controls) {
+    const bool read_only_text = c.kind == K::edittext && (c.style & ES_READONLY);
+    const bool works = c.kind != K::ltext && c.kind != K::picture && !read_only_text;
+    EXPECT_EQ((c.style & WS_TABSTOP) != 0, works) << describe(c);
+  }
+}
+
+// Tab walks the shown controls as the dialog reads: row by row from the top, left to right
+// within a row, ending on the three buttons.
+TEST(SettingsTemplate, TabOrderReadsTheDialogTopToBottomAndLeftToRight) {
+  std::vector<const fw::ControlTemplate*> order;
+  for (const fw::ControlTemplate& c : settings_dialog().controls)
+    if (shown(c) && (c.style & WS_TABSTOP)) order.push_back(&c);
+  ASSERT_GE(order.size(), 3u);
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const Box before = closed_box(*order[i - 1]), next = closed_box(*order[i]);
+    const bool same_row = next.top < before.bottom && before.top < next.bottom;
+    const bool reads_on = same_row ? next.left >= before.right : next.top >= before.bottom;
+    EXPECT_TRUE(reads_on) << describe(*order[i - 1]) << " then " << describe(*order[i]);
+  }
+  const std::vector<int> last{order[order.size() - 3]->id, order[order.size() - 2]->id, order.back()->id};
+  EXPECT_EQ(last, (std::vector<int>{1, 3, 2})) << "Apply, Revert, Exit";
 }
 
 TEST(SettingsTemplate, StylesThatShapeBehaviour) {
@@ -115,12 +200,10 @@ TEST(SettingsTemplate, TheGridListIsFilledInModeOrder) {
   ASSERT_NE(d, nullptr);
   const char* modes[] = {"no grid", "standard", "sharp"};
   ASSERT_GE(d->init_entries.size(), 3u);
-  ASSERT_EQ(d->list_items.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(d->init_entries[i].control_id, 1024);
     EXPECT_EQ(d->init_entries[i].message, 0x0403u) << "the initialisation data's add-string code";
     EXPECT_STREQ(d->init_entries[i].text, modes[i]);
-    EXPECT_STREQ(d->list_items[i], modes[i]);
   }
 }
 

@@ -1,7 +1,11 @@
-// Start-up: command-line tokens, the choice of run mode, the password refusal and the
-// single-instance guard.
+// Start-up: command-line tokens, the choice of run mode, the password refusal, the
+// single-instance guard and the process status.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "framework/cwinapp.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/saver_run.h"
@@ -132,6 +136,33 @@ TEST_F(StartupTest, PasswordChangeIsRefusedWithItsMessage) {
     EXPECT_EQ(r.template_id, 0) << "no window";
     EXPECT_EQ(saver_settings.lines_cnt, 50) << "no settings read";
   }
+}
+
+// Through the framework's entry, as the process starts: its status is what the run decided.
+TEST_F(StartupTest, TheProcessStatusIsWhatTheRunReturned) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::size_t messages;
+  } cases[] = {
+      {{"/a"}, 2, 1},            // the password change is refused
+      {{"/s"}, 0, 0},            // a complete run
+      {{"/p", "987654"}, 0, 0},  // a preview into something that is no window ends quietly
+  };
+  const std::string name = the_app.m_pszAppName;
+  for (const auto& c : cases) {
+    reset_program_state();
+    SetUp();
+    std::vector<std::string> args{"veltrane.scr"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    SCOPED_TRACE(args[1]);
+    EXPECT_EQ(afx_main(static_cast<int>(args.size()), argv.data()), c.status);
+    EXPECT_EQ(backend().message_boxes().size(), c.messages);
+  }
+  the_app.set_app_name(name);
 }
 
 TEST_F(StartupTest, SecondInstanceRaisesTheFirstAndEnds) {

@@ -34,6 +34,11 @@ const SpreadOffset kOffsetTable[12][3] = {
     {{0, -1}, {0, -2}, {0, -3}}, {{0, -1}, {1, -2}, {1, -3}},    {{0, -1}, {1, -1}, {2, -2}},
 };
 
+// A sheet (or strip) position in the lists below, column by column.
+constexpr std::size_t sheet_index(int x, int y) {
+  return static_cast<std::size_t>(kStripHeight) * static_cast<std::size_t>(x) + static_cast<std::size_t>(y);
+}
+
 // A strip pixel as a COLORREF.
 COLORREF strip_pixel(int strip, int x, int y) { return glyph_strips[strip].GetPixel(x, y); }
 
@@ -43,7 +48,7 @@ std::vector<bool> sheet_lit(UINT id) {
   EXPECT_TRUE(b.LoadBitmap(id));
   std::vector<bool> lit(kPaintGridSize, false);
   for (int x = 0; x < kStripWidth; ++x)
-    for (int y = 0; y < kStripHeight; ++y) lit[paint_grid_index(x, y)] = b.surface().pixel(x, y) != 0;
+    for (int y = 0; y < kStripHeight; ++y) lit[sheet_index(x, y)] = b.surface().pixel(x, y) != 0;
   return lit;
 }
 
@@ -52,10 +57,10 @@ std::vector<int> innermost_rings(const std::vector<bool>& lit, int radius) {
   std::vector<int> ring(kPaintGridSize, -1);
   for (int x = 0; x < kStripWidth; ++x)
     for (int y = 0; y < kStripHeight; ++y) {
-      if (!lit[paint_grid_index(x, y)]) continue;
+      if (!lit[sheet_index(x, y)]) continue;
       auto reach = [&](int px, int py, int k) {
         if (px < 0 || py < 0 || px >= kStripWidth || py >= kStripHeight) return;
-        int& r = ring[paint_grid_index(px, py)];
+        int& r = ring[sheet_index(px, py)];
         if (r < 0 || k < r) r = k;
       };
       reach(x, y, 0);
@@ -139,7 +144,7 @@ class StripTest : public ProgramTest {
         const std::vector<int>& rings = b ? bold : plain;
         for (int x = 0; x < kStripWidth; ++x)
           for (int y = 0; y < kStripHeight; ++y)
-            ASSERT_EQ(strip_pixel(2 * shade + b, x, y), expected_colour(rings[paint_grid_index(x, y)], shade, bg))
+            ASSERT_EQ(strip_pixel(2 * shade + b, x, y), expected_colour(rings[sheet_index(x, y)], shade, bg))
                 << "strip " << 2 * shade + b << " at " << x << "," << y;
       }
   }
@@ -492,7 +497,7 @@ TEST_F(StripTest, ReleasingTheImagesLeavesTheContextsAsTheyWere) {
   }
 }
 
-TEST_F(StripTest, AMissingSheetEndsTheProgramWithStatusZero) {
+TEST_F(StripTest, AMissingSheetEndsTheProgramWithAFailureStatus) {
   const struct {
     int font;
     int missing;
@@ -511,7 +516,7 @@ TEST_F(StripTest, AMissingSheetEndsTheProgramWithStatusZero) {
       status = e.status;
     }
     if (c.ends) {
-      EXPECT_EQ(status, 0);
+      EXPECT_EQ(status, 1);
       ASSERT_EQ(backend().message_boxes().size(), 1u);
       EXPECT_EQ(backend().message_boxes()[0].text, "Error: LoadBitmap");
       EXPECT_EQ(cell_width, 0) << "nothing after the failed load ran";
@@ -562,27 +567,23 @@ TEST_F(SheetScanTest, AFullListEndsTheProgramWithStatusOne) {
   }
 }
 
-TEST_F(SheetScanTest, ListsLitPixelsColumnByColumnAndClearsTheGrid) {
+TEST_F(SheetScanTest, ListsLitPixelsColumnByColumn) {
   for (const int font : {1, 0}) {
     load(font);
     StripScratch scratch;
-    scratch.paint_grid.assign(kPaintGridSize, 0x123456);  // left over from an earlier use
+    scratch.lit_points.assign(5, SheetPoint{1, 1});  // left over from an earlier use
     scan_sheet(sheet_surface, scratch, kLitPointCapacity);
     const std::vector<bool> lit = sheet_lit(font ? 125 : 128);
     std::vector<SheetPoint> expected;
     for (int x = 0; x < kStripWidth; ++x)
       for (int y = 0; y < kStripHeight; ++y)
-        if (lit[paint_grid_index(x, y)])
-          expected.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+        if (lit[sheet_index(x, y)]) expected.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
     ASSERT_EQ(scratch.lit_points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
       ASSERT_TRUE(scratch.lit_points[i].x == expected[i].x && scratch.lit_points[i].y == expected[i].y)
           << "point " << i;
     EXPECT_EQ(scratch.lit_points.front().x, font ? 21 : 20);  // the left tip of the first arm
     EXPECT_EQ(scratch.lit_points.front().y, font ? 22 : 21);
-    ASSERT_EQ(scratch.paint_grid.size(), kPaintGridSize);
-    EXPECT_TRUE(std::all_of(scratch.paint_grid.begin(), scratch.paint_grid.end(),
-                            [](std::uint32_t v) { return v == kNothingPainted; }));
   }
 }
 
@@ -598,7 +599,7 @@ TEST_F(StripTest, GlowPastTheEdgesIsDropped) {
   const int points[][2] = {{0, 0}, {339, 0}, {0, 249}, {339, 249}, {1, 125}, {338, 2}, {170, 0}, {170, 249}, {2, 248}};
   for (const auto& p : points) {
     edge_sheet.surface().set_pixel(p[0], p[1], 0xFFFFFF);
-    lit[paint_grid_index(p[0], p[1])] = true;
+    lit[sheet_index(p[0], p[1])] = true;
   }
   CBitmap* previous = sheet_surface.SelectObject(&edge_sheet);
   render_strips(0.0, 0);

@@ -111,8 +111,7 @@ TEST(DialogTemplateLayout, PadsBeforeItemsWhateverTheTextLengths) {
       {10, fw::ControlKind::picture, "x", 0, 0, 10, 10, WS_CHILD, 0},
   };
   for (const char* caption : {"", "a", "ab", "abc"}) {
-    const fw::DialogTemplate dialog{500, WS_POPUP | DS_SETFONT, 3,        4, 50, 60, caption,
-                                    8,   "MS Sans Serif",       controls, {}};
+    const fw::DialogTemplate dialog{500, WS_POPUP | DS_SETFONT, 3, 4, 50, 60, caption, 8, "MS Sans Serif", controls};
     SCOPED_TRACE(caption);
     expect_template_matches(dialog);
   }

@@ -243,14 +243,14 @@ std::intptr_t Win32Backend::window_procedure(WindowId w, std::uint32_t message, 
   }
   if (message == WM_COMMAND && program_change_ > 0 && rec->role == WindowRole::dialog) return TRUE;
   const bool from_pump = (dispatching_ && same(*dispatching_, m)) || take_reposted(m);
-  std::intptr_t result = 0;
   switch (route_message(rec->role, message, from_pump)) {
     case Delivery::post:
       reposted_.push_back(m);
       post_message(m);
       return TRUE;
     case Delivery::program:
-      if (program_) result = program_(m);
+      // The dialog's default handling follows the program's handler, whatever it answers.
+      if (program_) program_(m);
       break;
     case Delivery::system: break;
   }
@@ -258,7 +258,6 @@ std::intptr_t Win32Backend::window_procedure(WindowId w, std::uint32_t message, 
     paint(*rec);
     return TRUE;
   }
-  (void)result;
   return FALSE;
 }
 

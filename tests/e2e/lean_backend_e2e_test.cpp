@@ -104,7 +104,7 @@ TEST_P(LeanBackend, MakesNoRoundTripAndOneBatchAPass) {
   start({"VELTRANE_QT_PASS_LOG=" + passes.string(), "VELTRANE_X_TRAFFIC_LOG=" + traffic.string(),
          "LD_PRELOAD=" VELTRANE_X_TRAFFIC_COUNTER,
          // A preloaded library comes before the sanitizer's runtime in an instrumented build.
-         "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+         "ASAN_OPTIONS=verify_asan_link_order=0"});
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(e2e::wait_until(
       [&] {

@@ -738,7 +738,7 @@ TEST_F(SaverSession, PasswordChangeShowsItsMessageUntilEnter) {
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
   const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "Enter did not close the message";
-  EXPECT_EQ(*status, 0) << log();
+  EXPECT_EQ(*status, 2) << "the refusal is no complete run\n" << log();
 }
 
 // ---- two monitors ----

@@ -21,6 +21,8 @@ Sway::Sway() {
   fs::create_directories(home_ / "runtime");
   fs::create_directories(home_ / "bin");
   fs::permissions(home_ / "runtime", fs::perms::owner_all);
+  // The suite's leak suppressions, where the session's user can read them.
+  fs::copy_file(e2e::leak_suppressions(), home_ / "lsan.supp");
   if (::geteuid() == 0) {
     if (const passwd* nobody = ::getpwnam("nobody")) {
       as_nobody_ = true;
@@ -51,7 +53,7 @@ std::vector<std::string> Sway::env() const {
                              "XDG_CONFIG_HOME=" + (home_ / "config").string(),
                              "XDG_CACHE_HOME=" + (home_ / "cache").string(),
                              "TMPDIR=" + home_.string(),
-                             "ASAN_OPTIONS=detect_leaks=0"};
+                             "LSAN_OPTIONS=suppressions=" + (home_ / "lsan.supp").string()};
   if (!display_.empty()) e.push_back("WAYLAND_DISPLAY=" + display_);
   if (!ipc_.empty()) e.push_back("SWAYSOCK=" + ipc_);
   return e;

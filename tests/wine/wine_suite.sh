@@ -348,7 +348,7 @@ cmd_password() {
   [[ "$(window_state "$TITLE")" == missing ]] || fail "a saver window was opened"
   "$WINE" "$HOST" post veltrane 273 1 >/dev/null 2>&1  # WM_COMMAND IDOK
   wait_exit "$pid" 10 || fail "the program did not end after OK"
-  ((EXIT_STATUS == 0)) || fail "exit status $EXIT_STATUS"
+  ((EXIT_STATUS == 2)) || fail "exit status $EXIT_STATUS, not the refusal's 2"
 }
 
 # Starts the test host (its preview area's handle goes into PREVIEW_HANDLE) and then the saver
