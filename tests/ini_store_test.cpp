@@ -234,32 +234,32 @@ TEST_F(IniStoreTest, HandWrittenLinesAreReadTolerantly) {
 
 // Blanks (spaces and tabs) laid out by hand around a name, `=`, a value or a section header.
 TEST_F(IniStoreTest, BlanksOfAHandEditAreLayout) {
-  const char* const files[] = {
-      "[software\\veltranescr_qz48]\nlines_cnt = 3\n",
-      "[software\\veltranescr_qz48]\n lines_cnt=3\n",
-      "[software\\veltranescr_qz48]\nlines_cnt=\t3\n",
-      "[software\\veltranescr_qz48]\n\t lines_cnt \t= \t3 \t\n",
-      "[software\\veltranescr_qz48]\r\nlines_cnt = 3 \r\n",
-      "  [software\\veltranescr_qz48]\nlines_cnt=3\n",
-      "\t[software\\veltranescr_qz48]  \nlines_cnt=3\n",
-      "[ software\\veltranescr_qz48\t]\nlines_cnt=3\n",
-      "; a comment\n[software\\veltranescr_qz48]\n# another = 1\n   ; lines_cnt=9\nlines_cnt=3\n",
+  const std::string files[] = {
+      ours("[{key}]\nlines_cnt = 3\n"),
+      ours("[{key}]\n lines_cnt=3\n"),
+      ours("[{key}]\nlines_cnt=\t3\n"),
+      ours("[{key}]\n\t lines_cnt \t= \t3 \t\n"),
+      ours("[{key}]\r\nlines_cnt = 3 \r\n"),
+      ours("  [{key}]\nlines_cnt=3\n"),
+      ours("\t[{key}]  \nlines_cnt=3\n"),
+      ours("[ {key}\t]\nlines_cnt=3\n"),
+      ours("; a comment\n[{key}]\n# another = 1\n   ; lines_cnt=9\nlines_cnt=3\n"),
   };
-  for (const char* text : files) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+  for (const std::string& text : files) {
+    SCOPED_TRACE(::testing::PrintToString(text));
     spit(file(), text);
     EXPECT_EQ(platform::IniStore(file()).read_value(kKey, "lines_cnt"), "3");
     EXPECT_TRUE(platform::IniStore(file()).key_exists(kKey));
   }
   // Blanks inside a value stay, and a value's own blanks at its ends are written as escapes.
-  spit(file(), "[software\\veltranescr_qz48]\nv = a  b \n");
+  spit(file(), ours("[{key}]\nv = a  b \n"));
   EXPECT_EQ(store.read_value(kKey, "v"), "a  b");
   ASSERT_TRUE(store.write_value(kKey, "w", " x "));
   EXPECT_EQ(store.read_value(kKey, "w"), " x ");
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nv = a  b \nw=\\x20x\\x20\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\nv = a  b \nw=\\x20x\\x20\n"));
   // An edited line keeps its layout; only the value changes.
   ASSERT_TRUE(store.write_value(kKey, "v", "7"));
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nv = 7 \nw=\\x20x\\x20\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\nv = 7 \nw=\\x20x\\x20\n"));
 }
 
 // A value applied to a file keeps the file's line endings, wherever it lands.
@@ -466,13 +466,14 @@ TEST_F(IniSettingsTest, HandEditedValuesAreLimitedAndAMissingFileLeavesTheDefaul
 }
 
 TEST_F(IniSettingsTest, HandLaidOutLinesLoadAndASaveKeepsCrlfEndings) {
-  spit(config.file(), "  [software\\veltranescr_qz48]\r\n\tlines_cnt = 3\r\n lines_speed\t=\t44 \r\n");
+  const std::string hand_laid_out = ours("  [{key}]\r\n\tlines_cnt = 3\r\n lines_speed\t=\t44 \r\n");
+  spit(config.file(), hand_laid_out);
   load_settings();
   EXPECT_EQ(saver_settings.lines_cnt, 3);
   EXPECT_EQ(saver_settings.lines_speed, 44);
   ASSERT_TRUE(save_settings());
   const std::string saved = slurp(config.file());
-  EXPECT_EQ(saved.substr(0, 67), "  [software\\veltranescr_qz48]\r\n\tlines_cnt = 3\r\n lines_speed\t=\t44 \r\n");
+  EXPECT_EQ(saved.substr(0, hand_laid_out.size()), hand_laid_out);
   std::size_t lines = 0;
   for (std::size_t i = 0; i < saved.size(); ++i)
     if (saved[i] == '\n') {
@@ -484,17 +485,17 @@ TEST_F(IniSettingsTest, HandLaidOutLinesLoadAndASaveKeepsCrlfEndings) {
 
 // What a load cannot read is named on standard error once, with its line number, and left in place.
 TEST_F(IniSettingsTest, UnreadableLinesAreNamedOnceAtLoad) {
-  const std::string text =
-      "orphan=1\n"                        // 1: before any section
-      "\n"                                // 2
-      "[software\\veltranescr_qz48]\r\n"  // 3
-      "; a comment\n"                     // 4
-      "# lines_cnt=9\n"                   // 5
-      "no equals sign\r\n"                // 6
-      "lines_cnt = 12\n"                  // 7
-      "bad=\\q\n"                         // 8
-      "   \t\n"                           // 9
-      "[broken\n";                        // 10
+  const std::string text = ours(
+      "orphan=1\n"          // 1: before any section
+      "\n"                  // 2
+      "[{key}]\r\n"         // 3
+      "; a comment\n"       // 4
+      "# lines_cnt=9\n"     // 5
+      "no equals sign\r\n"  // 6
+      "lines_cnt = 12\n"    // 7
+      "bad=\\q\n"           // 8
+      "   \t\n"             // 9
+      "[broken\n");         // 10
   spit(config.file(), text);
   ::testing::internal::CaptureStderr();
   load_settings();
@@ -514,7 +515,7 @@ TEST_F(IniSettingsTest, UnreadableLinesAreNamedOnceAtLoad) {
     EXPECT_NE(saved.find(kept), std::string::npos) << kept;
 
   // Many: the first ten are named, the rest counted; a long line is quoted short.
-  std::string many = "[software\\veltranescr_qz48]\n";
+  std::string many = ours("[{key}]\n");
   for (int i = 0; i < 25; ++i) many += std::string(100, 'z') + "\n";
   spit(config.file(), many);
   platform::IniStore fresh(config.file());
