@@ -298,6 +298,50 @@ TEST_F(RenderTool, ASetGlyphScaleDrawsEveryGlyphPixelAsABlock) {
   EXPECT_GT(blocks_broken(2), 1000) << "at factor 1 the glyphs' pixels stand alone";
 }
 
+// At factor k a W x H rain is the factor-1 rain of a ceil(W/k) x ceil(H/k) window, same seed
+// and frames, with each pixel made a k x k block and the last blocks cut at the edges.
+TEST_F(RenderTool, AScaledRainIsTheFactorOneRainOfTheSmallerWindowEnlarged) {
+  const struct {
+    int k, w, h;
+    const char* settings;
+  } cases[] = {
+      {2, 640, 360, ""},
+      {2, 641, 359, "--set lines_grid=0"},
+      {3, 500, 301, "--set lines_cnt=120 --set lines_fchanging=1"},
+      {3, 601, 400, "--set lines_grid=2 --set lines_font=0"},
+      {4, 403, 250, "--set lines_speed=9 --set lines_speed_low=9 --set lines_changing=60"},
+  };
+  const fs::path big = dir / "scaled.png", small = dir / "plain.png";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "factor " << c.k << " at " << c.w << "x" << c.h << " " << c.settings);
+    const int sw = (c.w + c.k - 1) / c.k, sh = (c.h + c.k - 1) / c.k;
+    const std::string common = std::string(" --frames 700 --seed 31 ") + c.settings;
+    ASSERT_EQ(run("--size " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                  " --set lines_scale=" + std::to_string(c.k) + common + " --out '" + big.string() + "'"),
+              0)
+        << output();
+    ASSERT_EQ(run("--size " + std::to_string(sw) + "x" + std::to_string(sh) + " --set lines_scale=1" + common +
+                  " --out '" + small.string() + "'"),
+              0)
+        << output();
+    Picture scaled, plain;
+    ASSERT_TRUE(read_png(big.string(), scaled));
+    ASSERT_TRUE(read_png(small.string(), plain));
+    ASSERT_EQ(scaled.width, c.w);
+    ASSERT_EQ(scaled.height, c.h);
+    ASSERT_EQ(plain.width, sw);
+    ASSERT_EQ(plain.height, sh);
+    long differ = 0, lit = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        differ += scaled.at(x, y) != plain.at(x / c.k, y / c.k);
+        lit += scaled.at(x, y) != 0;
+      }
+    EXPECT_EQ(differ, 0) << "pixels unlike the enlarged factor-1 rain";
+    EXPECT_GT(lit, c.w * c.h / 20) << "the rain shows";
+  }
+}
+
 // Each picture of the animation is the PNG that a run of as many frame steps writes, and it
 // stays on screen for its frame steps of 10 ms each.
 TEST_F(RenderTool, AnAnimationHoldsThePngFramesOfTheSameSeedExactly) {

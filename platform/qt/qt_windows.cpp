@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "platform/posix/end_signals.h"
 #include "platform/qt/qt_backend.h"
@@ -158,8 +160,18 @@ void QtBackend::present_on_root(WindowRecord& r, std::span<const Rect> damage) {
     return;
   }
   for (const platform::Rect& d : damage)
-    x_.put_pixels(r.parent, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, at.x(),
-                  at.y());
+    if (!x_.put_pixels(r.parent, r.surface->data(), r.surface->width(), r.surface->height(), d.x, d.y, d.w, d.h, at.x(),
+                       at.y())) {
+      end_unless_gone(r.parent);
+      return;
+    }
+}
+
+void QtBackend::end_unless_gone(WindowId target) {
+  const std::string why = x_.put_failure(target);
+  if (why.empty()) return;
+  std::fputs(why.c_str(), stderr);
+  exit_process(1);
 }
 
 void QtBackend::redraw_exposed_root() {
@@ -172,6 +184,15 @@ bool QtBackend::is_window(WindowId w) {
   if (shutting_down_) return false;
   if (WindowRecord* r = record(w)) return r->alive && !foreign_child_gone(*r);
   return x_.state(w).has_value();
+}
+
+bool QtBackend::can_be_seen(WindowId w) {
+  if (!is_visible(w)) return false;
+  if (const WindowRecord* r = record(w); r && r->direct && !r->on_root) {
+    sight_.take_events();
+    if (sight_.hidden(w)) return false;
+  }
+  return sight_.display_on(tick_count());
 }
 
 bool QtBackend::is_visible(WindowId w) {
@@ -395,6 +416,7 @@ void QtBackend::present_directly(WindowRecord& r) {
   r.direct = true;
   r.surface->use_memory(presenter_->memory_for(target));
   if (r.on_root) return;
+  sight_.follow(target);
   WindowRecord* raw = &r;
   static_cast<SurfaceWidget*>(r.widget)->present_directly([this, raw](const QRect& q) {
     presenter_->put(raw->id, *raw->surface, platform::Rect{q.x(), q.y(), q.width(), q.height()});

@@ -402,6 +402,14 @@ void WaylandBackend::wait_message() {
   if (posix::end_signal_received()) exit_process(0);
 }
 
+bool WaylandBackend::wait_for_change(std::uint32_t timeout_ms) {
+  submit_pending();
+  if (!queue_.empty()) return true;
+  pump(std::chrono::milliseconds(std::min<std::uint32_t>(timeout_ms, kLongestWaitMs)));
+  if (posix::end_signal_received()) exit_process(0);
+  return !queue_.empty();
+}
+
 void WaylandBackend::pump(std::chrono::nanoseconds timeout) {
   if (!display_) {
     std::this_thread::sleep_for(timeout);
@@ -925,10 +933,10 @@ void WaylandBackend::submit(View& v) {
   bool made = false;
   const int slot = v.ring.acquire(made);
   if (slot < 0) return;  // every buffer is the compositor's: this picture waits for the next pass
-  if (made) {
-    if (v.buffers.size() <= static_cast<std::size_t>(slot)) v.buffers.resize(static_cast<std::size_t>(slot) + 1);
-    if (!make_buffer(v, slot)) return;
-  }
+  if (v.buffers.size() <= static_cast<std::size_t>(slot)) v.buffers.resize(static_cast<std::size_t>(slot) + 1);
+  // A buffer that could not be made (memory is short) is made again for the next picture,
+  // which still holds all that this one had to show.
+  if ((made || !v.buffers[static_cast<std::size_t>(slot)]) && !make_buffer(v, slot)) return;
   Buffer& b = *v.buffers[static_cast<std::size_t>(slot)];
   const BufferRing::Slot& s = v.ring.slot(slot);
   if (s.whole_stale) copy_into(b, v, Rect{0, 0, width, height});
@@ -946,18 +954,27 @@ void WaylandBackend::submit(View& v) {
   if (Window* c = content_of(v, content); c && !c->surface->solid()) note_first_glyph();
 }
 
+WaylandBackend::Buffer* WaylandBackend::no_buffer(int width, int height) {
+  // Said once: the run goes on, trying again with every picture, and ends as it would.
+  if (!said_no_buffer_)
+    std::fprintf(stderr, "veltrane: no memory for a %dx%d frame buffer (%s); trying again\n", width, height,
+                 std::strerror(errno));
+  said_no_buffer_ = true;
+  return nullptr;
+}
+
 WaylandBackend::Buffer* WaylandBackend::make_buffer(View& v, int slot) {
   const int width = v.area.width(), height = v.area.height();
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   const int fd = ::memfd_create("veltrane-frame", MFD_CLOEXEC);
   if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
     if (fd >= 0) ::close(fd);
-    return nullptr;
+    return no_buffer(width, height);
   }
   void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (pixels == MAP_FAILED) {
     ::close(fd);
-    return nullptr;
+    return no_buffer(width, height);
   }
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(bytes));
   auto b = std::make_unique<Buffer>();

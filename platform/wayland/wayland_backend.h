@@ -87,6 +87,10 @@ class WaylandBackend final : public Backend, public Desktop {
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;
   bool is_visible(WindowId w) override;
+  // The compositor says nothing here of covered outputs or dark displays (sway sends no
+  // suspended state): a shown window counts as seen.
+  bool can_be_seen(WindowId w) override { return is_visible(w); }
+  bool wait_for_change(std::uint32_t timeout_ms) override;
   void show_window(WindowId w, int show_command) override;
   void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
   std::optional<IRect> window_rect(WindowId w) override;
@@ -151,6 +155,7 @@ class WaylandBackend final : public Backend, public Desktop {
   void submit(View& v);
   void copy_into(Buffer& b, const View& v, const Rect& r);
   Buffer* make_buffer(View& v, int slot);
+  Buffer* no_buffer(int width, int height);     // a buffer that cannot be made: nullptr
   void pump(std::chrono::nanoseconds timeout);  // flushes, reads what the compositor sent, dispatches it
   void apply_cursor();
   void count_pass();
@@ -174,7 +179,8 @@ class WaylandBackend final : public Backend, public Desktop {
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   WindowId next_window_ = 0x1000;
   MessageQueue queue_;
-  std::vector<platform::Rect> damage_;  // reused by every present
+  static constexpr std::uint32_t kLongestWaitMs = 1000;  // the end signals are looked at again
+  std::vector<platform::Rect> damage_;                   // reused by every present
   std::vector<platform::Rect> view_damage_;
 
   InputState input_;
@@ -183,6 +189,8 @@ class WaylandBackend final : public Backend, public Desktop {
   View* keyboard_view_ = nullptr;
   int cursor_count_ = 0;
   CursorShape cursor_shape_ = CursorShape::arrow;
+
+  bool said_no_buffer_ = false;  // a frame buffer shortage is told once
 
   // Tests: a clock that starts at VELTRANE_WAYLAND_CLOCK and moves only by the program's
   // sleeps, as the headless renderer's does, so the same seed gives the same frames.

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -216,7 +217,12 @@ bool Connection::put_pixels(WindowXid w, const std::uint32_t* pixels, int stride
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, w, &a) || !call_ok()) return false;
   Visual* v = a.visual;
-  if (a.depth != 24 || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) return false;
+  const ColourMasks masks{v->red_mask, v->green_mask, v->blue_mask};
+  if (v->c_class != TrueColor || !usable(masks)) return false;
+  if (a.depth != 24 || !is_surface_layout(masks)) {
+    put_converted(w, v, a.depth, masks, pixels, stride, rows, x, y, width, height, dx, dy);
+    return true;
+  }
   // The image only borrows the pixels: its data pointer is taken back before it is freed.
   XImage* image = XCreateImage(d, v, 24, ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
                                static_cast<unsigned>(stride), static_cast<unsigned>(rows), 32, stride * 4);
@@ -229,6 +235,39 @@ bool Connection::put_pixels(WindowXid w, const std::uint32_t* pixels, int stride
   XDestroyImage(image);
   XFlush(d);
   return true;
+}
+
+std::string Connection::put_failure(WindowXid w) {
+  if (!state(w)) return "";
+  char line[128];
+  std::snprintf(line, sizeof line, "veltrane: window 0x%lx cannot show the rain: its visual is no TrueColor one\n", w);
+  return line;
+}
+
+void Connection::put_converted(WindowXid w, void* visual, int depth, const ColourMasks& masks,
+                               const std::uint32_t* pixels, int stride, int rows, int x, int y, int width, int height,
+                               int dx, int dy) {
+  // Only the part the surface holds.
+  if (x < 0 || y < 0) return;
+  width = std::min(width, stride - x);
+  height = std::min(height, rows - y);
+  if (width <= 0 || height <= 0) return;
+  Display* d = dpy(display_);
+  XImage* image = XCreateImage(d, static_cast<Visual*>(visual), static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  if (!image) return;
+  std::vector<char> data(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height));
+  image->data = data.data();
+  for (int row = 0; row < height; ++row) {
+    const std::uint32_t* from = pixels + static_cast<std::size_t>(y + row) * static_cast<std::size_t>(stride) + x;
+    for (int col = 0; col < width; ++col) XPutPixel(image, col, row, visual_pixel(from[col], masks));
+  }
+  GC gc = XCreateGC(d, w, 0, nullptr);
+  XPutImage(d, w, gc, image, 0, 0, x + dx, y + dy, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFreeGC(d, gc);
+  image->data = nullptr;
+  XDestroyImage(image);
+  XFlush(d);
 }
 
 void Connection::watch_exposures(WindowXid w) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/pixel_format.h"
+
 namespace platform::x11 {
 
 using WindowXid = unsigned long;  // an X window id; 0: none
@@ -51,11 +53,15 @@ class Connection {
   // manager's frame is looked through to its client. 0 when there is none.
   WindowXid find_by_title(const std::string& title, WindowXid skip = 0);
   std::string title(WindowXid w);
-  // Drawing straight on a window of another client (the root window): of 0x00RRGGBB pixels,
-  // `stride` a row, the part (x, y, width, height) goes to (x + dx, y + dy) in w. False when
-  // the window's visual cannot take such pixels.
+  // Drawing straight on a window (another client's, such as the root, or one whose visual the
+  // presenter cannot take): of 0x00RRGGBB pixels, `stride` a row, the part (x, y, width,
+  // height) goes to (x + dx, y + dy) in w, converted to the visual's colour masks where they
+  // differ. False when the window is gone or its visual is no TrueColor one (a palette).
   bool put_pixels(WindowXid w, const std::uint32_t* pixels, int stride, int rows, int x, int y, int width, int height,
                   int dx, int dy);
+  // After a false put_pixels: the line that says why when the window is still there (nothing
+  // will ever show in it), empty when it has gone (the run's window test ends the run then).
+  std::string put_failure(WindowXid w);
   // Exposure of such a window: select it once, then take the areas to draw again.
   struct Area {
     int x, y, width, height;
@@ -78,6 +84,8 @@ class Connection {
 
  private:
   bool call_ok();  // syncs and reports whether no error arrived since the last call
+  void put_converted(WindowXid w, void* visual, int depth, const ColourMasks& masks, const std::uint32_t* pixels,
+                     int stride, int rows, int x, int y, int width, int height, int dx, int dy);
   WindowXid top_level_of(WindowXid w);
   WindowXid search(WindowXid parent, const std::string& title, WindowXid skip, int depth);
   unsigned long atom(const char* name);

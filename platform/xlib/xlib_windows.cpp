@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "platform/dialog_units.h"
 #include "platform/posix/end_signals.h"
@@ -198,7 +200,7 @@ WindowId XlibBackend::create_window(const WindowRequest& request) {
     XSetWindowAttributes a{};
     a.background_pixel = BlackPixel(d, DefaultScreen(d));
     a.bit_gravity = NorthWestGravity;  // a resize keeps what is there until the next frame
-    a.event_mask = ExposureMask | StructureNotifyMask;
+    a.event_mask = ExposureMask | x11::Sight::event_mask();
     unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
     if (r->covers_screen) {
       a.override_redirect = True;
@@ -289,6 +291,13 @@ bool XlibBackend::is_window(WindowId w) {
   if (shutting_down_) return false;
   if (Own* r = own(w)) return r->alive;
   return watch(w) != nullptr;
+}
+
+bool XlibBackend::can_be_seen(WindowId w) {
+  if (!is_visible(w)) return false;
+  // The root is never covered in the server's reckoning; a window of ours is told by its events.
+  if (const Own* r = own(w); r && !r->on_root && sight_.hidden(w)) return false;
+  return sight_.display_on(tick_count());
 }
 
 bool XlibBackend::is_visible(WindowId w) {
@@ -420,6 +429,7 @@ void XlibBackend::bring_to_top(WindowId id) {
 void XlibBackend::handle(const void* event) {
   const XEvent& e = *static_cast<const XEvent*>(event);
   Display* d = dpy(display());
+  sight_.note(event);
   switch (e.type) {
     case Expose: {
       const Window w = e.xexpose.window;
@@ -544,10 +554,20 @@ void XlibBackend::present(WindowId id, std::span<const Rect> damage) {
   const WindowId target = r->on_root ? r->parent : r->id;
   for (const platform::Rect& d : damage) {
     if (r->direct) presenter_->put(target, *r->surface, d, dx, dy);
-    else
-      x_.put_pixels(target, r->surface->data(), r->surface->width(), r->surface->height(), d.x, d.y, d.w, d.h, dx, dy);
+    else if (!x_.put_pixels(target, r->surface->data(), r->surface->width(), r->surface->height(), d.x, d.y, d.w, d.h,
+                            dx, dy)) {
+      end_unless_gone(target);
+      return;
+    }
   }
   if (r->direct) presenter_->flush();
+}
+
+void XlibBackend::end_unless_gone(WindowId target) {
+  const std::string why = x_.put_failure(target);
+  if (why.empty()) return;
+  std::fputs(why.c_str(), stderr);
+  exit_process(1);
 }
 
 bool XlibBackend::peek_message(Message& out) {

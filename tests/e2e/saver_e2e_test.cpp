@@ -390,18 +390,21 @@ TEST_F(SaverSession, CursorIsHiddenWhileTheRainRunsAndShownAfter) {
   EXPECT_GT(x_.cursor_visible_pixels(), 0);
 }
 
-TEST_F(SaverSession, WithoutTimeLimitRunsOnUntouched) {
+// Untouched, the saver draws on once input counts: taking the keyboard and the pointer is no
+// input of the user's. (That no time limit applies when it is 0 is the run loop's own test, on
+// the virtual clock.)
+TEST_F(SaverSession, UntouchedRunsOnOnceInputCounts) {
   require({"Xvfb"});
   ASSERT_TRUE(start_server());
   box_.store_settings({{"lines_timeout", "0"}});
   launch({"/S"});
   ASSERT_TRUE(wait_for_rain()) << log();
-  // Past the 5 seconds that a time limit would allow, counted from before the rain showed.
-  const auto past = seen_running_at_ + milliseconds(6500);
-  e2e::wait_until([&] { return !program_.running() || Clock::now() > past; }, milliseconds(7000));
-  ASSERT_TRUE(program_.running()) << log();
-  EXPECT_TRUE(frames_drawn()) << "the rain stopped";
-  EXPECT_TRUE(program_.running()) << log();
+  wait_until_input_counts();
+  if (HasFatalFailure()) return;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(frames_drawn()) << "the rain stopped";
+    ASSERT_TRUE(program_.running()) << log();
+  }
 }
 
 const ExitCase kExitCases[] = {
@@ -739,6 +742,39 @@ TEST_F(SaverSession, PasswordChangeShowsItsMessageUntilEnter) {
   const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "Enter did not close the message";
   EXPECT_EQ(*status, 2) << "the refusal is no complete run\n" << log();
+}
+
+// ---- displays of other depths ----
+
+// A 16-bit display takes the surface's pixels converted: the rain shows, heads and all.
+TEST_F(SaverSession, SixteenBitDisplayShowsTheRain) {
+  require({"Xvfb"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight, {}, 16));
+  launch({"/S"});
+  constexpr std::uint32_t kHead565 = 0xD7FC;  // 216, 255, 231 as 26, 63, 28 of 31, 63, 31
+  e2e::Pixels shot;
+  const bool heads = e2e::wait_until(
+      [&] {
+        if (!program_.running()) return false;
+        shot = x_.screenshot(0, 0, kWidth, kHeight);
+        return std::count(shot.rgb.begin(), shot.rgb.end(), kHead565) > 0;
+      },
+      kStartTimeout);
+  ASSERT_TRUE(heads) << log();
+  const auto lit = std::count_if(shot.rgb.begin(), shot.rgb.end(), [](std::uint32_t v) { return v != 0; });
+  EXPECT_LT(static_cast<std::size_t>(lit), shot.rgb.size() / 2) << "the background should dominate";
+  EXPECT_TRUE(program_.running()) << log();
+}
+
+// A display of 256 palette colours cannot show the rain: the saver says so and ends.
+TEST_F(SaverSession, PaletteDisplayEndsTheSaverWithAMessage) {
+  require({"Xvfb"});
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight, {}, 8));
+  launch({"/S"});
+  const auto status = program_.wait_exit(kStartTimeout);
+  ASSERT_TRUE(status) << "still running on a palette display\n" << log();
+  EXPECT_EQ(*status, 1) << log();
+  EXPECT_NE(log().find("cannot show the rain"), std::string::npos) << log();
 }
 
 // ---- two monitors ----

@@ -269,10 +269,10 @@ bool XServer::connect() {
   return true;
 }
 
-bool XServer::start_xvfb(int width, int height, const std::vector<std::string>& extra_args) {
+bool XServer::start_xvfb(int width, int height, const std::vector<std::string>& extra_args, int depth) {
   int fds[2];
   if (::pipe(fds) != 0) return false;
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                                 "tcp",  "-noreset"};
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());

@@ -81,7 +81,7 @@ class XServer {
  public:
   XServer();
   ~XServer();
-  bool start_xvfb(int width, int height, const std::vector<std::string>& extra_args = {});
+  bool start_xvfb(int width, int height, const std::vector<std::string>& extra_args = {}, int depth = 24);
   // Xorg with the dummy driver; false (with the reason in `why`) when it cannot run here.
   bool start_xorg_dummy(const std::filesystem::path& workdir, std::string& why);
   bool start_openbox();

@@ -237,6 +237,44 @@ TEST_F(WaylandSaver, AKeyEndsTheSaver) {
   EXPECT_EQ(*status, 0);
 }
 
+// With no room for a frame buffer the saver says so once and tries again with every picture:
+// once there is room the rain shows, and a key ends it as ever. (A buffer that could not be
+// made used to break the next picture.)
+TEST_F(WaylandSaver, AFrameBufferThatCannotBeMadeIsTriedAgain) {
+  start({{640, 360, 0, 0}});
+  if (e2e::missing_tools({"prlimit"}) != "") GTEST_SKIP() << "missing: prlimit";
+  // Files of at most 64 KiB (a soft limit): a frame buffer of 640 x 360 (900 KiB) cannot be
+  // sized. The signal that the limit raises is ignored, so the call only fails.
+  const std::vector<std::string> argv{
+      "sh", "-c", "trap '' XFSZ; exec prlimit --fsize=65536:unlimited \"$@\"", "sh", program_.string(), "/S"};
+  e2e::Child saver;
+  ASSERT_TRUE(saver.spawn(sway_.as_user(argv), sway_.env(), sway_.home() / "saver.log"));
+  const auto said = [&] {
+    return e2e::file_text(sway_.home() / "saver.log").find("no memory for a 640x360 frame buffer") != std::string::npos;
+  };
+  ASSERT_TRUE(e2e::wait_until([&] { return said() || !saver.running(); }, kStartTimeout));
+  ASSERT_TRUE(said()) << e2e::file_text(sway_.home() / "saver.log");
+  // Room again, given by the saver's own user, as far as its hard limit allows.
+  std::string said_prlimit;
+  ASSERT_EQ(e2e::run(sway_.as_user({"prlimit", "--pid", std::to_string(saver.pid()), "--fsize=unlimited:unlimited"}),
+                     sway_.env(), milliseconds(10000), &said_prlimit),
+            0)
+      << said_prlimit;
+  ASSERT_TRUE(rain_on("HEADLESS-1")) << e2e::file_text(sway_.home() / "saver.log");
+  std::optional<int> status;
+  ASSERT_TRUE(e2e::wait_until(
+      [&] {
+        sway_.type_keys("x");
+        status = saver.wait_exit(milliseconds(300));
+        return status.has_value();
+      },
+      kStartTimeout))
+      << e2e::file_text(sway_.home() / "saver.log");
+  EXPECT_EQ(*status, 0) << e2e::file_text(sway_.home() / "saver.log");
+  const std::string log = e2e::file_text(sway_.home() / "saver.log");
+  EXPECT_EQ(log.find("no memory"), log.rfind("no memory")) << "said once";
+}
+
 TEST_F(WaylandSaver, ASecondInstanceEndsAndTheFirstRunsOn) {
   start({{640, 360, 0, 0}});
   e2e::Child first, second;
