@@ -266,7 +266,8 @@ TEST_F(PreviewLoopTest, ACommandAfterTheGraceAlsoEndsThePass) {
 
 TEST_F(PreviewLoopTest, TinyHostStillGivesTenByTen) {
   reset_program_state();
-  RunLoopTest::SetUp();
+  // The base's set-up alone: this test makes its own, tiny host.
+  RunLoopTest::SetUp();  // NOLINT(bugprone-parent-virtual-call)
   host = backend().create_host_window({0, 0, 4, 3});
   backend().at(kStart + 800, [this] { platform::headless().show_window(host, SW_HIDE); });
   run_preview();
