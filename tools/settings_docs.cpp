@@ -186,9 +186,10 @@ void write_slider(std::ostringstream& out, const HackControl& c, const SettingRo
 
 void write_choices(std::ostringstream& out, const HackControl& c, const SettingRow& row) {
   const SettingRange range = documented_range(row);
-  if (static_cast<std::size_t>(range.high - range.low + 1) != c.choices.size()) {
-    std::fprintf(stderr, "settings documentation: %s takes %d values, its list has %zu\n", row.name,
-                 range.high - range.low + 1, c.choices.size());
+  const std::int64_t values = std::int64_t{range.high} - range.low + 1;
+  if (values != static_cast<std::int64_t>(c.choices.size())) {
+    std::fprintf(stderr, "settings documentation: %s takes %lld values, its list has %zu\n", row.name,
+                 static_cast<long long>(values), c.choices.size());
     std::abort();
   }
   out << "    <select id=\"" << c.id << "\">\n";
@@ -308,9 +309,11 @@ std::vector<std::string> readme_differences(const std::string& readme) {
       continue;
     }
     const auto differ = [&](const char* what, const std::string& readme_text, const std::string& table_text) {
-      if (readme_text != table_text)
-        differences.push_back(std::string(row.name) + ": " + what + " is '" + readme_text + "', the table's '" +
-                              table_text + "'");
+      if (readme_text == table_text) return;
+      std::string line = row.name;
+      line.append(": ").append(what).append(" is '").append(readme_text);
+      line.append("', the table's '").append(table_text).append("'");
+      differences.push_back(line);
     };
     const std::string& given_default = (*cells)[4];
     differ("the option", (*cells)[1], "--" + std::string(row.option));
