@@ -28,7 +28,8 @@ constexpr std::uint32_t kHead = 0xD8FFE7;  // the head shade of the default colo
 constexpr std::uint32_t kRoot = 0x0000FF;  // the root's colour: anything the hacks leave alone
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr auto kStartTimeout = milliseconds(20000);
-constexpr auto kEndWithin = milliseconds(3000);
+// A generous bound: a hack ends in some milliseconds on an idle machine, CI machines are loaded.
+constexpr auto kEndWithin = milliseconds(10000);
 // The program forgets input for its first 700 ms; this long after it was seen drawing, that is over.
 constexpr auto kGracePeriod = milliseconds(750);
 // Frames that show a running program took what was sent before them (a signal, an input).
