@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/saver_settings.h"
+
 struct GlyphCell {
   std::int32_t col;
   std::int32_t row;
   std::int32_t bold;
 };
 
-inline constexpr int kColumnSlots = 400;
+inline constexpr int kColumnSlots = lines_cnt_max;  // a slot for each column the settings allow
 inline constexpr int kCellSlots = 1200;
 
 // What a frame reads of every column comes first: one cache line and page with its first cells.

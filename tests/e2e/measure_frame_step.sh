@@ -25,7 +25,7 @@ one_run() {
     export DISPLAY=":$(tr -d '\n' <"$work/display")" HOME="$work" DBUS_SESSION_BUS_ADDRESS=disabled:
     export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" VELTRANE_QT_PASS_LOG="$work/passes"
     if ((${#settings[@]} > 0)); then
-      { echo '[software\veltranescr_qz48]'; printf '%s\n' "${settings[@]}"; } >"$work/config/veltrane/registry.ini"
+      { echo "[$(expected_fact settings_key)]"; printf '%s\n' "${settings[@]}"; } >"$work/config/veltrane/registry.ini"
     fi
     xdotool mousemove 10 10
     "$VELTRANE" /S >/dev/null 2>&1 &
