@@ -1,4 +1,5 @@
 // The frame loop with its exit rules, and the message processing between frames.
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/hack_mode.h"
@@ -30,6 +31,28 @@ bool time_limit_expired(DWORD elapsed) {
              static_cast<unsigned long long>(saver_settings.lines_timeout) * 1000ull;
 }
 
+// Whether the rain can be seen now. Back from unseen, the whole window goes out once: what
+// was shown before may be gone (a window uncovered, a display powered on again).
+bool rain_seen(bool& seen_before) {
+  const bool seen = afx_window_seen(current_window->GetSafeHwnd()) != FALSE;
+  if (seen && !seen_before) current_window->Invalidate();
+  seen_before = seen;
+  return seen;
+}
+
+// While nobody can see the rain, a pass waits for what could change anything: an event, or
+// the next moment an exit rule looks at the clock (the grace period's end, the time limit).
+DWORD unseen_wait(DWORD elapsed) {
+  constexpr unsigned long long kLongest = 3600000;  // an hour; the rules are looked at again then
+  unsigned long long until = 0;
+  if (in_hack_mode()) return INFINITE;
+  if (elapsed <= kGraceMs) until = kGraceMs + 1ull;
+  else if (!is_preview() && dialog_state == DialogState::not_opened && saver_settings.lines_timeout != 0)
+    until = static_cast<unsigned long long>(saver_settings.lines_timeout) * 1000ull + 1ull;
+  if (until == 0) return INFINITE;
+  return until > elapsed ? static_cast<DWORD>(std::min(until - elapsed, kLongest)) : 0;
+}
+
 // Opens the settings dialog above the rain; false when it cannot be made.
 bool open_settings_dialog() {
   frame_counter = 10000;
@@ -49,10 +72,15 @@ void run_loop() {
   if (is_preview()) rain_relayout();
   else ShowCursor(FALSE);
 
+  bool seen = true;
   for (;;) {
-    frame_counter += 1;
-    rain_step();
-    Sleep(10);
+    if (rain_seen(seen)) {
+      frame_counter += 1;
+      rain_step();
+      Sleep(10);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, unseen_wait(GetTickCount() - start), QS_ALLINPUT);
+    }
     const UINT m = pump_message();
     drain_messages();
     if (config_mode != 0 && dialog_state == DialogState::not_opened) {

@@ -99,6 +99,13 @@ void CWnd::SetWindowText(const char* text) {
 
 BOOL CWnd::IsWindowVisible() const { return m_hWnd && platform::backend().is_visible(m_hWnd) ? TRUE : FALSE; }
 
+void CWnd::Invalidate(BOOL /*erase*/) {
+  fw::Surface* surface = m_hWnd ? platform::backend().window_surface(m_hWnd) : nullptr;
+  if (!surface) return;
+  surface->damage_all();
+  fw::note_drawn(m_hWnd, surface);
+}
+
 BOOL CWnd::DestroyWindow() {
   if (!m_hWnd) return FALSE;
   const HWND hwnd = m_hWnd;

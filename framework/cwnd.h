@@ -29,6 +29,8 @@ class CWnd {
   void GetClientRect(RECT* rect) const;
   void SetWindowText(const char* text);
   BOOL IsWindowVisible() const;
+  // The whole content goes to the screen again with the next presenting.
+  void Invalidate(BOOL erase = TRUE);
   virtual BOOL DestroyWindow();
   // The context that draws on this window's content; the same object on every call.
   CDC* GetDC();

@@ -70,6 +70,7 @@ inline constexpr DWORD SRCCOPY = 0x00CC0020;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
+inline constexpr DWORD QS_ALLINPUT = 0x04FFu;
 
 // Registry.
 inline const HKEY HKEY_CURRENT_USER = 0x80000001u;

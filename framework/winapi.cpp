@@ -27,6 +27,13 @@ void Sleep(DWORD milliseconds) {
   be().sleep(milliseconds);
 }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, const void* /*handles*/, BOOL /*wait_all*/, DWORD milliseconds,
+                                DWORD /*wake_mask*/) {
+  fw::present_drawn();
+  const std::uint32_t timeout = milliseconds == INFINITE ? platform::Backend::kWaitForever : milliseconds;
+  return be().wait_for_change(timeout) ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
+}
+
 BOOL GetCursorPos(POINT* point) {
   std::int32_t x = 0, y = 0;
   if (!point || !be().cursor_pos(x, y)) return FALSE;
@@ -93,6 +100,7 @@ BOOL ShowWindow(HWND hwnd, int show_command) {
 
 BOOL IsWindow(HWND hwnd) { return hwnd && be().is_window(hwnd) ? TRUE : FALSE; }
 BOOL IsWindowVisible(HWND hwnd) { return hwnd && be().is_visible(hwnd) ? TRUE : FALSE; }
+BOOL afx_window_seen(HWND hwnd) { return hwnd && be().can_be_seen(hwnd) ? TRUE : FALSE; }
 
 BOOL CloseWindow(HWND hwnd) {
   if (!be().is_window(hwnd)) return FALSE;

@@ -6,6 +6,10 @@
 
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
+// Waits until a message or another event of the window system arrives, or the time is over
+// (INFINITE: never); WAIT_OBJECT_0 when woken, WAIT_TIMEOUT otherwise. Handles are not
+// taken: count must be 0.
+DWORD MsgWaitForMultipleObjects(DWORD count, const void* handles, BOOL wait_all, DWORD milliseconds, DWORD wake_mask);
 
 BOOL GetCursorPos(POINT* point);
 SHORT GetAsyncKeyState(int virtual_key);
@@ -24,6 +28,9 @@ BOOL BringWindowToTop(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int show_command);
 BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
+// Whether anything of the window can be seen now: shown, not wholly covered, with the
+// display on. The framework's own: Win32 has no one call for it.
+BOOL afx_window_seen(HWND hwnd);
 BOOL CloseWindow(HWND hwnd);
 BOOL DestroyWindow(HWND hwnd);
 

@@ -3,6 +3,7 @@
 // read agree with a plain line-by-line model of the file form.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,11 @@ std::string pick_name(FuzzedDataProvider& in) {
                                       "k=v",
                                       "[s",
                                       "s]",
-                                      "a\\b"};
+                                      "a\\b",
+                                      " a",
+                                      "a\t",
+                                      ";a",
+                                      "#"};
   if (in.ConsumeBool()) return names[in.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)];
   return in.ConsumeRandomLengthString(12);
 }
@@ -53,9 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = in.ConsumeRandomLengthString(size);
   platform::ini::Document doc;
   if (!doc.parse(text)) return 0;
-  const std::string expected = text.empty() || text.back() == '\n' ? text : text + '\n';
+  const std::size_t first_break = text.find('\n');
+  const bool crlf = first_break != std::string::npos && first_break > 0 && text[first_break - 1] == '\r';
+  const std::string expected = text.empty() || text.back() == '\n' ? text : text + (crlf ? "\r\n" : "\n");
   check(doc.text() == expected, "a parse and rewrite changed the text");
   fuzz_model::LineModel model(text);
+  check(doc.unreadable_count() == model.unreadable(), "the unreadable lines differ from the model's");
+  check(doc.unreadable().size() == std::min(model.unreadable(), platform::ini::kMostNamed),
+        "the unreadable lines named are not the first ones");
 
   // Edits, with what each (path, name) should read back afterwards.
   std::map<std::pair<std::string, std::string>, std::string> written;

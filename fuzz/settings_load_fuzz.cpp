@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/headless/headless_backend.h"
@@ -38,6 +39,19 @@ bool within_limits(const SaverSettings& s) {
          s.lines_changing <= 100 && s.lines_grid >= 0 && s.lines_grid <= 2;
 }
 
+// The store names a file's unreadable lines on standard error; a run of millions of files
+// keeps them out of the log, where only findings belong.
+void load_quietly() {
+  static const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (quiet >= 0 && saved >= 0) ::dup2(quiet, STDERR_FILENO);
+  load_settings();
+  if (saved >= 0) {
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   saver_settings = default_settings();  // as at process start
   platform::IniStore store(store_file());
   platform::headless().use_store(&store);
-  load_settings();
+  load_quietly();
   const SaverSettings loaded = saver_settings;
   check(within_limits(loaded), "a loaded record breaks the limits");
   check(cell_width == (loaded.lines_font != 0 ? 14 : 17), "the cell pitch does not follow the glyph size");

@@ -160,6 +160,15 @@ class Backend {
   virtual WindowId find_top_level(const std::string& title) = 0;
   virtual void bring_to_top(WindowId w) = 0;
 
+  // Whether anything of w can be seen now: shown, not wholly covered, on a display that is
+  // on. What a backend cannot tell counts as seen.
+  virtual bool can_be_seen(WindowId w) = 0;
+  // Blocks until something may change what the program sees or does: a message or a window
+  // event arrives, an end signal, or timeout_ms pass (kWaitForever: no time-out). Returns at
+  // once when a message is queued; true when woken before the time-out.
+  static constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
+  virtual bool wait_for_change(std::uint32_t timeout_ms) = 0;
+
   // Shows these rectangles of w's surface (the exact damage the program drew, clipped to the
   // surface); a window that is gone or not shown takes nothing.
   virtual void present(WindowId w, std::span<const Rect> rectangles) = 0;

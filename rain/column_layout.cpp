@@ -23,7 +23,7 @@ bool position_taken(double candidate) {
 int draw_position() {
   const int cw = rain::pitch_w();
   // W - 1 in double is exact for any int and cannot overflow.
-  const double span = static_cast<double>(screen_width) - 1.0;
+  const double span = static_cast<double>(rain::view_width()) - 1.0;
   int candidate = 0;
   for (int a = 0; a < kPositionDraws;) {
     const double r = random_unit();
@@ -56,7 +56,7 @@ void start_column(int i) {
   // Equal speeds would fall in step: scatter the starts over one screen height above the top.
   if (s.lines_speed == s.lines_speed_low) {
     const double q = random_unit();
-    column.head_y = static_cast<double>(static_cast<long long>(rain::trunc_int(-(q * screen_height / ch))) * ch);
+    column.head_y = static_cast<double>(static_cast<long long>(rain::trunc_int(-(q * rain::view_height() / ch))) * ch);
   }
 
   column.grid_y = 0.0;
@@ -86,7 +86,7 @@ void rain_relayout() {
   const int ch = rain::pitch_h();
   for (int i = 0; i < in_use; ++i) {
     const double r = random_unit();
-    const double rows = (1 - 2 * r) * screen_height / ch;
+    const double rows = (1 - 2 * r) * rain::view_height() / ch;
     rain_columns[i].head_y = static_cast<double>(static_cast<long long>(rain::trunc_int(rows)) * ch);
   }
 }

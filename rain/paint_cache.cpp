@@ -60,6 +60,17 @@ void PaintCache::resync(const fw::Surface& window, int w, int h, const fw::Surfa
   if (source && slot >= 0 && slot < kSlots) source_stamps_[slot] = source->stamp();
 }
 
+bool PaintCache::follow(const fw::Surface& window, int w, int h, const fw::Surface* const (&sources)[kSlots]) {
+  if (w < 1 || h < 1) return false;
+  bool same = &window == window_ && window.stamp() == window_stamp_ && w == pitch_w_ && h == pitch_h_;
+  for (int s = 0; s < kSlots; ++s) same = same && (!sources[s] || sources[s]->stamp() == source_stamps_[s]);
+  if (same) return true;
+  resync(window, w, h, nullptr, 0);
+  for (int s = 0; s < kSlots; ++s)
+    if (sources[s]) source_stamps_[s] = sources[s]->stamp();
+  return true;
+}
+
 void PaintCache::painted(const fw::Surface& window, int x, int y, PaintKey key) {
   if (&window != window_) return;
   window_stamp_ = window.stamp();

@@ -32,16 +32,17 @@ class PaintCache {
   // Whether the w x h rectangle at (x, y) of `window` already shows `key`, taken from `source`
   // (nullptr for a fill). Drops everything it knows when anything changed behind its back.
   bool shows(const fw::Surface& window, int x, int y, int w, int h, PaintKey key, const fw::Surface* source, int slot) {
-    if (&window != window_ || window.stamp() != window_stamp_ || w != pitch_w_ || h != pitch_h_ ||
-        (source && (slot < 0 || slot >= kSlots || source->stamp() != source_stamps_[slot]))) {
-      resync(window, w, h, source, slot);
-      return false;  // everything was forgotten
-    }
+    if (!in_step(window, w, h, source, slot)) return false;
     if (key == 0 || !skipping_ || x < 0 || y < 0) return false;
-    const int cx = x / w, cy = y / h;
-    if (cx >= columns_ || cy >= rows_) return false;
-    const Entry& e = entries_[index(cx, cy)];
-    return e.key == key && e.dx == x - cx * w && e.dy == y - cy * h;
+    return holds(x, y, x / w, y / h, key);
+  }
+  // The same for a caller that knows the paint's cell: cx == x / w and cy == y / h wherever
+  // x >= 0 and y >= 0 (the frame step finds them without dividing).
+  bool shows_in(const fw::Surface& window, int x, int y, int cx, int cy, int w, int h, PaintKey key,
+                const fw::Surface* source, int slot) {
+    if (!in_step(window, w, h, source, slot)) return false;
+    if (key == 0 || !skipping_ || x < 0 || y < 0) return false;
+    return holds(x, y, cx, cy, key);
   }
   // The key of copying the w x h block at (sx, sy) of strip `slot`. A block of one colour
   // throughout, like the strips' background corner that diverted paints take, has the key of a
@@ -54,6 +55,37 @@ class PaintCache {
     }
     return glyph_key(slot, sx, sy);
   }
+  static constexpr int kSlots = 10;
+  // Before a run of paints: brings the entries in step with `window` and every strip (by slot,
+  // nullptr where there is none), forgetting them if any changed, as shows() would do slot by
+  // slot. False when the entries cannot be kept for such a window.
+  bool follow(const fw::Surface& window, int w, int h, const fw::Surface* const (&sources)[kSlots]);
+
+ private:
+  struct Entry;
+
+ public:
+  // The entries of one cell column, for a caller that has followed the window and its strips
+  // and paints only through painted() while it looks them up. Empty: every paint is made.
+  class Column {
+   public:
+    Column() = default;
+    explicit operator bool() const { return entries_ != nullptr; }
+    // Whether cell cy >= 0 of the column shows `key` with its corner at (dx, dy) within the cell.
+    bool shows(int cy, int dx, int dy, PaintKey key) const;
+
+   private:
+    friend class PaintCache;
+    Column(const Entry* entries, int rows) : entries_(entries), rows_(rows) {}
+    const Entry* entries_ = nullptr;
+    int rows_ = 0;
+  };
+  // Cell column cx of `window`, when it is the followed one, unchanged since, and skipping is on.
+  Column column(const fw::Surface& window, int cx) const {
+    if (&window != window_ || window.stamp() != window_stamp_ || !skipping_ || cx < 0 || cx >= columns_) return {};
+    return Column(&entries_[index(cx, 0)], rows_);
+  }
+
   // Records the paint just made by the caller (after shows() for the same paint).
   void painted(const fw::Surface& window, int x, int y, PaintKey key);
   // Forgets everything (the next paint of every cell is made).
@@ -69,7 +101,6 @@ class PaintCache {
     std::uint16_t dy = 0;
   };
   static constexpr int kPitchLimit = 65536;  // larger cells are painted every time
-  static constexpr int kSlots = 10;
   // What the top-left block of a strip was found to hold, for the strip's stamp and block size.
   struct Corner {
     std::uint64_t stamp = 0;
@@ -78,6 +109,21 @@ class PaintCache {
   };
   static Corner corner_of(const fw::Surface& source, int w, int h);
 
+  // Whether the entries still hold for `window` and `source`; if not, they are forgotten.
+  bool in_step(const fw::Surface& window, int w, int h, const fw::Surface* source, int slot) {
+    if (&window != window_ || window.stamp() != window_stamp_ || w != pitch_w_ || h != pitch_h_ ||
+        (source && (slot < 0 || slot >= kSlots || source->stamp() != source_stamps_[slot]))) {
+      resync(window, w, h, source, slot);
+      return false;
+    }
+    return true;
+  }
+  // Whether the entry of cell (cx, cy) is the paint `key` with its corner at (x, y).
+  bool holds(int x, int y, int cx, int cy, PaintKey key) const {
+    if (cx >= columns_ || cy >= rows_) return false;
+    const Entry& e = entries_[index(cx, cy)];
+    return e.key == key && e.dx == x - cx * pitch_w_ && e.dy == y - cy * pitch_h_;
+  }
   void reshape(const fw::Surface& window, int w, int h);
   // After a change elsewhere: takes the new shape and stamps, forgetting every entry.
   void resync(const fw::Surface& window, int w, int h, const fw::Surface* source, int slot);
@@ -99,6 +145,12 @@ class PaintCache {
   std::vector<std::uint8_t> off_column_;
   bool skipping_ = true;
 };
+
+inline bool PaintCache::Column::shows(int cy, int dx, int dy, PaintKey key) const {
+  if (cy >= rows_) return false;
+  const Entry& e = entries_[cy];
+  return e.key == key && e.dx == dx && e.dy == dy;
+}
 
 // The frame step's cache of the rain window.
 extern PaintCache paint_cache;

@@ -38,21 +38,21 @@ class OccupancyMap {
   // Clears every flag.
   void clear() {
     if (mark_ == 255) {
-      for (std::uint8_t& b : bytes_) b = 0;
+      for (Mark& b : bytes_) b = Mark{0};
       mark_ = 1;
     }
     ++mark_;
   }
   // Whether flag i was set, and sets it; i < kSize.
   bool test_and_set(std::size_t i) {
-    const bool was = bytes_[i] == mark_;
-    bytes_[i] = mark_;
+    const bool was = bytes_[i] == Mark{mark_};
+    bytes_[i] = Mark{mark_};
     return was;
   }
-  bool test(std::size_t i) const { return bytes_[i] == mark_; }
+  bool test(std::size_t i) const { return bytes_[i] == Mark{mark_}; }
 
   // The raw bytes, for wiping: zero bytes are clear flags.
-  operator std::uint8_t*() { return bytes_; }
+  operator std::uint8_t*() { return reinterpret_cast<std::uint8_t*>(bytes_); }
 
   class Iterator {
    public:
@@ -72,8 +72,11 @@ class OccupancyMap {
   Iterator end() const { return Iterator(this, kSize); }
 
  private:
+  // A byte of its own type: the frame step's flag writes then cannot alias, for the compiler,
+  // every other value of the step, as writes of plain bytes could.
+  enum class Mark : std::uint8_t {};
   inline static std::uint8_t mark_ = 2;  // kept outside the bytes: sizeof is the flag count
-  std::uint8_t bytes_[kSize];
+  Mark bytes_[kSize];
 };
 static_assert(sizeof(OccupancyMap) == OccupancyMap::kSize);
 

@@ -7,25 +7,25 @@
 
 namespace {
 
-std::uint32_t generator = 0;
-
-std::uint32_t next_value() {
-  generator = generator * 214013u + 2531011u;
-  return (generator >> 16) & 0x7FFFu;
-}
-
 // The sheet cells at column 6 and 13 of the last row are never shown.
 bool excluded(const GlyphCell& cell) { return cell.row == 9 && (cell.col == 6 || cell.col == 13); }
 
 }  // namespace
 
-void rain_seed(std::uint32_t seed) { generator = seed; }
+void rain_seed(std::uint32_t seed) { rain::detail::generator = seed; }
 
-std::uint32_t rain_generator_state() { return generator; }
+std::uint32_t rain_generator_state() { return rain::detail::generator; }
 
-double random_unit() {
-  constexpr double k = 1.0 / 32767.0;  // correctly rounded, so 32767 * k is exactly 1.0
-  return static_cast<double>(next_value()) * k;
+std::uint32_t values_below(double fraction) {
+  constexpr double k = 1.0 / 32767.0;  // as random_unit() scales
+  // The first value that fails the test, by bisection over 0..32768.
+  std::uint32_t lo = 0, hi = 32768;
+  while (lo < hi) {
+    const std::uint32_t mid = (lo + hi) / 2;
+    if (fraction > static_cast<double>(mid) * k) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 // A rejected choice is made again by a nested choice with its own bold draw, after which the

@@ -114,16 +114,45 @@ void set_setting_value(SaverSettings& s, const SettingRow& row, std::int32_t val
   else s.*row.pattern = static_cast<std::uint32_t>(value);
 }
 
-std::string quote_argument(std::string_view text) {
+namespace {
+
+void append_escaped(std::string& q, char c) {
   static const char digits[] = "0123456789ABCDEF";
+  const auto b = static_cast<unsigned char>(c);
+  if (c == '\n') q += "\\n";
+  else if (c == '\t') q += "\\t";
+  else if (b < 0x20 || b == 0x7F) q += {'\\', 'x', digits[b >> 4], digits[b & 0xF]};
+  else q.push_back(c);
+}
+
+// Bytes that follow a UTF-8 lead byte as part of its character.
+int continuation_bytes(unsigned char lead) {
+  if ((lead & 0xE0) == 0xC0) return 1;
+  if ((lead & 0xF0) == 0xE0) return 2;
+  if ((lead & 0xF8) == 0xF0) return 3;
+  return 0;
+}
+
+}  // namespace
+
+std::string quote_argument(std::string_view text) {
+  // A message stays a line to read, whatever was given (a 100 KB value is no line).
+  constexpr int kMostShown = 60;
   std::string q(1, '\'');
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '\n') q += "\\n";
-    else if (c == '\t') q += "\\t";
-    else if (b < 0x20 || b == 0x7F) q += {'\\', 'x', digits[b >> 4], digits[b & 0xF]};
-    else q.push_back(c);
+  int shown = 0, pending = 0;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (pending > 0 && (b & 0xC0) == 0x80) {
+      --pending;  // the rest of a character already counted
+    } else {
+      if (shown == kMostShown) break;
+      ++shown;
+      pending = continuation_bytes(b);
+    }
+    append_escaped(q, text[i]);
   }
+  if (i < text.size()) q += "\u2026";
   q.push_back('\'');
   return q;
 }

@@ -72,7 +72,8 @@ struct SettingOverride {
 };
 
 // An argument as messages quote it: in single quotes, with control characters written as
-// \n, \t or \xHH, so a message stays one printable line.
+// \n, \t or \xHH, so a message stays one printable line, and at most 60 characters of it
+// (UTF-8 ones, an escape counting as the one it stands for), "…" after a cut.
 std::string quote_argument(std::string_view text);
 
 // Parses `NAME=VALUE`: NAME one of the table's names (any case), VALUE a decimal integer

@@ -233,6 +233,30 @@ TEST(FrontEndOptionsTest, BadCommandLinesNameWhatIsWrong) {
   }
 }
 
+// A huge argument is named by its first 60 characters, wherever it stands.
+TEST(FrontEndOptionsTest, AHugeArgumentIsQuotedShort) {
+  const std::string huge(100000, '4'), huge_host = "0x" + huge;
+  const struct {
+    Args args;
+    const char* host_variable;
+  } cases[] = {
+      {{"--" + huge}, nullptr},
+      {{"--window-id", "x" + huge}, nullptr},
+      {{"--set", "lines_cnt=" + huge + "x"}, nullptr},
+      {{"--set", "lines_" + huge}, nullptr},
+      {{"--columns", huge + "x"}, nullptr},
+      {{"--window", huge}, nullptr},
+      {{"--root"}, huge_host.c_str()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const auto result = parse_front_end(c.args, c.host_variable);
+    ASSERT_TRUE(std::holds_alternative<FrontEndError>(result));
+    const std::string& message = std::get<FrontEndError>(result).message;
+    EXPECT_LT(message.size(), 200u) << message.substr(0, 300);
+  }
+}
+
 TEST(FrontEndOptionsTest, WindowIdsInDecimalAndHex) {
   EXPECT_EQ(parse_window_id("2097153"), 2097153u);
   EXPECT_EQ(parse_window_id("0x200001"), 0x200001u);

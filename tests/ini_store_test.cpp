@@ -213,8 +213,8 @@ TEST_F(IniStoreTest, HandWrittenLinesAreReadTolerantly) {
       {"cut_hex", std::nullopt},
       {"lone_backslash", std::nullopt},
       {"unknown_escape", std::nullopt},
-      {"spaces ", " 5"},
-      {"spaces", std::nullopt},
+      {"spaces", "5"},
+      {"spaces ", std::nullopt},
       {"", "empty name"},
       {"dup", "second"},
   };
@@ -223,6 +223,64 @@ TEST_F(IniStoreTest, HandWrittenLinesAreReadTolerantly) {
   ASSERT_TRUE(store.write_value(kKey, "dup", "third"));
   EXPECT_EQ(store.read_value(kKey, "dup"), "third");
   EXPECT_NE(slurp(file()).find("dup=first\ndup=third\n"), std::string::npos);
+}
+
+// Blanks (spaces and tabs) laid out by hand around a name, `=`, a value or a section header.
+TEST_F(IniStoreTest, BlanksOfAHandEditAreLayout) {
+  const char* const files[] = {
+      "[software\\veltranescr_qz48]\nlines_cnt = 3\n",
+      "[software\\veltranescr_qz48]\n lines_cnt=3\n",
+      "[software\\veltranescr_qz48]\nlines_cnt=\t3\n",
+      "[software\\veltranescr_qz48]\n\t lines_cnt \t= \t3 \t\n",
+      "[software\\veltranescr_qz48]\r\nlines_cnt = 3 \r\n",
+      "  [software\\veltranescr_qz48]\nlines_cnt=3\n",
+      "\t[software\\veltranescr_qz48]  \nlines_cnt=3\n",
+      "[ software\\veltranescr_qz48\t]\nlines_cnt=3\n",
+      "; a comment\n[software\\veltranescr_qz48]\n# another = 1\n   ; lines_cnt=9\nlines_cnt=3\n",
+  };
+  for (const char* text : files) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+    spit(file(), text);
+    EXPECT_EQ(platform::IniStore(file()).read_value(kKey, "lines_cnt"), "3");
+    EXPECT_TRUE(platform::IniStore(file()).key_exists(kKey));
+  }
+  // Blanks inside a value stay, and a value's own blanks at its ends are written as escapes.
+  spit(file(), "[software\\veltranescr_qz48]\nv = a  b \n");
+  EXPECT_EQ(store.read_value(kKey, "v"), "a  b");
+  ASSERT_TRUE(store.write_value(kKey, "w", " x "));
+  EXPECT_EQ(store.read_value(kKey, "w"), " x ");
+  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nv = a  b \nw=\\x20x\\x20\n");
+  // An edited line keeps its layout; only the value changes.
+  ASSERT_TRUE(store.write_value(kKey, "v", "7"));
+  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nv = 7 \nw=\\x20x\\x20\n");
+}
+
+// A value applied to a file keeps the file's line endings, wherever it lands.
+TEST_F(IniStoreTest, AnEditKeepsTheLineEndingsOfTheFile) {
+  const struct {
+    const char* before;
+    const char* path;
+    const char* name;
+    const char* after;
+  } cases[] = {
+      {"[a]\r\nx=1\r\n", "a", "x", "[a]\r\nx=2\r\n"},
+      {"[a]\r\nx = 1\r\n", "a", "x", "[a]\r\nx = 2\r\n"},
+      {"[a]\r\nx=1\r\n", "a", "y", "[a]\r\nx=1\r\ny=2\r\n"},
+      {"[a]\r\nx=1\r\n", "b", "y", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n"},
+      {"[a]\r\nx=1\r\n\r\n", "b", "y", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n"},
+      {"[a]\r\nx=1", "a", "x", "[a]\r\nx=2\r\n"},  // no final line break
+      {"[a]\r\nx=1", "a", "y", "[a]\r\nx=1\r\ny=2\r\n"},
+      {"; notes\r\n", "a", "x", "; notes\r\n\r\n[a]\r\nx=2\r\n"},
+      {"[a]\nx=1\n", "a", "x", "[a]\nx=2\n"},
+      {"[a]\nx=1\n", "b", "y", "[a]\nx=1\n\n[b]\ny=2\n"},
+      {"[a]\nx=1", "a", "y", "[a]\nx=1\ny=2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.before)) + " + " + c.path + "\\" + c.name);
+    spit(file(), c.before);
+    ASSERT_TRUE(platform::IniStore(file()).write_value(c.path, c.name, "2"));
+    EXPECT_EQ(slurp(file()), c.after);
+  }
 }
 
 TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
@@ -278,9 +336,10 @@ TEST_F(IniStoreTest, AByteOrderMarkIsKept) {
 TEST_F(IniStoreTest, NamesAndPathsThatWouldBreakTheFileAreRefused) {
   ASSERT_TRUE(store.write_value(kKey, "keep", "1"));
   const std::string before = slurp(file());
-  for (const char* name : {"a=b", "a\rb", "a\nb", "[a", "[", "="})
+  // A blank at either end, or a comment's first character, would read back as another name.
+  for (const char* name : {"a=b", "a\rb", "a\nb", "[a", "[", "=", " a", "a ", "\ta", "a\t", ";a", "#a", " "})
     EXPECT_FALSE(store.write_value(kKey, name, "x")) << ::testing::PrintToString(name);
-  for (const char* path : {"a]b", "a\rb", "a\nb", "]"}) {
+  for (const char* path : {"a]b", "a\rb", "a\nb", "]", " a", "a ", "\ta", "a\t"}) {
     EXPECT_FALSE(store.write_value(path, "n", "x")) << ::testing::PrintToString(path);
     EXPECT_FALSE(store.create_key(path)) << ::testing::PrintToString(path);
   }
@@ -395,6 +454,70 @@ TEST_F(IniSettingsTest, HandEditedValuesAreLimitedAndAMissingFileLeavesTheDefaul
   EXPECT_EQ(saver_settings.lines_grid, 1);
   EXPECT_EQ(saver_settings.lines_len_low, 60);
   EXPECT_EQ(saver_settings.lines_len_hi, 60);
+}
+
+TEST_F(IniSettingsTest, HandLaidOutLinesLoadAndASaveKeepsCrlfEndings) {
+  spit(config.file(), "  [software\\veltranescr_qz48]\r\n\tlines_cnt = 3\r\n lines_speed\t=\t44 \r\n");
+  load_settings();
+  EXPECT_EQ(saver_settings.lines_cnt, 3);
+  EXPECT_EQ(saver_settings.lines_speed, 44);
+  ASSERT_TRUE(save_settings());
+  const std::string saved = slurp(config.file());
+  EXPECT_EQ(saved.substr(0, 67), "  [software\\veltranescr_qz48]\r\n\tlines_cnt = 3\r\n lines_speed\t=\t44 \r\n");
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < saved.size(); ++i)
+    if (saved[i] == '\n') {
+      ++lines;
+      EXPECT_TRUE(i > 0 && saved[i - 1] == '\r') << "a bare line feed at byte " << i;
+    }
+  EXPECT_EQ(lines, 1u + 16u) << "the header and the sixteen values";
+}
+
+// What a load cannot read is named on standard error once, with its line number, and left in place.
+TEST_F(IniSettingsTest, UnreadableLinesAreNamedOnceAtLoad) {
+  const std::string text =
+      "orphan=1\n"                        // 1: before any section
+      "\n"                                // 2
+      "[software\\veltranescr_qz48]\r\n"  // 3
+      "; a comment\n"                     // 4
+      "# lines_cnt=9\n"                   // 5
+      "no equals sign\r\n"                // 6
+      "lines_cnt = 12\n"                  // 7
+      "bad=\\q\n"                         // 8
+      "   \t\n"                           // 9
+      "[broken\n";                        // 10
+  spit(config.file(), text);
+  ::testing::internal::CaptureStderr();
+  load_settings();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(saver_settings.lines_cnt, 12);
+  const std::string file = config.file().string();
+  EXPECT_EQ(said, "veltrane: " + file + " line 1 cannot be read and is left as it is: 'orphan=1'\n" +
+                      "veltrane: " + file + " line 6 cannot be read and is left as it is: 'no equals sign'\n" +
+                      "veltrane: " + file + " line 8 cannot be read and is left as it is: 'bad=\\\\q'\n" +
+                      "veltrane: " + file + " line 10 cannot be read and is left as it is: '[broken'\n");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(save_settings());
+  load_settings();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "once";
+  const std::string saved = slurp(config.file());
+  for (const char* kept : {"orphan=1\n", "no equals sign\r\n", "bad=\\q\n", "[broken\n"})
+    EXPECT_NE(saved.find(kept), std::string::npos) << kept;
+
+  // Many: the first ten are named, the rest counted; a long line is quoted short.
+  std::string many = "[software\\veltranescr_qz48]\n";
+  for (int i = 0; i < 25; ++i) many += std::string(100, 'z') + "\n";
+  spit(config.file(), many);
+  platform::IniStore fresh(config.file());
+  ::testing::internal::CaptureStderr();
+  fresh.read_value(kKey, "lines_cnt");
+  const std::string listed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 11) << listed;
+  EXPECT_NE(listed.find(" line 11 cannot be read"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find(" line 12 "), std::string::npos) << listed;
+  const std::string cut = std::string(60, 'z') + "\xE2\x80\xA6'\n";  // then "…"
+  EXPECT_NE(listed.find(": '" + cut), std::string::npos) << listed;
+  EXPECT_NE(listed.find(": 15 more lines cannot be read and are left as they are\n"), std::string::npos) << listed;
 }
 
 // Passes every call to an INI store; hooks see each read and write as it happens.

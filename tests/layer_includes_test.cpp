@@ -33,7 +33,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform/store", {"platform"}},
     {"platform/headless", {"platform", "platform/store"}},
     {"platform/posix", {"platform"}},
-    {"platform/x11", {"platform"}},
+    {"platform/x11", {"platform", "platform/posix"}},
     {"platform/qt", {"platform", "platform/store", "platform/posix", "platform/x11"}},
     {"platform/wayland", {"platform", "platform/store", "platform/posix"}},
     {"platform/win32", {"platform", "platform/store"}},

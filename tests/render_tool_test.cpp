@@ -135,8 +135,15 @@ TEST_F(RenderTool, AnOutputThatIsNoRegularFileIsRefusedWithoutWaiting) {
   EXPECT_EQ(run_in("timeout 60 env ", "--frames 1 --size 64x64 --out '" + fifo.string() + "'"), 2) << output();
   EXPECT_NE(output().find("not a regular file"), std::string::npos) << output();
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_EQ(run("--frames 1 --size 64x64 --out /dev/null"), 0) << "a device takes the picture: " << output();
-  EXPECT_EQ(run("--frames 1 --size 64x64 --out '" + dir.string() + "'"), 2) << output();
+  // A device would swallow the picture and a folder cannot hold it.
+  const std::string paths[] = {"/dev/null", "/dev/zero", dir.string()};
+  for (const std::string& path : paths) {
+    for (const char* option : {"--out", "--animate"}) {
+      SCOPED_TRACE(std::string(option) + " " + path);
+      EXPECT_EQ(run(std::string("--frames 2 --size 64x64 ") + option + " '" + path + "'"), 2) << output();
+      EXPECT_NE(output().find("not a regular file"), std::string::npos) << output();
+    }
+  }
 
   // An existing file is replaced only by a written picture, and a failed run leaves no file of its own.
   const fs::path kept = dir / "kept.png";
@@ -146,6 +153,62 @@ TEST_F(RenderTool, AnOutputThatIsNoRegularFileIsRefusedWithoutWaiting) {
   EXPECT_EQ(run("--frames 1 --size 64x64 --out '" + kept.string() + "'"), 0) << output();
   Picture p;
   EXPECT_TRUE(read_png(kept.string(), p));
+}
+
+// Standard output gets the picture's bytes and nothing else; the messages go to standard error.
+TEST_F(RenderTool, APictureOnStandardOutputIsThePictureAlone) {
+  const fs::path bytes = dir / "stdout.bin", said = dir / "stderr.txt", png = dir / "file.png";
+  // Standard output to `bytes`, through a pipe when `piped`; standard error to `said`.
+  const auto run_split = [&](const std::string& args, bool piped) {
+    const fs::path status = dir / "status.txt";
+    const std::string program = "XDG_CONFIG_HOME='" + (dir / "config").string() +
+                                "' '" VELTRANE_BINARY_DIR "/veltrane-render' " + args + " 2>'" + said.string() + "'";
+    const std::string cmd =
+        piped ? "{ " + program + "; echo $? >'" + status.string() + "'; } | cat >'" + bytes.string() + "'"
+              : program + " >'" + bytes.string() + "'; echo $? >'" + status.string() + "'";
+    if (std::system(cmd.c_str()) != 0) return -1;
+    int code = -1;
+    std::ifstream(status) >> code;
+    return code;
+  };
+  const auto contents = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string common = "--frames 30 --size 96x64 --seed 8 ";
+  ASSERT_EQ(run(common + "--out '" + png.string() + "'"), 0) << output();
+  const std::string expected = contents(png);
+  ASSERT_EQ(expected.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << "the PNG signature starts a PNG file";
+  const struct {
+    const char* out;
+    bool piped;
+  } cases[] = {
+      {"-", false},
+      {"-", true},
+      {"/dev/stdout", false},
+      {"/proc/self/fd/1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.out) + (c.piped ? " into a pipe" : " into a file"));
+    EXPECT_EQ(run_split(common + "--out " + c.out, c.piped), 0) << contents(said);
+    EXPECT_EQ(contents(bytes), expected);
+    EXPECT_EQ(contents(said), "");
+  }
+  // A file that is no regular one stays refused when it is standard output.
+  EXPECT_EQ(run_split(common + "--out /dev/stdout", true), 2);
+  EXPECT_NE(contents(said).find("not a regular file"), std::string::npos) << contents(said);
+  EXPECT_EQ(contents(bytes), "");
+
+  // Nor does a terminal take the bytes (script gives the program one).
+  EXPECT_EQ(run_in("script -qec \"env ", common + "--out -\" /dev/null"), 2) << output();
+  EXPECT_NE(output().find("standard output is a terminal"), std::string::npos) << output();
+
+  // The same for an animation.
+  const fs::path gif = dir / "file.gif";
+  ASSERT_EQ(run(common + "--every 10 --animate '" + gif.string() + "'"), 0) << output();
+  EXPECT_EQ(run_split(common + "--every 10 --animate -", false), 0) << contents(said);
+  EXPECT_EQ(contents(bytes), contents(gif));
+  EXPECT_EQ(contents(said), "");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -232,6 +295,50 @@ TEST_F(RenderTool, ASetGlyphScaleDrawsEveryGlyphPixelAsABlock) {
   ASSERT_EQ(run("--size 336x224 --frames 200 --seed 5 --set lines_scale=1 --out '" + out.string() + "'"), 0)
       << output();
   EXPECT_GT(blocks_broken(2), 1000) << "at factor 1 the glyphs' pixels stand alone";
+}
+
+// At factor k a W x H rain is the factor-1 rain of a ceil(W/k) x ceil(H/k) window, same seed
+// and frames, with each pixel made a k x k block and the last blocks cut at the edges.
+TEST_F(RenderTool, AScaledRainIsTheFactorOneRainOfTheSmallerWindowEnlarged) {
+  const struct {
+    int k, w, h;
+    const char* settings;
+  } cases[] = {
+      {2, 640, 360, ""},
+      {2, 641, 359, "--set lines_grid=0"},
+      {3, 500, 301, "--set lines_cnt=120 --set lines_fchanging=1"},
+      {3, 601, 400, "--set lines_grid=2 --set lines_font=0"},
+      {4, 403, 250, "--set lines_speed=9 --set lines_speed_low=9 --set lines_changing=60"},
+  };
+  const fs::path big = dir / "scaled.png", small = dir / "plain.png";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "factor " << c.k << " at " << c.w << "x" << c.h << " " << c.settings);
+    const int sw = (c.w + c.k - 1) / c.k, sh = (c.h + c.k - 1) / c.k;
+    const std::string common = std::string(" --frames 700 --seed 31 ") + c.settings;
+    ASSERT_EQ(run("--size " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                  " --set lines_scale=" + std::to_string(c.k) + common + " --out '" + big.string() + "'"),
+              0)
+        << output();
+    ASSERT_EQ(run("--size " + std::to_string(sw) + "x" + std::to_string(sh) + " --set lines_scale=1" + common +
+                  " --out '" + small.string() + "'"),
+              0)
+        << output();
+    Picture scaled, plain;
+    ASSERT_TRUE(read_png(big.string(), scaled));
+    ASSERT_TRUE(read_png(small.string(), plain));
+    ASSERT_EQ(scaled.width, c.w);
+    ASSERT_EQ(scaled.height, c.h);
+    ASSERT_EQ(plain.width, sw);
+    ASSERT_EQ(plain.height, sh);
+    long differ = 0, lit = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        differ += scaled.at(x, y) != plain.at(x / c.k, y / c.k);
+        lit += scaled.at(x, y) != 0;
+      }
+    EXPECT_EQ(differ, 0) << "pixels unlike the enlarged factor-1 rain";
+    EXPECT_GT(lit, c.w * c.h / 20) << "the rain shows";
+  }
 }
 
 // Each picture of the animation is the PNG that a run of as many frame steps writes, and it

@@ -148,4 +148,39 @@ TEST(SettingsTableTest, OverridesNameARowAndCarryADecimalNumber) {
   }
 }
 
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// Quoted arguments keep a message one short line: 60 characters at most, counted by hand here.
+TEST(SettingsTableTest, QuotedArgumentsShowAtMostSixtyCharacters) {
+  const std::string a60(60, 'a'), e = "\xC3\xA9" /* é, two bytes */;
+  const struct {
+    std::string text, shown;
+    bool cut;
+  } cases[] = {
+      {"", "", false},
+      {a60, a60, false},
+      {a60 + "b", a60, true},
+      {std::string(100000, '7'), std::string(60, '7'), true},
+      // A character of several bytes counts once and is never cut through.
+      {std::string(59, 'a') + e + "b", std::string(59, 'a') + e, true},
+      {std::string(30, 'x') + repeat(e, 30), std::string(30, 'x') + repeat(e, 30), false},
+      {std::string(60, '\n') + "z", repeat("\\n", 60), true},
+      // Stray continuation bytes are characters of their own.
+      {std::string(61, '\x80'), std::string(60, '\x80'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    std::string expected(1, '\'');
+    expected.append(c.shown).append(c.cut ? "\xE2\x80\xA6" /* … */ : "").push_back('\'');
+    EXPECT_EQ(quote_argument(c.text), expected);
+  }
+  std::string error;
+  EXPECT_FALSE(parse_setting_override("lines_cnt=" + std::string(100000, '9') + "x", error));
+  EXPECT_LT(error.size(), 200u) << error.substr(0, 200);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Animated GIF output through giflib.
 #include "tools/gif_writer.h"
 
+#include "tools/png_writer.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -148,10 +150,7 @@ bool GifAnimation::finish(std::FILE* file, const std::string& path, std::string&
   int code = 0;
   const bool ended = gif_ && EGifCloseFile(gif_, &code) == GIF_OK;
   gif_ = nullptr;
-  struct stat st {};
-  bool ok = ended && ::fstat(::fileno(file), &st) == 0 &&
-            (!S_ISREG(st.st_mode) || ::ftruncate(::fileno(file), 0) == 0) &&
-            std::fwrite(bytes_.data(), 1, bytes_.size(), file) == bytes_.size();
+  bool ok = ended && replace_content(file, path) && std::fwrite(bytes_.data(), 1, bytes_.size(), file) == bytes_.size();
   ok = std::fclose(file) == 0 && ok;
   if (!ended) error = "cannot end the GIF: " + gif_error(code);
   else if (!ok) error = "cannot write " + path;

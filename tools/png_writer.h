@@ -8,9 +8,20 @@
 
 namespace tools {
 
+// "-": the picture goes to standard output.
+bool is_standard_output(const std::string& path);
+
 // Opens the output without blocking, creating it if needed (`created`): anything but a
-// regular file or a character device (such as a FIFO, which could block) is refused. Null with a reason in `error`.
+// regular file (a device, a FIFO, which could block, a folder) is refused, and so is standard
+// output on a terminal. Null with a reason in `error`.
 std::FILE* open_png_output(const std::string& path, bool& created, std::string& error);
+
+// True when `file` is the file standard output writes to (such as --out /dev/stdout > a.png).
+bool same_file_as_standard_output(std::FILE* file);
+
+// Empties a regular output file before the picture is written to it (not standard output).
+// False when it cannot.
+bool replace_content(std::FILE* file, const std::string& path);
 
 // Replaces the file's content with the surface, row by row straight from its pixels, and
 // closes the file. False with

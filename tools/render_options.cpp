@@ -12,13 +12,13 @@ const char* const kRenderUsage =
     "usage: veltrane-render [options]\n"
     "Runs the full-screen saver off screen and writes the window after the last frame as a PNG\n"
     "(or the frames on the way as an animated GIF).\n"
-    "  --out FILE         output file (default rain.png)\n"
+    "  --out FILE         a regular file, or - for standard output (default rain.png)\n"
     "  --size WxH         screen size in pixels, 10..16384 each (default 1920x1080)\n"
     "  --frames N         frame steps to run, 1..1000000 (default 700)\n"
     "  --seed N           tick count that seeds the rain, 0..4294967295 (default: the clock)\n"
     "  --set NAME=VALUE   override a stored setting for this run (repeatable), e.g. lines_cnt=200\n"
-    "  --animate FILE     write an animated GIF instead of the PNG: the picture after every K-th\n"
-    "                     frame step up to --frames, each shown for K/100 s (K: --every)\n"
+    "  --animate FILE     write an animated GIF instead of the PNG (FILE as for --out): the picture\n"
+    "                     after every K-th frame step up to --frames, each shown for K/100 s (K: --every)\n"
     "  --every K          frame steps between the animation's pictures, 1..1000 (default 2; browsers\n"
     "                     show delays under 2/100 s slower)\n"
     "  --first N          frame step of the first picture, 1..--frames (default K)\n"
@@ -54,7 +54,7 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
     // The name is checked before a value is taken, so that the message names the wrong token.
     if (const std::string given = name.substr(0, name.rfind("--", 0) == 0 ? name.find('=') : std::string::npos);
         !is_option(given)) {
-      error = "unknown option '" + given + "'";
+      error = "unknown option " + quote_argument(given);
       return std::nullopt;
     }
     if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -84,14 +84,14 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
       o.animate = value;
     } else if (name == "--every") {
       if (!parse_number(value, 1, 1000, o.every)) {
-        error = "--every wants a number 1..1000, not '" + value + "'";
+        error = "--every wants a number 1..1000, not " + quote_argument(value);
         return std::nullopt;
       }
       every_given = true;
     } else if (name == "--first") {
       int first = 0;
       if (!parse_number(value, 1, 1000000, first)) {
-        error = "--first wants a number 1..1000000, not '" + value + "'";
+        error = "--first wants a number 1..1000000, not " + quote_argument(value);
         return std::nullopt;
       }
       o.first = first;
@@ -99,18 +99,18 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
       const auto x = value.find_first_of("xX");
       if (x == std::string::npos || !parse_number(value.substr(0, x), 10, 16384, o.width) ||
           !parse_number(value.substr(x + 1), 10, 16384, o.height)) {
-        error = "--size wants WxH with each side 10..16384, not '" + value + "'";
+        error = "--size wants WxH with each side 10..16384, not " + quote_argument(value);
         return std::nullopt;
       }
     } else if (name == "--frames") {
       if (!parse_number(value, 1, 1000000, o.frames)) {
-        error = "--frames wants a number 1..1000000, not '" + value + "'";
+        error = "--frames wants a number 1..1000000, not " + quote_argument(value);
         return std::nullopt;
       }
     } else if (name == "--seed") {
       std::uint32_t seed = 0;
       if (!parse_number<std::uint32_t>(value, 0u, 4294967295u, seed)) {
-        error = "--seed wants a number 0..4294967295, not '" + value + "'";
+        error = "--seed wants a number 0..4294967295, not " + quote_argument(value);
         return std::nullopt;
       }
       o.seed = seed;
@@ -119,7 +119,7 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
       if (!setting) return std::nullopt;
       o.settings[setting->name] = setting->value;
     } else {
-      error = "unknown option '" + args[i] + "'";
+      error = "unknown option " + quote_argument(args[i]);
       return std::nullopt;
     }
   }

@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
     return 2;
   }
+  // The path is printed for a picture written to a file, never into the picture itself.
+  const bool quiet = tools::is_standard_output(path) || tools::same_file_as_standard_output(out);
 
   auto& backend = platform::headless();
   platform::IniStore stored(platform::IniStore::default_path());
@@ -124,6 +126,6 @@ int main(int argc, char** argv) {
     else std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s\n", path.c_str());
+  if (!quiet) std::printf("%s\n", path.c_str());
   return 0;
 }

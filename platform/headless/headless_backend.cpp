@@ -2,6 +2,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/dialog_units.h"
 #include "platform/win32_codes.h"
@@ -22,6 +23,8 @@ void HeadlessBackend::reset() {
   tick_ = 0;
   base_tick_ = 0;
   sleep_calls_ = 0;
+  wait_calls_ = 0;
+  display_on_ = true;
   scheduled_.clear();
   cursor_x_ = cursor_y_ = 0;
   cursor_readable_ = true;
@@ -203,6 +206,28 @@ bool HeadlessBackend::visible_on_screen(const Window& w) {
 bool HeadlessBackend::is_visible(WindowId w) {
   Window* win = window(w);
   return win && visible_on_screen(*win);
+}
+
+bool HeadlessBackend::can_be_seen(WindowId w) {
+  Window* win = window(w);
+  return display_on_ && win && !win->covered && visible_on_screen(*win);
+}
+
+bool HeadlessBackend::wait_for_change(std::uint32_t timeout_ms) {
+  ++wait_calls_;
+  if (!queue_.empty()) return true;
+  std::optional<std::uint32_t> next;
+  for (const Scheduled& s : scheduled_) {
+    const std::uint32_t in = static_cast<std::int32_t>(s.tick - tick_) > 0 ? s.tick - tick_ : 0;
+    if (!next || in < *next) next = in;
+  }
+  if (next && (timeout_ms == kWaitForever || *next <= timeout_ms)) {
+    advance(*next);
+    return true;
+  }
+  if (timeout_ms == kWaitForever) throw std::logic_error("a wait for ever with nothing to come");
+  advance(timeout_ms);
+  return false;
 }
 
 void HeadlessBackend::show_window(WindowId id, int show_command) {

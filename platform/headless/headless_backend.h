@@ -37,7 +37,8 @@ class HeadlessBackend : public Backend, public Controls {
     platform::Surface surface;  // the drawing area: the rectangle less the border on each side
     int raised = 0;             // times brought to the top
     bool enabled = true;
-    int border = 0;  // pixels of frame on each side (a control's static edge)
+    int border = 0;        // pixels of frame on each side (a control's static edge)
+    bool covered = false;  // wholly under other windows: shown, but nothing of it seen
     // Set for the controls of a dialog window.
     struct Control {
       int id = 0;
@@ -81,6 +82,8 @@ class HeadlessBackend : public Backend, public Controls {
   }
   void set_cursor_readable(bool ok) { cursor_readable_ = ok; }
   void set_shift(bool down) { shift_ = down; }
+  // The display powered off (nothing can be seen) or on again.
+  void set_display_on(bool on) { display_on_ = on; }
   void hold_lock_elsewhere(const std::string& name, bool held);  // another process owns it
   void use_store(Store* store) { store_ = store ? store : &memory_store_; }
   // Leaves the controls part out, as a backend without dialogs does.
@@ -126,6 +129,7 @@ class HeadlessBackend : public Backend, public Controls {
   const std::vector<CursorShape>& cursor_changes() const { return cursor_changes_; }
   int cursor_display_count() const { return cursor_count_; }
   std::uint32_t sleeps() const { return sleep_calls_; }
+  std::uint32_t waits() const { return wait_calls_; }  // wait_for_change calls
   std::size_t queued_messages() const { return queue_.size(); }
   // Looks at the queue that left it as it was (each drain of an empty queue is one).
   std::uint64_t peeks() const { return peek_calls_; }
@@ -149,6 +153,10 @@ class HeadlessBackend : public Backend, public Controls {
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;
   bool is_visible(WindowId w) override;
+  bool can_be_seen(WindowId w) override;
+  // Up to the next scheduled action (what could change anything) or the time-out; a wait for
+  // ever with nothing scheduled would never end and is thrown as a logic_error.
+  bool wait_for_change(std::uint32_t timeout_ms) override;
   void show_window(WindowId w, int show_command) override;
   void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
   std::optional<IRect> window_rect(WindowId w) override;
@@ -223,6 +231,8 @@ class HeadlessBackend : public Backend, public Controls {
   int dpi_ = 96;
   std::uint32_t tick_ = 0;
   std::uint32_t sleep_calls_ = 0;
+  std::uint32_t wait_calls_ = 0;
+  bool display_on_ = true;
   std::uint32_t base_tick_ = 0;  // elapsed time for scheduling counts from here
   std::vector<Scheduled> scheduled_;
   std::int32_t cursor_x_ = 0, cursor_y_ = 0;

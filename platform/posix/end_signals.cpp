@@ -1,6 +1,7 @@
 // A flag set from the signal handler; everything else happens on the main thread.
 #include "platform/posix/end_signals.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@ namespace platform::posix {
 
 namespace {
 volatile sig_atomic_t received = 0;  // the signal, 0 for none
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void note_end(int signal) { received = signal; }
 
@@ -40,7 +43,7 @@ void install_end_signals() {
   action.sa_handler = note_end;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+  for (int s : kEndSignals) sigaction(s, &action, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -48,5 +51,21 @@ void install_end_signals() {
 }
 
 bool end_signal_received() { return received != 0; }
+
+bool wait_readable(int fd, std::uint32_t timeout_ms) {
+  sigset_t ends, before;
+  sigemptyset(&ends);
+  for (int s : kEndSignals) sigaddset(&ends, s);
+  sigprocmask(SIG_BLOCK, &ends, &before);
+  bool woken = received != 0;
+  if (!woken) {
+    pollfd p{fd, POLLIN, 0};
+    const timespec wait{static_cast<time_t>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000000L};
+    const int n = ::ppoll(&p, fd < 0 ? 0 : 1, timeout_ms == 0xFFFFFFFFu ? nullptr : &wait, &before);
+    woken = n != 0;  // input, a hang-up, or a signal (EINTR)
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return woken;
+}
 
 }  // namespace platform::posix

@@ -5,11 +5,18 @@
 // and SIGCONT pause and resume as they do.
 #pragma once
 
+#include <cstdint>
+
 namespace platform::posix {
 
 // Call before any other end-of-process hook is registered: the death by the signal comes
 // after every hook registered later has run.
 void install_end_signals();
 bool end_signal_received();
+
+// Waits until fd (-1: none) has input or has hung up, an end signal arrives, or timeout_ms
+// pass (0xFFFFFFFF: no time-out); true when woken before the time. A signal that arrives
+// just before the wait ends it too: the end signals stay blocked until the wait takes them.
+bool wait_readable(int fd, std::uint32_t timeout_ms);
 
 }  // namespace platform::posix

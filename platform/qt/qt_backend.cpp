@@ -23,7 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
+#include <algorithm>
 
 #include "platform/qt/surface_widget.h"
 #include "platform/posix/end_signals.h"
@@ -103,6 +103,7 @@ void QtBackend::start(int argc, char** argv) {
   x_.open();
   // Window ids are X windows only on xcb; elsewhere Qt paints every window.
   if (x_.is_open() && on_xcb) presenter_ = std::make_unique<x11::Presenter>(x_);
+  pause_.use_presenter(presenter_.get());
   // A broken connection makes Qt (or Xlib) call exit(1) from inside an event pass: the
   // end-of-process hooks below then end the process at once.
   x11::end_process_on_connection_loss();
@@ -167,11 +168,22 @@ void QtBackend::sleep(std::uint32_t ms) {
 void QtBackend::wait_message() { idle(1); }
 
 void QtBackend::idle(std::uint32_t ms) {
-  // What the frame drew went out before the sleep (the framework presents it), so the server
-  // reads it meanwhile.
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  if (presenter_) presenter_->wait_idle();
+  if (pause_.rest(ms)) exit_process(0);
+}
+
+bool QtBackend::wait_for_change(std::uint32_t timeout_ms) {
+  if (!app_ || shutting_down_) return false;
+  pump_native();
+  if (!queue_.empty()) return true;
+  // Qt's events wake the wait; the visibility events of our own connection, an end signal and
+  // the display's power are looked at when it times out, a few times a second.
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(static_cast<int>(std::min<std::uint32_t>(timeout_ms, kLongestWaitMs)));
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const bool woken = timer.isActive();
   if (posix::end_signal_received()) exit_process(0);
+  return woken || !queue_.empty();
 }
 
 bool QtBackend::cursor_pos(std::int32_t& x, std::int32_t& y) {

@@ -18,6 +18,8 @@
 #include "platform/qt/pointer_tracker.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_presenter.h"
+#include "platform/x11/pause.h"
+#include "platform/x11/sight.h"
 
 class QApplication;
 class QDialog;
@@ -82,6 +84,8 @@ class QtBackend : public Backend, public Controls {
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;
   bool is_visible(WindowId w) override;
+  bool can_be_seen(WindowId w) override;
+  bool wait_for_change(std::uint32_t timeout_ms) override;
   void show_window(WindowId w, int show_command) override;
   void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
   std::optional<IRect> window_rect(WindowId w) override;
@@ -182,6 +186,8 @@ class QtBackend : public Backend, public Controls {
   QApplication* app_ = nullptr;
   std::unique_ptr<PointerTracker> pointer_;
   x11::Connection x_;
+  x11::Sight sight_{x_};  // the rain windows' visibility, from events on our own connection
+  x11::Pause pause_{x_};
   std::unique_ptr<x11::Presenter> presenter_;  // on xcb only
   bool shutting_down_ = false;
 
@@ -190,6 +196,7 @@ class QtBackend : public Backend, public Controls {
   std::map<WindowId, int> program_scroll_pos_;  // a scroll bar's position is the program's to set
   MessageQueue queue_;
   static constexpr int kEventsEveryUs = 1000;
+  static constexpr std::uint32_t kLongestWaitMs = 250;
   std::chrono::steady_clock::time_point last_events_{};
 
   int cursor_count_ = 0;

@@ -186,6 +186,15 @@ bool QtBackend::is_window(WindowId w) {
   return x_.state(w).has_value();
 }
 
+bool QtBackend::can_be_seen(WindowId w) {
+  if (!is_visible(w)) return false;
+  if (const WindowRecord* r = record(w); r && r->direct && !r->on_root) {
+    sight_.take_events();
+    if (sight_.hidden(w)) return false;
+  }
+  return sight_.display_on(tick_count());
+}
+
 bool QtBackend::is_visible(WindowId w) {
   if (shutting_down_) return false;
   if (WindowRecord* r = record(w)) {
@@ -407,6 +416,7 @@ void QtBackend::present_directly(WindowRecord& r) {
   r.direct = true;
   r.surface->use_memory(presenter_->memory_for(target));
   if (r.on_root) return;
+  sight_.follow(target);
   WindowRecord* raw = &r;
   static_cast<SurfaceWidget*>(r.widget)->present_directly([this, raw](const QRect& q) {
     presenter_->put(raw->id, *raw->surface, platform::Rect{q.x(), q.y(), q.width(), q.height()});

@@ -39,21 +39,75 @@ bool valid_escapes(std::string_view text) {
   return true;
 }
 
-bool valid_path(std::string_view path) { return path.find_first_of("]\r\n") == std::string_view::npos; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Blanks around a name, `=` or a value are how a hand edit lays a line out, not part of it.
+std::string_view trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && is_blank(s[b])) ++b;
+  while (e > b && is_blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool trimmed(std::string_view s) { return s.empty() || (!is_blank(s.front()) && !is_blank(s.back())); }
+
+// A path or name that its line would not give back as it is cannot be stored.
+bool valid_path(std::string_view path) {
+  return path.find_first_of("]\r\n") == std::string_view::npos && trimmed(path);
+}
 
 bool valid_name(std::string_view name) {
-  return name.find_first_of("=\r\n") == std::string_view::npos && (name.empty() || name.front() != '[');
+  return name.find_first_of("=\r\n") == std::string_view::npos && trimmed(name) &&
+         (name.empty() || (name.front() != '[' && name.front() != ';' && name.front() != '#'));
+}
+
+}  // namespace
+
+// What a line of the file says, its ranges counted from the start of `body`.
+struct LineParts {
+  enum class Kind : std::uint8_t { noise, section, value, unreadable } kind = Kind::noise;
+  std::size_t key_begin = 0, key_end = 0, data_begin = 0, data_end = 0;
+};
+
+namespace {
+
+LineParts range_of(std::string_view body, std::string_view key, std::string_view data, LineParts::Kind kind) {
+  LineParts p;
+  p.kind = kind;
+  p.key_begin = static_cast<std::size_t>(key.data() - body.data());
+  p.key_end = p.key_begin + key.size();
+  p.data_begin = static_cast<std::size_t>(data.data() - body.data());
+  p.data_end = p.data_begin + data.size();
+  return p;
+}
+
+// Blank lines and comments (`;` or `#` first) are noise; a line that is none of noise, a
+// section header or a value inside a section is unreadable.
+LineParts read_line(std::string_view body, bool in_section) {
+  const std::string_view t = trim(body);
+  if (t.empty() || t.front() == ';' || t.front() == '#') return {};
+  if (t.size() >= 2 && t.front() == '[' && t.back() == ']' &&
+      t.substr(1, t.size() - 2).find(']') == std::string_view::npos)
+    return range_of(body, trim(t.substr(1, t.size() - 2)), t, LineParts::Kind::section);
+  const std::size_t eq = t.find('=');
+  if (!in_section || eq == std::string_view::npos || t.front() == '[') return {LineParts::Kind::unreadable};
+  const std::string_view data = trim(t.substr(eq + 1));
+  if (!valid_escapes(data)) return {LineParts::Kind::unreadable};
+  return range_of(body, trim(t.substr(0, eq)), data, LineParts::Kind::value);
 }
 
 std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
 }  // namespace
 
-std::string escape(std::string_view data) {
+namespace {
+
+std::string escape_bytes(std::string_view data, bool guard_ends) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(data.size());
-  for (const char c : data) {
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const char c = data[i];
     const auto b = static_cast<unsigned char>(c);
     switch (c) {
       case '\\': out += "\\\\"; break;
@@ -62,7 +116,8 @@ std::string escape(std::string_view data) {
       case '\t': out += "\\t"; break;
       case '\0': out += "\\0"; break;
       default:
-        if (b < 0x20 || b == 0x7F) {
+        // A blank at either end would be read as layout: it is written as an escape.
+        if (b < 0x20 || b == 0x7F || (guard_ends && c == ' ' && (i == 0 || i + 1 == data.size()))) {
           out += "\\x";
           out += digits[b >> 4];
           out += digits[b & 0xF];
@@ -72,6 +127,23 @@ std::string escape(std::string_view data) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string escape(std::string_view data) { return escape_bytes(data, true); }
+
+std::string quote_line(std::string_view text) {
+  constexpr std::size_t kMostShown = 60;  // characters: a message stays a line to read
+  std::size_t cut = 0, shown = 0;
+  while (cut < text.size() && shown < kMostShown) {
+    ++cut;
+    while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;  // UTF-8's rest
+    ++shown;
+  }
+  std::string q(1, '\'');
+  q.append(escape_bytes(text.substr(0, cut), false)).append(cut < text.size() ? "\u2026'" : "'");
+  return q;
 }
 
 bool unescape(std::string_view text, std::string& out) {
@@ -109,12 +181,17 @@ bool same_name(std::string_view a, std::string_view b) {
 bool Document::parse(std::string text) {
   text_ = std::move(text);
   entries_.clear();
+  unreadable_.clear();
+  unreadable_count_ = 0;
   changed_ = false;
-  if (!text_.empty() && text_.back() != '\n') text_ += '\n';  // a rewrite ends every line
+  // The file's line ending is that of its first line; lines written into it get the same.
+  const std::size_t first_break = text_.find('\n');
+  crlf_ = first_break != std::string::npos && first_break > 0 && text_[first_break - 1] == '\r';
+  if (!text_.empty() && text_.back() != '\n') text_ += crlf_ ? "\r\n" : "\n";  // a rewrite ends every line
   const bool marked = std::string_view(text_).starts_with(kByteOrderMark);
   bool in_section = false;
-  std::size_t gap = 0;
-  for (std::size_t start = 0; start < text_.size();) {
+  std::size_t gap = 0, number = 0;
+  for (std::size_t start = 0; start < text_.size(); ++number) {
     // Runs of empty lines, the commonest noise, are passed over without a search each.
     if (text_[start] == '\n') {
       ++start;
@@ -126,42 +203,53 @@ bool Document::parse(std::string text) {
     const std::size_t body_begin = start == 0 && marked ? kByteOrderMark.size() : start;
     std::size_t body_end = end;
     if (body_end > body_begin && text_[body_end - 1] == '\r') --body_end;  // an editor's CRLF
-    const std::string_view body(text_.data() + body_begin, body_end - body_begin);
-    Entry e;
-    bool found = false;
-    if (body.size() >= 2 && body.front() == '[' && body.back() == ']' &&
-        body.substr(1, body.size() - 2).find(']') == std::string_view::npos) {
-      e.kind = Entry::Kind::section;
-      e.key_begin = u32(body_begin - start + 1);
-      e.key_end = u32(body_end - start - 1);
-      found = in_section = true;
-    } else if (const std::size_t eq = body.find('='); in_section && eq != std::string_view::npos &&
-                                                      body.front() != '[' && valid_escapes(body.substr(eq + 1))) {
-      e.kind = Entry::Kind::value;
-      e.key_begin = u32(body_begin - start);
-      e.key_end = u32(body_begin - start + eq);
-      e.data_begin = e.key_end + 1;
-      e.data_end = u32(body_end - start);
-      found = true;
-    }
-    if (found) {
-      if (entries_.size() == kMaxEntries) {
-        text_.clear();
-        entries_.clear();
-        tail_begin_ = 0;
-        return false;
-      }
-      e.gap_begin = u32(gap);
-      e.gap_end = u32(start);
-      e.begin = u32(start);
-      e.end = u32(end);
-      entries_.push_back(std::move(e));
+    const LineParts parts = read_line(std::string_view(text_.data() + body_begin, body_end - body_begin), in_section);
+    if (parts.kind == LineParts::Kind::unreadable) note_unreadable(number + 1, start, end);
+    if (parts.kind == LineParts::Kind::section || parts.kind == LineParts::Kind::value) {
+      if (!add_entry(parts, body_begin - start, gap, start, end)) return false;
+      in_section = true;
       gap = end + 1;
     }
     start = end + 1;
   }
   tail_begin_ = u32(gap);
   return true;
+}
+
+bool Document::add_entry(const LineParts& parts, std::size_t body_offset, std::size_t gap, std::size_t begin,
+                         std::size_t end) {
+  if (entries_.size() == kMaxEntries) {
+    text_.clear();
+    entries_.clear();
+    unreadable_.clear();
+    unreadable_count_ = 0;
+    tail_begin_ = 0;
+    return false;
+  }
+  Entry e;
+  e.kind = parts.kind == LineParts::Kind::section ? Entry::Kind::section : Entry::Kind::value;
+  e.key_begin = u32(body_offset + parts.key_begin);
+  e.key_end = u32(body_offset + parts.key_end);
+  e.data_begin = u32(body_offset + parts.data_begin);
+  e.data_end = u32(body_offset + parts.data_end);
+  e.gap_begin = u32(gap);
+  e.gap_end = u32(begin);
+  e.begin = u32(begin);
+  e.end = u32(end);
+  entries_.push_back(std::move(e));
+  return true;
+}
+
+void Document::note_unreadable(std::size_t number, std::size_t begin, std::size_t end) {
+  ++unreadable_count_;
+  if (unreadable_.size() < kMostNamed) unreadable_.push_back(Unreadable{number, u32(begin), u32(end)});
+}
+
+std::string_view Document::unreadable_text(const Unreadable& u) const {
+  std::string_view t(text_.data() + u.begin, u.end - u.begin);
+  if (u.begin == 0 && t.starts_with(kByteOrderMark)) t.remove_prefix(kByteOrderMark.size());
+  if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+  return t;
 }
 
 std::string_view Document::line(const Entry& e) const {
@@ -203,8 +291,9 @@ std::optional<std::string> Document::read_value(std::string_view path, std::stri
 
 bool Document::last_line_blank() const {
   if (tail_begin_ == text_.size()) return entries_.empty();  // an entry's line is never empty
-  const std::size_t last_break = text_.size() - 1;
-  return last_break == tail_begin_ || text_[last_break - 1] == '\n';
+  std::size_t end = text_.size() - 1;                        // the last line's '\n'
+  if (end > tail_begin_ && text_[end - 1] == '\r') --end;
+  return end == tail_begin_ || text_[end - 1] == '\n';
 }
 
 // Appends a section at the end, after a blank line when the document already holds something.
@@ -215,10 +304,11 @@ std::size_t Document::add_section(std::string_view path) {
   e.gap_begin = tail_begin_;
   e.gap_end = u32(text_.size());
   e.owned = true;
-  e.own.reserve(path.size() + 2);
+  e.own.reserve(path.size() + 3);
   e.own += '[';
   e.own += path;
   e.own += ']';
+  if (crlf_) e.own += '\r';
   e.key_begin = 1;
   e.key_end = u32(path.size() + 1);
   tail_begin_ = u32(text_.size());
@@ -242,18 +332,16 @@ bool Document::write_value(std::string_view path, std::string_view name, std::st
     else if (in_path && same_name(key(e), name)) found = &e;
   }
   if (found) {
-    // The name keeps the spelling it was first written with.
-    std::string raw(key(*found));
-    const std::size_t name_size = raw.size();
-    raw += '=';
-    raw += escape(data);
-    if (line(*found) == raw) return true;
+    // The line keeps its layout, the name's spelling and its ending; only the data changes.
+    const std::string_view old = line(*found);
+    const std::string data_text = escape(data);
+    std::string raw;
+    raw.reserve(old.size() + data_text.size());
+    raw.append(old.substr(0, found->data_begin)).append(data_text).append(old.substr(found->data_end));
+    if (old == raw) return true;
     found->owned = true;
     found->own = std::move(raw);
-    found->key_begin = 0;
-    found->key_end = u32(name_size);
-    found->data_begin = u32(name_size + 1);
-    found->data_end = u32(found->own.size());
+    found->data_end = u32(found->data_begin + data_text.size());
     changed_ = true;
     return true;
   }
@@ -269,6 +357,7 @@ bool Document::write_value(std::string_view path, std::string_view name, std::st
   e.key_end = u32(name.size());
   e.data_begin = u32(name.size() + 1);
   e.data_end = u32(e.own.size());
+  if (crlf_) e.own += '\r';
   if (at == entries_.size()) {
     e.gap_begin = e.gap_end = tail_begin_;  // the kept lines after the section stay after the new value
   } else {
@@ -287,7 +376,7 @@ std::string Document::text() const {
   out.reserve(size);
   for (const Entry& e : entries_) {
     out.append(text_, e.gap_begin, e.gap_end - e.gap_begin);
-    if (e.blank_before) out += '\n';
+    if (e.blank_before) out += crlf_ ? "\r\n" : "\n";
     out += line(e);
     out += '\n';
   }

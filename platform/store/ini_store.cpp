@@ -3,6 +3,7 @@
 // and a save one atomic replacement; outside a batch every call reads the file afresh.
 #include "platform/store/ini_store.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -78,7 +79,18 @@ store_file::Read IniStore::document() {
   }
   if (read_ != store_file::Read::ok) document_.parse({});
   if (read_ == store_file::Read::unreadable) failure_ = error;
+  if (read_ == store_file::Read::ok && !reported_) report_unreadable();
   return read_;
+}
+
+// Once for the store: a hand edit that is ignored is named, not silently dropped.
+void IniStore::report_unreadable() {
+  reported_ = true;
+  for (const ini::Document::Unreadable& u : document_.unreadable())
+    std::fprintf(stderr, "veltrane: %s line %zu cannot be read and is left as it is: %s\n", file_.c_str(), u.number,
+                 ini::quote_line(document_.unreadable_text(u)).c_str());
+  if (const std::size_t more = document_.unreadable_count() - document_.unreadable().size(); more > 0)
+    std::fprintf(stderr, "veltrane: %s: %zu more lines cannot be read and are left as they are\n", file_.c_str(), more);
 }
 
 bool IniStore::refuse(const std::string& why) {

@@ -35,11 +35,13 @@ class IniStore : public Store {
   // The document of this batch, read from the file at its first use.
   store_file::Read document();
   bool refuse(const std::string& why);
+  void report_unreadable();
 
   std::filesystem::path file_;
   int depth_ = 0;
   bool loaded_ = false;
-  bool wrote_ = false;  // the batch made a write, whether or not it changed anything
+  bool wrote_ = false;     // the batch made a write, whether or not it changed anything
+  bool reported_ = false;  // the file's unreadable lines were named
   store_file::Read read_ = store_file::Read::missing;
   ini::Document document_;
   std::string failure_;

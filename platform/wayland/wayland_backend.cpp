@@ -402,6 +402,14 @@ void WaylandBackend::wait_message() {
   if (posix::end_signal_received()) exit_process(0);
 }
 
+bool WaylandBackend::wait_for_change(std::uint32_t timeout_ms) {
+  submit_pending();
+  if (!queue_.empty()) return true;
+  pump(std::chrono::milliseconds(std::min<std::uint32_t>(timeout_ms, kLongestWaitMs)));
+  if (posix::end_signal_received()) exit_process(0);
+  return !queue_.empty();
+}
+
 void WaylandBackend::pump(std::chrono::nanoseconds timeout) {
   if (!display_) {
     std::this_thread::sleep_for(timeout);

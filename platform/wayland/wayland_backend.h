@@ -87,6 +87,10 @@ class WaylandBackend final : public Backend, public Desktop {
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;
   bool is_visible(WindowId w) override;
+  // The compositor says nothing here of covered outputs or dark displays (sway sends no
+  // suspended state): a shown window counts as seen.
+  bool can_be_seen(WindowId w) override { return is_visible(w); }
+  bool wait_for_change(std::uint32_t timeout_ms) override;
   void show_window(WindowId w, int show_command) override;
   void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
   std::optional<IRect> window_rect(WindowId w) override;
@@ -175,7 +179,8 @@ class WaylandBackend final : public Backend, public Desktop {
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   WindowId next_window_ = 0x1000;
   MessageQueue queue_;
-  std::vector<platform::Rect> damage_;  // reused by every present
+  static constexpr std::uint32_t kLongestWaitMs = 1000;  // the end signals are looked at again
+  std::vector<platform::Rect> damage_;                   // reused by every present
   std::vector<platform::Rect> view_damage_;
 
   InputState input_;

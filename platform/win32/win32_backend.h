@@ -34,6 +34,8 @@ class Win32Backend : public Backend, public Controls {
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;
   bool is_visible(WindowId w) override;
+  bool can_be_seen(WindowId w) override;
+  bool wait_for_change(std::uint32_t timeout_ms) override;
   void show_window(WindowId w, int show_command) override;
   void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
   std::optional<IRect> window_rect(WindowId w) override;
@@ -138,6 +140,8 @@ class Win32Backend : public Backend, public Controls {
   const Message* dispatching_ = nullptr;  // the message the program's pump is delivering
   ProgramDelivery program_ = nullptr;
   int program_change_ = 0;
+  bool display_on_ = true;  // from the console display state notifications
+  void note_power_broadcast(std::uintptr_t wparam, std::intptr_t lparam);
   std::vector<std::uintptr_t> cursors_;  // native cursors other than arrow and wait, by index
   RegistryStore store_;
 };

@@ -4,8 +4,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
 
 #include "platform/win32/dialog_template.h"
+#include "platform/win32/display_power.h"
 #include "platform/win32/native_handles.h"
 #include "platform/win32/win32_backend.h"
 
@@ -53,7 +57,21 @@ Win32Backend::Window& Win32Backend::adopt(WindowId w, const DialogTemplate* made
   slot->role = made_from && is_dialog(*made_from) ? WindowRole::dialog : WindowRole::rain;
   slot->shows_surface = slot->role == WindowRole::rain;
   resize_surface(*slot);
+  if (slot->role == WindowRole::rain && made_from) {
+    // Tells when the display goes dark and comes back (and once at once, with its state now).
+    GUID setting{};
+    std::memcpy(&setting, console_display_state_guid().data(), sizeof setting);
+    RegisterPowerSettingNotification(native(w), &setting, DEVICE_NOTIFY_WINDOW_HANDLE);
+  }
   return *slot;
+}
+
+void Win32Backend::note_power_broadcast(std::uintptr_t wparam, std::intptr_t lparam) {
+  if (wparam != kPowerSettingChange || lparam == 0) return;
+  const auto* block = reinterpret_cast<const std::uint8_t*>(lparam);
+  const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lparam);
+  const std::size_t size = kPowerSettingHeaderBytes + setting->DataLength;
+  if (const std::optional<bool> on = display_on_after(wparam, std::span(block, size))) display_on_ = *on;
 }
 
 void Win32Backend::resize_surface(Window& w) {
@@ -83,6 +101,15 @@ WindowId Win32Backend::create_window(const WindowRequest& request) {
 
 bool Win32Backend::is_window(WindowId w) { return w && IsWindow(native(w)); }
 bool Win32Backend::is_visible(WindowId w) { return w && IsWindowVisible(native(w)); }
+
+bool Win32Backend::can_be_seen(WindowId w) { return display_on_ && is_visible(w) && !IsIconic(native(w)); }
+
+bool Win32Backend::wait_for_change(std::uint32_t timeout_ms) {
+  MSG queued{};
+  if (PeekMessageA(&queued, nullptr, 0, 0, PM_NOREMOVE)) return true;
+  const DWORD timeout = timeout_ms == kWaitForever ? INFINITE : timeout_ms;
+  return MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
+}
 
 void Win32Backend::show_window(WindowId w, int show_command) {
   ShowWindow(native(w), show_command);
@@ -232,6 +259,7 @@ std::intptr_t Win32Backend::window_procedure(WindowId w, std::uint32_t message, 
       if (!dpi_changed(*rec, HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam))) return FALSE;
       SetWindowLongPtrA(native(w), DWLP_MSGRESULT, 0);
       return TRUE;
+    case WM_POWERBROADCAST: note_power_broadcast(wparam, lparam); break;
     case WM_ERASEBKGND:
       if (rec->role == WindowRole::rain) {
         // The content covers the whole window: erasing first would only flicker.

@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/posix/end_signals.h"
 #include "platform/x11/x_resources.h"
@@ -65,6 +64,7 @@ void XlibBackend::start(int /*argc*/, char** /*argv*/) {
   wm_protocols_ = XInternAtom(d, "WM_PROTOCOLS", False);
   wm_delete_ = XInternAtom(d, "WM_DELETE_WINDOW", False);
   presenter_ = std::make_unique<x11::Presenter>(x_);
+  pause_.use_presenter(presenter_.get());
   if (presenter_->path() == x11::Presenter::Path::shared_memory) completion_type_ = XShmGetEventBase(d) + ShmCompletion;
   // The root's size and resources, followed by their events.
   XSelectInput(d, DefaultRootWindow(d), StructureNotifyMask | PropertyChangeMask);
@@ -107,11 +107,27 @@ void XlibBackend::sleep(std::uint32_t ms) {
 void XlibBackend::wait_message() { idle(1); }
 
 void XlibBackend::idle(std::uint32_t ms) {
-  // What the frame drew went out before the sleep (the framework presents it), so the server
-  // reads it meanwhile.
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  if (presenter_) presenter_->wait_idle();
+  if (pause_.rest(ms)) exit_process(0);
+}
+
+bool XlibBackend::wait_for_change(std::uint32_t timeout_ms) {
+  if (!started_ || shutting_down_) return false;
+  pump();
+  if (!queue_.empty()) return true;
+  const bool woken = pause_.wait(std::min(timeout_ms, longest_wait()));
   if (posix::end_signal_received()) exit_process(0);
+  return woken;
+}
+
+std::uint32_t XlibBackend::longest_wait() {
+  std::uint32_t longest = kWaitForever;
+  // No event says that the display is on again.
+  if (!sight_.display_on(tick_count())) longest = x11::Sight::kAskMs;
+  for (auto& [id, r] : windows_)  // without the grab the pointer is asked for, and the grab tried again
+    if (r->alive && r->covers_screen && r->shown && !r->grabbed) longest = std::min(longest, kPointerRefreshMs);
+  for (auto& [id, w] : watched_)
+    if (w.ours && w.alive && w.map_asked) longest = std::min(longest, kRemapMs);
+  return longest;
 }
 
 void XlibBackend::take_snapshot() {

@@ -19,6 +19,8 @@
 #include "platform/posix/instance_lock.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_presenter.h"
+#include "platform/x11/pause.h"
+#include "platform/x11/sight.h"
 #include "platform/posix/pass_meter.h"
 #include "platform/store/user_store.h"
 
@@ -57,6 +59,8 @@ class XlibBackend final : public Backend, public Desktop {
   WindowId create_window(const WindowRequest& request) override;
   bool is_window(WindowId w) override;
   bool is_visible(WindowId w) override;
+  bool can_be_seen(WindowId w) override;
+  bool wait_for_change(std::uint32_t timeout_ms) override;
   void show_window(WindowId w, int show_command) override;
   void set_window_pos(WindowId w, int x, int y, int width, int height, std::uint32_t flags) override;
   std::optional<IRect> window_rect(WindowId w) override;
@@ -133,6 +137,7 @@ class XlibBackend final : public Backend, public Desktop {
   void remap_host();
   static constexpr std::uint32_t kRemapMs = 250;
   void idle(std::uint32_t ms);
+  std::uint32_t longest_wait();  // what is only polled is looked at again this soon
   void load_monitors();
   void set_icon(unsigned long window);
   void take_snapshot();
@@ -140,6 +145,8 @@ class XlibBackend final : public Backend, public Desktop {
   void* display() const { return x_.native(); }
 
   x11::Connection x_;
+  x11::Sight sight_{x_};
+  x11::Pause pause_{x_};
   std::unique_ptr<x11::Presenter> presenter_;
   int completion_type_ = -1;  // the presenter's events: left for it to take
   bool started_ = false;

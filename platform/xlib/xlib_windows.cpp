@@ -200,7 +200,7 @@ WindowId XlibBackend::create_window(const WindowRequest& request) {
     XSetWindowAttributes a{};
     a.background_pixel = BlackPixel(d, DefaultScreen(d));
     a.bit_gravity = NorthWestGravity;  // a resize keeps what is there until the next frame
-    a.event_mask = ExposureMask | StructureNotifyMask;
+    a.event_mask = ExposureMask | x11::Sight::event_mask();
     unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
     if (r->covers_screen) {
       a.override_redirect = True;
@@ -291,6 +291,13 @@ bool XlibBackend::is_window(WindowId w) {
   if (shutting_down_) return false;
   if (Own* r = own(w)) return r->alive;
   return watch(w) != nullptr;
+}
+
+bool XlibBackend::can_be_seen(WindowId w) {
+  if (!is_visible(w)) return false;
+  // The root is never covered in the server's reckoning; a window of ours is told by its events.
+  if (const Own* r = own(w); r && !r->on_root && sight_.hidden(w)) return false;
+  return sight_.display_on(tick_count());
 }
 
 bool XlibBackend::is_visible(WindowId w) {
@@ -422,6 +429,7 @@ void XlibBackend::bring_to_top(WindowId id) {
 void XlibBackend::handle(const void* event) {
   const XEvent& e = *static_cast<const XEvent*>(event);
   Display* d = dpy(display());
+  sight_.note(event);
   switch (e.type) {
     case Expose: {
       const Window w = e.xexpose.window;
