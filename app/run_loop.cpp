@@ -17,6 +17,17 @@ constexpr LONG kMoveTolerance = 40;
 
 bool is_preview() { return current_window == &preview_window; }
 
+// A change of the monitors or their layout came through the pump since the last pass.
+bool layout_changed = false;
+
+// The full-screen rain covers the new virtual desktop, laid anew as for a host's resize; a
+// preview or a hack follows its host's window instead.
+void follow_screen_layout() {
+  if (!layout_changed) return;
+  layout_changed = false;
+  if (!is_preview() && !in_hack_mode()) rain_relayout();
+}
+
 bool mouse_moved() {
   POINT p{};
   if (!GetCursorPos(&p)) return false;  // an unreadable position is no movement
@@ -83,6 +94,7 @@ void run_loop() {
     }
     const UINT m = pump_message();
     drain_messages();
+    follow_screen_layout();
     if (config_mode != 0 && dialog_state == DialogState::not_opened) {
       // Without its dialog nothing could ever end configuration mode.
       if (!open_settings_dialog()) break;
@@ -122,6 +134,7 @@ UINT AppShell::pump_message() {
     // A quit message is dropped; look at what follows it.
     if (PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE) != 1) return 0;
   }
+  if (msg.message == WM_DISPLAYCHANGE) layout_changed = true;
   if (!(dialog_state == DialogState::open && settings_dialog.IsDialogMessage(&msg))) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

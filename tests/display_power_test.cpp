@@ -21,8 +21,10 @@ std::vector<std::uint8_t> guid_bytes(const std::string& text) {
   std::string hex;
   for (char c : text)
     if (c != '-') hex += c;
-  auto byte_at = [&](std::size_t i) { return static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16)); };
-  return {byte_at(3), byte_at(2), byte_at(1), byte_at(0), byte_at(5), byte_at(4),  byte_at(7),  byte_at(6),
+  auto byte_at = [&](std::size_t i) {
+    return static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  };
+  return {byte_at(3), byte_at(2), byte_at(1),  byte_at(0),  byte_at(5),  byte_at(4),  byte_at(7),  byte_at(6),
           byte_at(8), byte_at(9), byte_at(10), byte_at(11), byte_at(12), byte_at(13), byte_at(14), byte_at(15)};
 }
 

@@ -295,4 +295,55 @@ TEST_F(RunLoopTest, SpanCoversTheVirtualDesktopOnlyWithSeveralMonitors) {
   }
 }
 
+// A monitor plugged in or switched off while the saver runs: the window covers the new
+// virtual desktop at once, and the rain is laid anew over it.
+TEST_F(RunLoopTest, ANewScreenLayoutIsCoveredAndRainedOn) {
+  const platform::IRect one{0, 0, 320, 240}, beside{320, 0, 720, 300};
+  for (const char* mode : {"/s", "/c"}) {
+    SCOPED_TRACE(mode);
+    reset_program_state();
+    SetUp();
+    backend().memory_store().write_value(settings_key, "lines_multimon", "1");
+    struct Seen {
+      int width = 0, height = 0;
+      platform::IRect window{};
+      int lit_beyond = 0;  // pixels of the surface right of the first monitor that are not background
+    } grown, shrunk;
+    auto look = [](Seen& seen) {
+      seen.width = screen_width;
+      seen.height = screen_height;
+      const HWND w = current_window->GetSafeHwnd();
+      seen.window = *platform::headless().window_rect(w);
+      const fw::Surface* s = platform::headless().window_surface(w);
+      for (int y = 0; s && y < s->height(); ++y)
+        for (int x = 320; x < s->width(); ++x) seen.lit_beyond += s->pixel(x, y) != 0;
+    };
+    backend().at(kStart + 1000, [&] { platform::headless().set_monitors({one, beside}); });
+    backend().at(kStart + 2500, [&] { look(grown); });
+    backend().at(kStart + 2600, [&] { platform::headless().set_monitors({one}); });
+    backend().at(kStart + 2700, [&] { look(shrunk); });
+    stop_at(2800);
+    if (std::string(mode) == "/c") backend().at(kStart + 2800, [] { dialog_state = DialogState::exit_requested; });
+    run_app(mode);
+    EXPECT_EQ(grown.width, 720);
+    EXPECT_EQ(grown.height, 300);
+    EXPECT_EQ(grown.window, (platform::IRect{0, 0, 720, 300}));
+    EXPECT_GT(grown.lit_beyond, 100) << "no rain on the new monitor";
+    EXPECT_EQ(shrunk.width, 320);
+    EXPECT_EQ(shrunk.height, 240);
+    EXPECT_EQ(shrunk.window, one);
+    for (int i = 0; i < saver_settings.lines_cnt; ++i) EXPECT_LT(rain_columns[i].x, 320.0) << i;
+  }
+}
+
+// A preview keeps to its host whatever the monitors do.
+TEST_F(PreviewLoopTest, ANewScreenLayoutLeavesThePreviewInItsHost) {
+  platform::IRect seen{};
+  backend().at(kStart + 1000, [] { platform::headless().set_monitors({{0, 0, 320, 240}, {320, 0, 1000, 700}}); });
+  backend().at(kStart + 1200, [&] { seen = *platform::headless().window_rect(current_window->GetSafeHwnd()); });
+  backend().at(kStart + 1300, [this] { platform::headless().destroy_window(host); });
+  run_preview();
+  EXPECT_EQ(seen, (platform::IRect{200, 200, 400, 350}));
+}
+
 }  // namespace

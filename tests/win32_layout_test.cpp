@@ -221,6 +221,10 @@ TEST(MessageRouting, SentMessagesReachTheProgramTheWayItExpects) {
       // A command sent to a rain window is queued, where the run loop's exit test sees it.
       {WindowRole::rain, WM_COMMAND, false, Delivery::post},
       {WindowRole::rain, WM_SYSCOMMAND, false, Delivery::post},
+      // So is a new screen layout, which the system sends to every top-level window.
+      {WindowRole::rain, WM_DISPLAYCHANGE, false, Delivery::post},
+      {WindowRole::rain, WM_DISPLAYCHANGE, true, Delivery::program},
+      {WindowRole::dialog, WM_DISPLAYCHANGE, false, Delivery::system},
       {WindowRole::rain, WM_MOVE, false, Delivery::system},
       {WindowRole::rain, WM_PAINT, false, Delivery::system},
       {WindowRole::rain, WM_HSCROLL, false, Delivery::system},

@@ -54,7 +54,15 @@ void HeadlessBackend::reset() {
 }
 
 void HeadlessBackend::set_monitors(std::vector<IRect> monitors) {
-  if (!monitors.empty()) monitors_ = std::move(monitors);
+  if (monitors.empty() || monitors == monitors_) return;
+  monitors_ = std::move(monitors);
+  // As the system tells every top-level window of a new layout.
+  const IRect& primary = monitors_.front();
+  for (const auto& [id, w] : windows_)
+    if (w->alive && w->top_level && w->template_id != 0)
+      post_message(
+          Message{id, WM_DISPLAYCHANGE, 32,
+                  MAKELPARAM(static_cast<unsigned>(primary.width()), static_cast<unsigned>(primary.height()))});
 }
 
 void HeadlessBackend::advance(std::uint32_t ms) {

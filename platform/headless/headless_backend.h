@@ -70,7 +70,8 @@ class HeadlessBackend : public Backend, public Controls {
   void reset();
 
   // ---- set by the caller ----
-  void set_monitors(std::vector<IRect> monitors);  // the first is the primary one
+  // The first is the primary one; a change while windows exist is told to them (WM_DISPLAYCHANGE).
+  void set_monitors(std::vector<IRect> monitors);
   void set_dots_per_inch(int dpi) { dpi_ = dpi; }  // the desktop's scale, 96 at start
   void set_tick(std::uint32_t tick) { tick_ = tick; }
   void advance(std::uint32_t ms);  // moves the clock on, running what is scheduled

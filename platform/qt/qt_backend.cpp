@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include "platform/qt/surface_widget.h"
+#include "platform/win32_codes.h"
 #include "platform/posix/end_signals.h"
 #include "platform/x11/x_resources.h"
 
@@ -98,6 +99,7 @@ void QtBackend::start(int argc, char** argv) {
   app_ = new QApplication(argc_, argv_.data());  // kept to the end: windows live as long as the process
   QApplication::setQuitOnLastWindowClosed(false);
   set_program_icon();
+  watch_screens();
   pointer_ = std::make_unique<PointerTracker>([this] { return tick_count(); });
   app_->installEventFilter(pointer_.get());
   x_.open();
@@ -255,6 +257,33 @@ int QtBackend::run_modal(QDialog& dialog) {
   const int result = dialog.exec();
   update_grabs();
   return result;
+}
+
+void QtBackend::watch_screens() {
+  // Qt follows the monitors (RandR on X): a monitor plugged in, switched off or moved.
+  QObject::connect(app_, &QGuiApplication::screenAdded, app_, [this](QScreen* s) {
+    watch_screen(s);
+    layout_changed_ = true;
+  });
+  QObject::connect(app_, &QGuiApplication::screenRemoved, app_, [this] { layout_changed_ = true; });
+  QObject::connect(app_, &QGuiApplication::primaryScreenChanged, app_, [this] { layout_changed_ = true; });
+  for (QScreen* s : QGuiApplication::screens()) watch_screen(s);
+}
+
+void QtBackend::watch_screen(QScreen* screen) {
+  QObject::connect(screen, &QScreen::geometryChanged, app_, [this] { layout_changed_ = true; });
+}
+
+void QtBackend::tell_screen_layout() {
+  if (!layout_changed_) return;
+  layout_changed_ = false;
+  // As the system tells every top-level window; the program re-lays a full-screen rain.
+  const IRect primary = screens().primary;
+  for (auto& [id, r] : windows_)
+    if (r->alive && r->covers_screen)
+      post_message(
+          Message{id, WM_DISPLAYCHANGE, 32,
+                  MAKELPARAM(static_cast<unsigned>(primary.width()), static_cast<unsigned>(primary.height()))});
 }
 
 Screens QtBackend::screens() {

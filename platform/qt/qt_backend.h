@@ -25,6 +25,7 @@ class QApplication;
 class QDialog;
 class QWidget;
 class QWindow;
+class QScreen;
 
 namespace res {
 struct ControlTemplate;
@@ -172,6 +173,11 @@ class QtBackend : public Backend, public Controls {
   void update_grabs();
   void apply_cursor();
   void keep_dialogs_above();
+  // A monitor added, removed or moved: the next pass tells the full-screen windows (WM_DISPLAYCHANGE).
+  void watch_screens();
+  void watch_screen(QScreen* screen);
+  void tell_screen_layout();
+  void keep_above(WindowId dialog, WindowId saver);
   void idle(std::uint32_t ms);  // presents, sleeps, and ends on a host's signal
   void create_controls(WindowRecord& dialog);
   void flatten_controls(WindowRecord& window);
@@ -190,6 +196,7 @@ class QtBackend : public Backend, public Controls {
   x11::Pause pause_{x_};
   std::unique_ptr<x11::Presenter> presenter_;  // on xcb only
   bool shutting_down_ = false;
+  bool layout_changed_ = false;  // since the full-screen windows were last told
 
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   WindowId next_control_id_ = 0xE0000000u;      // above every X resource id: never a window's id

@@ -396,15 +396,25 @@ void QtBackend::update_grabs() {
 
 void QtBackend::keep_dialogs_above() {
   // The saver window is outside the window manager's stacking, and the program raises it
-  // again whenever it re-lays the rain: our other windows (the settings dialog) must stay
-  // above it. Qt sends its raise later than this connection, so check on every pass.
+  // again whenever it re-lays the rain, as a second start does: our other windows (the
+  // settings dialog) must stay above it, the rain directly below them. Qt sends its raise
+  // later than this connection, so check on every pass.
   for (auto& [id, saver] : windows_) {
     if (!saver->alive || !saver->covers_screen || !saver->widget->isVisible()) continue;
     for (auto& [other_id, other] : windows_) {
       if (!other->alive || other->child || other->covers_screen || !other->widget->isVisible()) continue;
-      if (!x_.stacked_above(other_id, id)) x_.stack_below(id, other_id);
+      keep_above(other_id, id);
     }
   }
+}
+
+void QtBackend::keep_above(WindowId dialog, WindowId saver) {
+  const std::optional<int> places = x_.places_above(dialog, saver);
+  if (!places || *places == 1) return;
+  // The rain came up over the dialog: the dialog comes up too (its window manager raises
+  // it, when there is one), and the rain goes directly below it, now or on a later pass.
+  if (*places < 0) x_.raise_and_map(dialog);
+  x_.stack_below(saver, dialog);
 }
 
 void QtBackend::present_directly(WindowRecord& r) {
@@ -463,6 +473,7 @@ void QtBackend::pump_native() {
   // Exposed parts went out during the events: the program draws on the segments next.
   if (presenter_) presenter_->wait_idle();
   if (shutting_down_) return;
+  tell_screen_layout();
   keep_dialogs_above();
   // A grab fails while the window is still being mapped: try again until it holds.
   if (cursor_count_ < 0) update_grabs();

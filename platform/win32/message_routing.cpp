@@ -8,8 +8,10 @@ Delivery route_message(WindowRole role, std::uint32_t message, bool from_pump) {
   if (from_pump) return Delivery::program;
   switch (role) {
     case WindowRole::rain:
-      // The run loop ends a preview on a command it pumps, so a sent one is queued for it.
-      return message == WM_COMMAND || message == WM_SYSCOMMAND ? Delivery::post : Delivery::system;
+      // The run loop ends a preview on a command it pumps, so a sent one is queued for it;
+      // and it re-lays the rain over a new screen layout, which the system sends.
+      return message == WM_COMMAND || message == WM_SYSCOMMAND || message == WM_DISPLAYCHANGE ? Delivery::post
+                                                                                              : Delivery::system;
     case WindowRole::dialog:
       // The user's actions on controls reach the program queued, in the order they happened,
       // and its handlers run inside its own pump.

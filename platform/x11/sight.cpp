@@ -9,17 +9,15 @@ namespace platform::x11 {
 namespace {
 Display* dpy(const Connection& x) { return static_cast<Display*>(x.native()); }
 
-Bool sight_event(Display* /*d*/, XEvent* e, XPointer /*arg*/) {
-  return e->type == VisibilityNotify || e->type == MapNotify || e->type == UnmapNotify || e->type == DestroyNotify
-             ? True
-             : False;
+Bool visibility_event(Display* /*d*/, XEvent* e, XPointer /*arg*/) {
+  return e->type == VisibilityNotify ? True : False;
 }
 }  // namespace
 
 long Sight::event_mask() { return StructureNotifyMask | VisibilityChangeMask; }
 
 void Sight::follow(WindowXid w) {
-  if (Display* d = dpy(x_); d && w) XSelectInput(d, w, event_mask());
+  if (Display* d = dpy(x_); d && w) XSelectInput(d, w, VisibilityChangeMask);
 }
 
 void Sight::note(const void* event) {
@@ -39,7 +37,7 @@ void Sight::take_events() {
   Display* d = dpy(x_);
   if (!d) return;
   XEvent e;
-  while (XCheckIfEvent(d, &e, sight_event, nullptr)) note(&e);
+  while (XCheckIfEvent(d, &e, visibility_event, nullptr)) note(&e);
 }
 
 bool Sight::hidden(WindowXid w) const {

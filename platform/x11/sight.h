@@ -16,11 +16,12 @@ class Sight {
 
   // The events a followed window selects (structure and visibility changes).
   static long event_mask();
-  // Selects them on a window of another client (a toolkit's) for this connection.
+  // Selects the visibility changes of a window of another client (a toolkit's, which knows
+  // its own mapping) for this connection.
   void follow(WindowXid w);
   // A map, unmap, visibility or destroy event of any window; other events are ignored.
   void note(const void* event);
-  // Takes the events that note() reads from this connection's queue and notes them.
+  // Takes the visibility events of this connection's queue and notes them.
   void take_events();
   // Unmapped or wholly covered, as the window's events told (unknown windows: neither).
   bool hidden(WindowXid w) const;

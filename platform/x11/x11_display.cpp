@@ -326,21 +326,27 @@ void Connection::maximize(WindowXid w) {
 }
 
 bool Connection::stacked_above(WindowXid a, WindowXid b) {
-  if (!display_) return false;
+  const std::optional<int> places = places_above(a, b);
+  return places && *places > 0;
+}
+
+std::optional<int> Connection::places_above(WindowXid a, WindowXid b) {
+  if (!display_) return std::nullopt;
   const WindowXid top_a = top_level_of(a), top_b = top_level_of(b);
-  if (!top_a || !top_b || top_a == top_b) return false;
+  if (!top_a || !top_b || top_a == top_b) return std::nullopt;
   Display* d = dpy(display_);
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) || !call_ok()) return false;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) || !call_ok()) return std::nullopt;
   int index_a = -1, index_b = -1;  // bottom to top
   for (unsigned int i = 0; i < count; ++i) {
     if (children[i] == top_a) index_a = static_cast<int>(i);
     if (children[i] == top_b) index_b = static_cast<int>(i);
   }
   if (children) XFree(children);
-  return index_a >= 0 && index_b >= 0 && index_a > index_b;
+  if (index_a < 0 || index_b < 0) return std::nullopt;
+  return index_a - index_b;
 }
 
 void Connection::stack_below(WindowXid w, WindowXid above) {

@@ -66,8 +66,12 @@ void XlibBackend::start(int /*argc*/, char** /*argv*/) {
   presenter_ = std::make_unique<x11::Presenter>(x_);
   pause_.use_presenter(presenter_.get());
   if (presenter_->path() == x11::Presenter::Path::shared_memory) completion_type_ = XShmGetEventBase(d) + ShmCompletion;
-  // The root's size and resources, followed by their events.
+  // The root's size and resources, followed by their events; and the monitors' layout.
   XSelectInput(d, DefaultRootWindow(d), StructureNotifyMask | PropertyChangeMask);
+  if (int error_base = 0; XRRQueryExtension(d, &randr_event_base_, &error_base))
+    XRRSelectInput(d, DefaultRootWindow(d),
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  else randr_event_base_ = -1;
   x11::end_process_on_connection_loss();
   std::atexit(end_if_connection_lost);  // runs after end_of_process
   std::atexit(end_of_process);          // before the global objects are destroyed
@@ -261,6 +265,30 @@ void XlibBackend::load_monitors() {
   }
   if (monitors_.empty())
     monitors_.push_back(IRect{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))});
+}
+
+bool XlibBackend::screen_layout_event(const void* event) {
+  XEvent& e = *static_cast<XEvent*>(const_cast<void*>(event));
+  const bool root_resized = e.type == ConfigureNotify && e.xconfigure.window == DefaultRootWindow(e.xany.display);
+  const bool randr = randr_event_base_ >= 0 &&
+                     (e.type == randr_event_base_ + RRScreenChangeNotify || e.type == randr_event_base_ + RRNotify);
+  if (!root_resized && !randr) return false;
+  XRRUpdateConfiguration(&e);  // Xlib's own idea of the screen's size
+  monitors_.clear();           // read again when next asked
+  layout_changed_ = true;
+  return true;
+}
+
+void XlibBackend::tell_screen_layout() {
+  if (!layout_changed_) return;
+  layout_changed_ = false;
+  // As the system tells every top-level window; the program re-lays a full-screen rain.
+  const IRect primary = primary_screen();
+  for (auto& [id, r] : windows_)
+    if (r->alive && r->covers_screen)
+      post_message(
+          Message{id, WM_DISPLAYCHANGE, 32,
+                  MAKELPARAM(static_cast<unsigned>(primary.width()), static_cast<unsigned>(primary.height()))});
 }
 
 IRect XlibBackend::primary_screen() {

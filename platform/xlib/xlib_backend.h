@@ -139,6 +139,10 @@ class XlibBackend final : public Backend, public Desktop {
   void idle(std::uint32_t ms);
   std::uint32_t longest_wait();  // what is only polled is looked at again this soon
   void load_monitors();
+  // A new screen size or monitor layout (the root's ConfigureNotify, RandR's events): true
+  // for one, which the next pump tells the windows of (WM_DISPLAYCHANGE).
+  bool screen_layout_event(const void* event);
+  void tell_screen_layout();
   void set_icon(unsigned long window);
   void take_snapshot();
 
@@ -170,6 +174,8 @@ class XlibBackend final : public Backend, public Desktop {
   std::uint32_t pointer_since_ = 0;
 
   std::vector<IRect> monitors_;  // the primary first; empty until asked, again after a screen change
+  int randr_event_base_ = -1;    // RandR's first event, -1 without the extension
+  bool layout_changed_ = false;  // since the windows were last told
   std::optional<int> dpi_;       // until the resources change
 
   std::function<std::vector<IconImage>()> icon_;

@@ -430,6 +430,7 @@ void XlibBackend::handle(const void* event) {
   const XEvent& e = *static_cast<const XEvent*>(event);
   Display* d = dpy(display());
   sight_.note(event);
+  if (screen_layout_event(event) && e.type != ConfigureNotify) return;
   switch (e.type) {
     case Expose: {
       const Window w = e.xexpose.window;
@@ -447,7 +448,6 @@ void XlibBackend::handle(const void* event) {
     }
     case ConfigureNotify: {
       const XConfigureEvent& c = e.xconfigure;
-      if (c.window == DefaultRootWindow(d)) monitors_.clear();  // a new screen layout
       if (auto it = watched_.find(c.window); it != watched_.end()) {
         Watched& s = it->second;
         const bool from_root = c.send_event || c.event == DefaultRootWindow(d);
@@ -529,6 +529,7 @@ void XlibBackend::pump() {
   XEvent e;
   // The presenter's completion events are left in the queue for it.
   while (XCheckIfEvent(d, &e, not_presenter_event, reinterpret_cast<XPointer>(&completion_type_))) handle(&e);
+  tell_screen_layout();
   remap_host();
   if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
   if (cursor_count_ < 0) update_grabs();    // until the grab holds

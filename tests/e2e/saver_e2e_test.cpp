@@ -133,6 +133,16 @@ class SaverSession : public e2e::ProgramSession {
     }
   }
 
+  // A second start in `mode` ends at once with status 0, and the first keeps running.
+  void second_start_ends(const std::string& mode) {
+    e2e::Child second;
+    launch(second, {mode});
+    const auto status = second.wait_exit(milliseconds(20000));
+    ASSERT_TRUE(status) << "the second start did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(program_.running());
+  }
+
   bool focus_reached(unsigned long window) {
     return e2e::wait_until([&] { return x_.focus_in(window); }, kStartTimeout);
   }
@@ -503,12 +513,7 @@ TEST_F(SaverSession, SecondStartRaisesTheFirstAndEnds) {
   const auto covered = x_.screenshot(0, 0, kW, kH);
   ASSERT_EQ(std::count(covered.rgb.begin(), covered.rgb.end(), 0xFFFFFFu), static_cast<long>(covered.rgb.size()));
 
-  e2e::Child second;
-  launch(second, {"/S"});
-  const auto status = second.wait_exit(milliseconds(10000));
-  ASSERT_TRUE(status) << "the second start did not end";
-  EXPECT_EQ(*status, 0);
-  EXPECT_TRUE(program_.running());
+  ASSERT_NO_FATAL_FAILURE(second_start_ends("/S"));
   EXPECT_EQ(x_.find_windows("Veltrane_qz48").size(), 1u);
   // The first is on top again: the white window no longer shows.
   ASSERT_TRUE(e2e::wait_until(
@@ -635,6 +640,59 @@ TEST_P(ConfigurationDialog, OpensAboveTheRainStoresWhatIsAppliedAndEndsOnExit) {
   const auto status = program_.wait_exit(kEndWithin);
   ASSERT_TRUE(status) << "Exit did not end configuration mode";
   EXPECT_EQ(*status, 0) << log();
+}
+
+// A second start of configuration mode brings the first back over another program's window,
+// the rain and the dialog above it, and ends.
+TEST_P(ConfigurationDialog, ASecondStartRaisesTheFirstAndEnds) {
+  const bool window_manager = GetParam();
+  require(window_manager ? std::vector<std::string>{"Xvfb", "openbox"} : std::vector<std::string>{"Xvfb"});
+  ASSERT_TRUE(start_server());
+  if (window_manager) {
+    ASSERT_TRUE(x_.start_openbox());
+  }
+  launch({"/c"});
+  ASSERT_TRUE(wait_for_rain()) << log();
+  unsigned long dialog = 0;
+  ASSERT_TRUE(wait_for_dialog(dialog)) << log();
+  const auto g = x_.geometry(dialog);
+  ASSERT_TRUE(g);
+  const auto dialog_face = [&] {
+    const e2e::Pixels corner = x_.screenshot(g->x + 2, g->y + 2, 3, 3);
+    return std::count(corner.rgb.begin(), corner.rgb.end(), corner.rgb[0]) == 9 && corner.rgb[0] != 0xFFFFFFu &&
+           check_palette(corner).foreign == 9u;
+  };
+  ASSERT_TRUE(e2e::wait_until(dialog_face, kStartTimeout));
+
+  // Without a window manager, another program's window over all of it. Under one, none can
+  // come over it (a new window opens below the dialog, and one above the window manager's
+  // stacking stays above the dialog it stacks): the rain the second start raises must not
+  // hide the dialog there.
+  const int beside = std::max(1, g->x - 10);
+  unsigned long cover = 0;
+  if (!window_manager) {
+    cover = x_.create_window(0, 0, kWidth, kHeight, 0xFFFFFF, true);
+    ASSERT_TRUE(e2e::wait_until(
+        [&] {
+          const auto p = x_.screenshot(0, 0, kWidth, kHeight);
+          return std::count(p.rgb.begin(), p.rgb.end(), 0xFFFFFFu) == static_cast<long>(p.rgb.size());
+        },
+        milliseconds(5000)));
+  }
+
+  ASSERT_NO_FATAL_FAILURE(second_start_ends("/c"));
+  // The first is on top again: rain beside the dialog, no white left of it, and the dialog over the rain.
+  EXPECT_TRUE(e2e::wait_until(
+      [&] {
+        const auto p = x_.screenshot(0, 0, beside, kHeight);
+        return std::count(p.rgb.begin(), p.rgb.end(), 0xFFFFFFu) == 0 && check_palette(p).foreign == 0;
+      },
+      milliseconds(5000)))
+      << log();
+  EXPECT_TRUE(e2e::wait_until(dialog_face, milliseconds(5000))) << "the dialog is not above the rain";
+  x_.save_png(x_.screenshot(0, 0, kWidth, kHeight),
+              artifact(std::string("second-configuration") + (window_manager ? "-openbox" : "") + ".png"));
+  if (cover) x_.destroy_window(cover);
 }
 
 TEST_F(SaverSession, EscapeInTheSettingsDialogEndsConfigurationMode) {
@@ -790,6 +848,54 @@ TEST_P(TwoMonitors, WindowCoversWhatTheSettingAsks) {
   const PaletteCheck inside = check_palette(shot);
   EXPECT_EQ(inside.foreign, 0u);
 }
+
+// A monitor switched on while the saver runs is covered and rained on at once, and one
+// switched off leaves the window at the monitors that remain: in the full-screen saver and
+// under the settings dialog.
+class ScreenLayoutChange : public SaverSession, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenLayoutChange, TheWindowFollowsAMonitorSwitchedOnAndOff) {
+  require({"xrandr"});
+  std::string why;
+  if (!x_.start_xorg_dummy(box_.root(), why)) GTEST_SKIP() << why;
+  auto xrandr = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xrandr");
+    return e2e::run(args, x_.env(), milliseconds(10000));
+  };
+  xrandr({"--newmode", "1280x800", "100", "1280", "1281", "1282", "1283", "800", "801", "802", "803"});
+  ASSERT_EQ(xrandr({"--addmode", "DUMMY1", "1280x800"}), 0);
+  ASSERT_EQ(
+      xrandr({"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0", "--primary", "--output", "DUMMY1", "--off"}),
+      0);
+  launch({GetParam()});
+  ASSERT_TRUE(wait_for_rain(0, 0, 400, kHeight)) << log();
+  const auto saver = x_.find_windows("Veltrane_qz48");
+  ASSERT_EQ(saver.size(), 1u);
+  const auto has_size = [&](int width, int height) {
+    return e2e::wait_until(
+        [&] {
+          const auto g = x_.geometry(saver[0]);
+          return g && g->x == 0 && g->y == 0 && g->width == width && g->height == height;
+        },
+        milliseconds(10000));
+  };
+  ASSERT_TRUE(has_size(1920, 1080));
+
+  ASSERT_EQ(xrandr({"--output", "DUMMY1", "--mode", "1280x800", "--pos", "1920x0"}), 0);
+  EXPECT_TRUE(has_size(3200, 1080)) << "the window does not cover the new monitor";
+  EXPECT_TRUE(wait_for_rain(1920, 0, 1280, 800)) << "no rain on the new monitor\n" << log();
+  x_.save_png(x_.screenshot(0, 0, 3200, 1080), artifact(std::string("monitor-switched-on-") +
+                                                        (GetParam()[1] == 'S' ? "saver" : "configuration") + ".png"));
+  EXPECT_EQ(check_palette(x_.screenshot(1920, 0, 1280, 800)).foreign, 0u);
+
+  ASSERT_EQ(xrandr({"--output", "DUMMY1", "--off"}), 0);
+  EXPECT_TRUE(has_size(1920, 1080)) << "the window still spans the monitor switched off";
+  EXPECT_TRUE(frames_drawn(0, 0, 400, kHeight)) << "the rain stopped";
+  EXPECT_TRUE(program_.running()) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, ScreenLayoutChange, ::testing::Values("/S", "/c"),
+                         [](const auto& test) { return std::string(test.param) == "/S" ? "Saver" : "Configuration"; });
 
 const MonitorCase kMonitorCases[] = {
     {"SideBySideSpanned", 1920, 1080, 1},

@@ -3,7 +3,8 @@
 // powered off (Xorg with the dummy driver and `xset dpms force`; where that server has no
 // DPMS, and on Xvfb, a preloaded stand-in answers the program's DPMS questions). Its passes stop (counted in
 // the program's pass log, written every hundred passes) and start again once the rain can be
-// seen; the time limit still ends a hidden saver on time.
+// seen; the time limit still ends a hidden saver on time. Behind the settings dialog the rain
+// runs while any of it shows, and stops once another window covers it all.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -29,6 +30,7 @@ enum class Hide { host_unmapped, covered, display_off };
 struct Case {
   const char* name;
   Hide hide;
+  bool configuration = false;  // the settings dialog over the rain (the program with dialogs, /c)
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -37,13 +39,15 @@ const Case kCases[] = {
     {"HackWithItsHostUnmapped", Hide::host_unmapped},
     {"SaverCoveredByAWindow", Hide::covered},
     {"SaverOnADisplayPoweredOff", Hide::display_off},
+    {"ConfigurationCoveredByAWindow", Hide::covered, true},
 };
 const Case kSaverCases[] = {kCases[1], kCases[2]};
 
 class UnseenRain : public ::testing::TestWithParam<Case> {
  protected:
   // The server the case needs, the program running in it with its pass log.
-  void start(Hide hide, const std::vector<std::pair<std::string, std::string>>& settings = {}) {
+  void start(const Case& c, const std::vector<std::pair<std::string, std::string>>& settings = {}) {
+    const Hide hide = c.hide;
     const bool dpms = hide == Hide::display_off;
     const std::string missing = e2e::missing_tools({"Xvfb", "xdotool", "xset", "xdpyinfo"});
     if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
@@ -52,8 +56,10 @@ class UnseenRain : public ::testing::TestWithParam<Case> {
       ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
     }
     box_.store_settings(settings);
-    std::vector<std::string> argv{e2e::program().string()};
-    if (hide == Hide::host_unmapped) {
+    std::vector<std::string> argv{(c.configuration ? e2e::dialogs_program() : e2e::program()).string()};
+    if (c.configuration) {
+      argv.push_back("/c");
+    } else if (hide == Hide::host_unmapped) {
       host_ = x_.create_window(100, 80, 400, 300, 0xFFFFFF, false);
       argv.insert(argv.end(), {"--window-id", std::to_string(host_)});
     } else {
@@ -153,7 +159,7 @@ class UnseenRain : public ::testing::TestWithParam<Case> {
 
 TEST_P(UnseenRain, StopsPassingWhileUnseenAndGoesOnWhenSeenAgain) {
   const Hide how = GetParam().hide;
-  start(how);
+  start(GetParam());
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(passes_reach(200, kStartTimeout)) << "the rain did not run\n" << log();
   // While seen it keeps passing: the measure below would catch a program that stopped anyway.
@@ -177,7 +183,7 @@ class HiddenSaver : public UnseenRain {};
 TEST_P(HiddenSaver, TheTimeLimitEndsItOnTime) {
   const Hide how = GetParam().hide;
   constexpr int kLimitSeconds = 5;
-  start(how, {{"lines_timeout", std::to_string(kLimitSeconds)}});
+  start(GetParam(), {{"lines_timeout", std::to_string(kLimitSeconds)}});
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(passes_reach(100, kStartTimeout)) << "the rain did not run\n" << log();
   const auto running = Clock::now();
