@@ -56,7 +56,10 @@ std::string quoted(std::string_view s) { return quote_argument(s); }
 // A `/P` whose id is hex: the table reads ids as decimal, so the id is passed on in decimal.
 void rewrite_hex_preview_id(std::vector<std::string>& args) {
   std::string line;
-  for (std::size_t i = 0; i < args.size(); ++i) line += (i ? " " : "") + args[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) line += ' ';
+    line += args[i];
+  }
   const std::string first = upper(get_token(line, 1, "\r\n: "));
   if (first != "/P" && first != "-P") return;
   const std::string second = get_token(line, 2, "\r\n: ");
@@ -103,96 +106,147 @@ std::optional<std::uint64_t> parse_window_id(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// One option as written: its name, and its value when given as --name=value.
+struct WrittenOption {
+  std::string name, value;
+  bool value_given = false;
+};
+
+bool is_option(const std::string& arg) {
+  return arg.rfind("--", 0) == 0 || arg == "-root" || arg == "-window" || arg == "-window-id" || arg == "-h";
+}
+
+WrittenOption split_option(const std::string& arg) {
+  const auto eq = arg.find('=');
+  if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return {arg, {}, false};
+  return {arg.substr(0, eq), arg.substr(eq + 1), true};
+}
+
+bool is_flag(const std::string& name) {
+  for (const char* flag : {"--help", "-h", "--version", "--root", "-root", "--window", "-window", "--x11", "--wayland"})
+    if (name == flag) return true;
+  return false;
+}
+
+// The state of one parse: the options so far and what the checks across options need.
+class FrontEndParser {
+ public:
+  explicit FrontEndParser(const std::vector<std::string>& args) : args_(args) {}
+
+  std::optional<FrontEndError> read_all() {
+    for (i_ = 0; i_ < args_.size(); ++i_) {
+      const std::string& arg = args_[i_];
+      if (!is_option(arg)) {
+        o_.mode_args.push_back(arg);
+        continue;
+      }
+      if (auto e = read_option(arg)) return e;
+    }
+    return std::nullopt;
+  }
+
+  std::variant<FrontEndOptions, FrontEndError> finish(const char* xscreensaver_window) {
+    const bool has_host_variable = xscreensaver_window && *xscreensaver_window;
+    // A host that names its window and passes no arguments wants a hack in it.
+    if (!mode_given_ && o_.mode_args.empty() && has_host_variable) root_ = true, o_.mode = Mode::hack;
+    if (o_.mode != Mode::table && !o_.mode_args.empty())
+      return FrontEndError{"unexpected argument " + quoted(o_.mode_args.front()) + " with " +
+                           (mode_given_ ? mode_option_ : std::string("$XSCREENSAVER_WINDOW"))};
+    if (root_ && has_host_variable && !id_given_) {
+      const auto id = parse_window_id(xscreensaver_window);
+      if (!id)
+        return FrontEndError{"XSCREENSAVER_WINDOW wants a window id in decimal or 0x hex, not " +
+                             quoted(xscreensaver_window)};
+      o_.host_window = *id;
+    }
+    rewrite_hex_preview_id(o_.mode_args);
+    return o_;
+  }
+
+ private:
+  std::optional<FrontEndError> read_option(const std::string& arg) {
+    WrittenOption w = split_option(arg);
+    const bool long_option = arg.rfind("--", 0) == 0;
+    const SettingRow* setting_option = long_option ? find_setting_option(w.name.substr(2)) : nullptr;
+    const bool takes_value = w.name == "--window-id" || w.name == "-window-id" || w.name == "--set" || setting_option;
+    if (!takes_value && !is_flag(w.name)) return FrontEndError{"unknown option " + quoted(arg)};
+    if (takes_value && !w.value_given) {
+      if (i_ + 1 >= args_.size()) return FrontEndError{"option " + w.name + " needs a value"};
+      w.value = args_[++i_];
+    } else if (!takes_value && w.value_given) {
+      return FrontEndError{"option " + w.name + " takes no value, not " + quoted(arg)};
+    }
+    return apply(w.name, w.value, setting_option);
+  }
+
+  std::optional<FrontEndError> apply(const std::string& name, const std::string& value,
+                                     const SettingRow* setting_option) {
+    if (name == "--help" || name == "-h") {
+      o_.action = FrontEndOptions::Action::help;
+    } else if (name == "--version") {
+      if (o_.action != FrontEndOptions::Action::help) o_.action = FrontEndOptions::Action::version;
+    } else if (name == "--root" || name == "-root") {
+      if (auto e = choose(Mode::hack, "--root")) return e;
+      root_ = true;
+    } else if (name == "--window-id" || name == "-window-id") {
+      return window_id(name, value);
+    } else if (name == "--window" || name == "-window") {
+      return choose(Mode::window, "--window");
+    } else if (name == "--x11" || name == "--wayland") {
+      return session(name == "--x11" ? FrontEndOptions::Session::x11 : FrontEndOptions::Session::wayland);
+    } else if (name == "--set" || setting_option) {
+      std::string error;
+      auto setting = setting_option && name != "--set" ? parse_setting_value(*setting_option, value, name, error)
+                                                       : parse_setting_override(value, error);
+      if (!setting) return FrontEndError{error};
+      o_.settings.push_back(std::move(*setting));
+    }
+    return std::nullopt;
+  }
+
+  std::optional<FrontEndError> window_id(const std::string& name, const std::string& value) {
+    const auto id = parse_window_id(value);
+    if (!id) return FrontEndError{name + " wants a window id in decimal or 0x hex, not " + quoted(value)};
+    if (auto e = choose(Mode::hack, name + " " + value)) return e;
+    o_.host_window = *id;
+    id_given_ = true;
+    return std::nullopt;
+  }
+
+  std::optional<FrontEndError> session(FrontEndOptions::Session chosen) {
+    if (o_.session != FrontEndOptions::Session::any && o_.session != chosen)
+      return FrontEndError{"--x11 and --wayland cannot be combined"};
+    o_.session = chosen;
+    return std::nullopt;
+  }
+
+  // The mode an option asks for; a second, different one is an error.
+  std::optional<FrontEndError> choose(Mode mode, const std::string& option) {
+    // XScreenSaver's settings start their preview as `--root --window-id ID`: the id names the window.
+    const bool root_beside_id = mode_given_ && mode == Mode::hack && o_.mode == Mode::hack &&
+                                (option == "--root") != (mode_option_ == "--root");
+    if (mode_given_ && !root_beside_id && (mode != o_.mode || option != mode_option_))
+      return FrontEndError{mode_option_ + " and " + option + " cannot be combined"};
+    mode_given_ = true;
+    if (option != "--root" || !root_beside_id) mode_option_ = option;
+    o_.mode = mode;
+    return std::nullopt;
+  }
+
+  const std::vector<std::string>& args_;
+  std::size_t i_ = 0;
+  FrontEndOptions o_;
+  bool root_ = false, mode_given_ = false, id_given_ = false;
+  std::string mode_option_;  // the option that chose the mode, for messages
+};
+
+}  // namespace
+
 std::variant<FrontEndOptions, FrontEndError> parse_front_end(const std::vector<std::string>& args,
                                                              const char* xscreensaver_window) {
-  FrontEndOptions o;
-  bool root = false, mode_given = false, id_given = false;
-  std::string mode_option;  // the option that chose the mode, for messages
-  auto choose = [&](Mode mode, const std::string& option) -> std::optional<FrontEndError> {
-    // XScreenSaver's settings start their preview as `--root --window-id ID`: the id names the window.
-    const bool root_beside_id =
-        mode_given && mode == Mode::hack && o.mode == Mode::hack && (option == "--root") != (mode_option == "--root");
-    if (mode_given && !root_beside_id && (mode != o.mode || option != mode_option))
-      return FrontEndError{mode_option + " and " + option + " cannot be combined"};
-    mode_given = true;
-    if (option != "--root" || !root_beside_id) mode_option = option;
-    o.mode = mode;
-    return std::nullopt;
-  };
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool long_option = arg.rfind("--", 0) == 0;
-    if (!long_option && arg != "-root" && arg != "-window" && arg != "-window-id" && arg != "-h") {
-      o.mode_args.push_back(arg);
-      continue;
-    }
-    std::string name = arg, value;
-    bool value_given = false;
-    if (const auto eq = arg.find('='); long_option && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      value_given = true;
-    }
-    const SettingRow* setting_option = long_option ? find_setting_option(name.substr(2)) : nullptr;
-    const bool takes_value = name == "--window-id" || name == "-window-id" || name == "--set" || setting_option;
-    const bool known = takes_value || name == "--help" || name == "-h" || name == "--version" || name == "--root" ||
-                       name == "-root" || name == "--window" || name == "-window" || name == "--x11" ||
-                       name == "--wayland";
-    if (!known) return FrontEndError{"unknown option " + quoted(arg)};
-    if (takes_value && !value_given) {
-      if (i + 1 >= args.size()) return FrontEndError{"option " + name + " needs a value"};
-      value = args[++i];
-    } else if (!takes_value && value_given) {
-      return FrontEndError{"option " + name + " takes no value, not " + quoted(arg)};
-    }
-
-    if (name == "--help" || name == "-h") {
-      o.action = FrontEndOptions::Action::help;
-    } else if (name == "--version") {
-      if (o.action != FrontEndOptions::Action::help) o.action = FrontEndOptions::Action::version;
-    } else if (name == "--root" || name == "-root") {
-      if (auto e = choose(Mode::hack, "--root")) return *e;
-      root = true;
-    } else if (name == "--window-id" || name == "-window-id") {
-      const auto id = parse_window_id(value);
-      if (!id) return FrontEndError{name + " wants a window id in decimal or 0x hex, not " + quoted(value)};
-      if (auto e = choose(Mode::hack, name + " " + value)) return *e;
-      o.host_window = *id;
-      id_given = true;
-    } else if (name == "--window" || name == "-window") {
-      if (auto e = choose(Mode::window, "--window")) return *e;
-    } else if (name == "--x11" || name == "--wayland") {
-      const auto session = name == "--x11" ? FrontEndOptions::Session::x11 : FrontEndOptions::Session::wayland;
-      if (o.session != FrontEndOptions::Session::any && o.session != session)
-        return FrontEndError{"--x11 and --wayland cannot be combined"};
-      o.session = session;
-    } else if (name == "--set") {
-      std::string error;
-      auto setting = parse_setting_override(value, error);
-      if (!setting) return FrontEndError{error};
-      o.settings.push_back(std::move(*setting));
-    } else if (setting_option) {
-      std::string error;
-      auto setting = parse_setting_value(*setting_option, value, name, error);
-      if (!setting) return FrontEndError{error};
-      o.settings.push_back(std::move(*setting));
-    }
-  }
-
-  const bool has_host_variable = xscreensaver_window && *xscreensaver_window;
-  // A host that names its window and passes no arguments wants a hack in it.
-  if (!mode_given && o.mode_args.empty() && has_host_variable) root = true, o.mode = Mode::hack;
-  if (o.mode != Mode::table && !o.mode_args.empty())
-    return FrontEndError{"unexpected argument " + quoted(o.mode_args.front()) + " with " +
-                         (mode_given ? mode_option : std::string("$XSCREENSAVER_WINDOW"))};
-  if (root && has_host_variable && !id_given) {
-    const auto id = parse_window_id(xscreensaver_window);
-    if (!id)
-      return FrontEndError{"XSCREENSAVER_WINDOW wants a window id in decimal or 0x hex, not " +
-                           quoted(xscreensaver_window)};
-    o.host_window = *id;
-  }
-  rewrite_hex_preview_id(o.mode_args);
-  return o;
+  FrontEndParser parser(args);
+  if (auto e = parser.read_all()) return *e;
+  return parser.finish(xscreensaver_window);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -74,9 +75,78 @@ std::vector<platform::IconImage> icon_images() {
   return images;
 }
 
+// The arguments the run-mode table reads: Shift held as a lean mode started makes it /C.
+std::vector<std::string> table_arguments(const FrontEndOptions& o) {
+  if (!std::getenv(kShiftHeld)) return o.mode_args;
+  ::unsetenv(kShiftHeld);
+  return {"/C"};
+}
+
+platform::DesktopUse desktop_use(const FrontEndOptions& o, const RunRequest& request) {
+  using platform::DesktopUse;
+  const bool table = o.mode == FrontEndOptions::Mode::table;
+  if (table && request.shows_dialogs()) return DesktopUse::dialogs;
+  if (o.mode == FrontEndOptions::Mode::hack) return DesktopUse::host_window;
+  if (table && request.preview && request.host != 0) return DesktopUse::host_window;
+  return DesktopUse::own_window;
+}
+
+void use_overrides(platform::Desktop& desktop, const std::vector<SettingOverride>& settings) {
+  if (settings.empty()) return;
+  std::map<std::string, std::string> values;
+  for (const SettingOverride& s : settings) values[s.name] = s.value;
+  desktop.use_settings_overrides(settings_key, std::move(values));
+}
+
+// A hack or --window: the rain in the host's window, or in a window of our own.
+int run_in_host(const FrontEndOptions& o, platform::Desktop& desktop, char* program) {
+  // Before the display is opened: a host may end its hack at any moment.
+  platform::posix::install_end_signals();
+  char* program_only[] = {program, nullptr};
+  desktop.backend().start(1, program_only);
+  platform::WindowId host = 0;
+  if (o.mode == FrontEndOptions::Mode::window) {
+    host = desktop.make_host_window(kWindowWidth, kWindowHeight, "veltrane");
+  } else {
+    host = o.host_window != 0 ? static_cast<platform::WindowId>(o.host_window) : desktop.root_window();
+  }
+  if (host == 0 || !IsWindow(static_cast<HWND>(host))) {
+    std::fprintf(stderr, "veltrane: there is no window 0x%lx to draw in\n", static_cast<unsigned long>(host));
+    return 1;
+  }
+  hack_host = static_cast<HWND>(host);
+  return afx_main(1, program_only);
+}
+
+int run(const FrontEndOptions& o, char** argv) {
+  const std::vector<std::string> mode_args = table_arguments(o);
+  std::string command_line;
+  for (const std::string& a : mode_args) command_line += (command_line.empty() ? "" : " ") + a;
+  const RunRequest request = read_run_request(command_line);
+  const bool table = o.mode == FrontEndOptions::Mode::table;
+  using platform::DesktopUse;
+  const DesktopUse use = desktop_use(o, request);
+  // --x11 and --wayland leave the choice (and the program with dialogs) only that display.
+  // A host's window is an X window whatever was asked.
+  if (o.session == FrontEndOptions::Session::x11) ::unsetenv("WAYLAND_DISPLAY");
+  if (o.session == FrontEndOptions::Session::wayland && use != DesktopUse::host_window) ::unsetenv("DISPLAY");
+  platform::Desktop& desktop = platform::desktop(use);
+  if (use == DesktopUse::dialogs && !desktop.has_dialogs()) run_with_dialogs(argv, false);
+  desktop.use_icon(icon_images);
+  use_overrides(desktop, o.settings);
+  if (!table) return run_in_host(o, desktop, argv[0]);
+  if (!desktop.has_dialogs()) {
+    // Shift held at the start makes any run configuration.
+    char* program_only[] = {argv[0], nullptr};
+    desktop.backend().start(1, program_only);
+    if (desktop.backend().shift_down()) run_with_dialogs(argv, true);
+  }
+  return run_mode_table(argv[0], mode_args);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = parse_front_end(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (const auto* error = std::get_if<FrontEndError>(&parsed)) {
@@ -92,57 +162,9 @@ int main(int argc, char** argv) {
     std::printf("veltrane %s\n", VELTRANE_VERSION);
     return 0;
   }
-
-  std::vector<std::string> mode_args = o.mode_args;
-  if (std::getenv(kShiftHeld)) {
-    ::unsetenv(kShiftHeld);
-    mode_args = {"/C"};
-  }
-  std::string command_line;
-  for (const std::string& a : mode_args) command_line += (command_line.empty() ? "" : " ") + a;
-  const RunRequest request = read_run_request(command_line);
-  const bool table = o.mode == FrontEndOptions::Mode::table;
-  using platform::DesktopUse;
-  const DesktopUse use = table && request.shows_dialogs()                ? DesktopUse::dialogs
-                         : o.mode == FrontEndOptions::Mode::hack         ? DesktopUse::host_window
-                         : table && request.preview && request.host != 0 ? DesktopUse::host_window
-                                                                         : DesktopUse::own_window;
-  // --x11 and --wayland leave the choice (and the program with dialogs) only that display.
-  // A host's window is an X window whatever was asked.
-  if (o.session == FrontEndOptions::Session::x11) ::unsetenv("WAYLAND_DISPLAY");
-  if (o.session == FrontEndOptions::Session::wayland && use != DesktopUse::host_window) ::unsetenv("DISPLAY");
-  platform::Desktop& desktop = platform::desktop(use);
-  if (use == DesktopUse::dialogs && !desktop.has_dialogs()) run_with_dialogs(argv, false);
-  desktop.use_icon(icon_images);
-  if (!o.settings.empty()) {
-    std::map<std::string, std::string> values;
-    for (const SettingOverride& s : o.settings) values[s.name] = s.value;
-    desktop.use_settings_overrides(settings_key, std::move(values));
-  }
-  if (table) {
-    if (!desktop.has_dialogs()) {
-      // Shift held at the start makes any run configuration.
-      char* program_only[] = {argv[0], nullptr};
-      desktop.backend().start(1, program_only);
-      if (desktop.backend().shift_down()) run_with_dialogs(argv, true);
-    }
-    return run_mode_table(argv[0], mode_args);
-  }
-
-  // Before the display is opened: a host may end its hack at any moment.
-  platform::posix::install_end_signals();
-  char* program_only[] = {argv[0], nullptr};
-  desktop.backend().start(1, program_only);
-  platform::WindowId host = 0;
-  if (o.mode == FrontEndOptions::Mode::window) {
-    host = desktop.make_host_window(kWindowWidth, kWindowHeight, "veltrane");
-  } else {
-    host = o.host_window != 0 ? static_cast<platform::WindowId>(o.host_window) : desktop.root_window();
-  }
-  if (host == 0 || !IsWindow(static_cast<HWND>(host))) {
-    std::fprintf(stderr, "veltrane: there is no window 0x%lx to draw in\n", static_cast<unsigned long>(host));
-    return 1;
-  }
-  hack_host = static_cast<HWND>(host);
-  return afx_main(1, program_only);
+  return run(o, argv);
+} catch (const std::exception& e) {
+  // Out of memory and the like: said, and a failed run, rather than an abort.
+  std::fprintf(stderr, "veltrane: %s\n", e.what());
+  return 1;
 }

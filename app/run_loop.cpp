@@ -57,6 +57,7 @@ DWORD unseen_wait(DWORD elapsed) {
   constexpr unsigned long long kLongest = 3600000;  // an hour; the rules are looked at again then
   unsigned long long until = 0;
   if (in_hack_mode()) return INFINITE;
+  if (config_mode != 0 && dialog_state == DialogState::not_opened) return 0;  // the dialog opens first
   if (elapsed <= kGraceMs) until = kGraceMs + 1ull;
   else if (!is_preview() && dialog_state == DialogState::not_opened && saver_settings.lines_timeout != 0)
     until = static_cast<unsigned long long>(saver_settings.lines_timeout) * 1000ull + 1ull;
@@ -72,6 +73,29 @@ bool open_settings_dialog() {
   settings_dialog.ShowWindow(SW_SHOWNORMAL);
   ShowCursor(TRUE);
   return true;
+}
+
+// After a frame and its messages: whether the run ends now. The dialog, the host, the grace
+// period after the start and the exit rules of each mode decide.
+bool run_ends(UINT m, DWORD start) {
+  if (config_mode != 0 && dialog_state == DialogState::not_opened) {
+    // Without its dialog nothing could ever end configuration mode.
+    if (!open_settings_dialog()) return true;
+  }
+  if (dialog_state == DialogState::exit_requested) return true;
+  if (in_hack_mode()) {
+    // The host owns input and the end: only its window's destruction ends the rain here.
+    if (!IsWindow(current_window->GetSafeHwnd())) return true;
+    follow_host_size();
+    return false;
+  }
+  const DWORD elapsed = GetTickCount() - start;
+  if (elapsed <= kGraceMs) return false;
+  const HWND hwnd = current_window->GetSafeHwnd();
+  if (is_preview()) return m == WM_SYSCOMMAND || m == WM_COMMAND || !IsWindowVisible(hwnd) || !IsWindow(hwnd);
+  const bool moved = mouse_moved() || time_limit_expired(elapsed);
+  return dialog_state == DialogState::not_opened &&
+         (m == WM_KEYDOWN || m == WM_LBUTTONDOWN || moved || !IsWindowVisible(hwnd) || !IsWindow(hwnd));
 }
 
 }  // namespace
@@ -95,28 +119,7 @@ void run_loop() {
     const UINT m = pump_message();
     drain_messages();
     follow_screen_layout();
-    if (config_mode != 0 && dialog_state == DialogState::not_opened) {
-      // Without its dialog nothing could ever end configuration mode.
-      if (!open_settings_dialog()) break;
-    }
-    if (dialog_state == DialogState::exit_requested) break;
-    if (in_hack_mode()) {
-      // The host owns input and the end: only its window's destruction ends the rain here.
-      if (!IsWindow(current_window->GetSafeHwnd())) break;
-      follow_host_size();
-      continue;
-    }
-    const DWORD elapsed = GetTickCount() - start;
-    if (elapsed <= kGraceMs) continue;
-    const HWND hwnd = current_window->GetSafeHwnd();
-    if (is_preview()) {
-      if (m == WM_SYSCOMMAND || m == WM_COMMAND || !IsWindowVisible(hwnd) || !IsWindow(hwnd)) break;
-      continue;
-    }
-    const bool moved = mouse_moved() || time_limit_expired(elapsed);
-    if (dialog_state == DialogState::not_opened &&
-        (m == WM_KEYDOWN || m == WM_LBUTTONDOWN || moved || !IsWindowVisible(hwnd) || !IsWindow(hwnd)))
-      break;
+    if (run_ends(m, start)) break;
   }
   ShowCursor(TRUE);
 }

@@ -8,7 +8,7 @@
 #include "app/shell.h"
 #include "settings/saver_settings.h"
 
-std::string get_token(std::string text, int index, std::string delimiters) {
+std::string get_token(const std::string& text, int index, std::string delimiters) {
   if (text.empty()) return "";
   if (delimiters.empty()) delimiters = "\r\n,; ";
   std::string token;

@@ -16,7 +16,7 @@ extern CSaverApp the_app;
 extern CMutex instance_mutex;  // "VELTRANE_QZ48"
 
 // The index-th token (from 1) of text; "" when there is none. An empty delimiter set means "\r\n,; ".
-std::string get_token(std::string text, int index, std::string delimiters);
+std::string get_token(const std::string& text, int index, std::string delimiters);
 
 // The run the command line asks for, read as the Windows program reads it: the first token
 // /C, /P or /A (either slash or dash, any case; none at all is configuration), the second the

@@ -42,13 +42,13 @@ void BM_ScaledRainStep(benchmark::State& state) {
   open_rain(3840, 2160, factor, heavy);
   // Past the scattered start into a steady rain, counting what a frame paints.
   long cells = 0;
-  constexpr int kWarmFrames = 400;
+  constexpr int kWarmFrames = 400, kCountedFrames = kWarmFrames / 2;  // the second half is counted
   for (int f = 0; f < kWarmFrames; ++f) {
     ++frame_counter;
     rain_step();
-    if (f >= kWarmFrames / 2) cells += marked_cells();
+    if (f >= kWarmFrames - kCountedFrames) cells += marked_cells();
   }
-  const double cells_per_frame = static_cast<double>(cells) / (kWarmFrames / 2);
+  const double cells_per_frame = static_cast<double>(cells) / kCountedFrames;
   for (auto _ : state) {
     ++frame_counter;
     rain_step();

@@ -51,6 +51,25 @@ void BM_LoadSettingsFromIniFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSettingsFromIniFile)->Unit(benchmark::kMicrosecond);
 
+// One of the two records the save benchmark alternates.
+void use_record(bool second) {
+  saver_settings.lines_cnt = second ? 60 : 70;
+  saver_settings.lines_len_hi = second ? 40 : 45;
+  saver_settings.lines_len_low = second ? 4 : 6;
+  saver_settings.lines_speed = second ? 30 : 35;
+  saver_settings.lines_speed_low = second ? 2 : 3;
+  saver_settings.lines_bold = second ? 21 : 22;
+  saver_settings.lines_changing = second ? 11 : 12;
+  saver_settings.lines_grid = second ? 0 : 2;
+  saver_settings.lines_fbold = second ? 0 : 1;
+  saver_settings.lines_fchanging = second ? 0 : 1;
+  saver_settings.lines_multimon = second ? 0 : 1;
+  saver_settings.lines_font = second ? 0 : 1;
+  saver_settings.lines_color = second ? 1u : 2u;
+  saver_settings.lines_background = second ? 3u : 4u;
+  saver_settings.lines_timeout = second ? 5u : 6u;
+}
+
 // Alternates two records so every one of the sixteen writes really replaces the file.
 void BM_SaveSettingsToIniFile(benchmark::State& state) {
   reset_program_state();
@@ -58,21 +77,7 @@ void BM_SaveSettingsToIniFile(benchmark::State& state) {
   platform::headless().use_store(&temp.store());
   bool flip = false;
   for (auto _ : state) {
-    saver_settings.lines_cnt = flip ? 60 : 70;
-    saver_settings.lines_len_hi = flip ? 40 : 45;
-    saver_settings.lines_len_low = flip ? 4 : 6;
-    saver_settings.lines_speed = flip ? 30 : 35;
-    saver_settings.lines_speed_low = flip ? 2 : 3;
-    saver_settings.lines_bold = flip ? 21 : 22;
-    saver_settings.lines_changing = flip ? 11 : 12;
-    saver_settings.lines_grid = flip ? 0 : 2;
-    saver_settings.lines_fbold = flip ? 0 : 1;
-    saver_settings.lines_fchanging = flip ? 0 : 1;
-    saver_settings.lines_multimon = flip ? 0 : 1;
-    saver_settings.lines_font = flip ? 0 : 1;
-    saver_settings.lines_color = flip ? 1u : 2u;
-    saver_settings.lines_background = flip ? 3u : 4u;
-    saver_settings.lines_timeout = flip ? 5u : 6u;
+    use_record(flip);
     flip = !flip;
     save_settings();
   }

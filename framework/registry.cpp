@@ -74,8 +74,9 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* ty
       if (size) *size = needed;
       return ERROR_MORE_DATA;
     }
-    std::memcpy(data, value->data(), value->size());
-    data[value->size()] = 0;
+    const std::string& text = *value;
+    std::memcpy(data, text.data(), text.size());
+    data[text.size()] = 0;
   }
   if (size) *size = needed;
   return ERROR_SUCCESS;

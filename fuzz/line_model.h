@@ -85,7 +85,7 @@ class LineModel {
     if (section == lines_.size()) {
       // After a blank line (a CRLF one too, whatever the file's ending).
       if (!lines_.empty() && lines_.back().raw != "" && lines_.back().raw != "\r")
-        lines_.push_back(Line{Line::Kind::other, ending});
+        lines_.push_back(Line{.kind = Line::Kind::other, .raw = ending});
       Line l;
       l.kind = Line::Kind::section;
       l.key = std::string(path);

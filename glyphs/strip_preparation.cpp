@@ -159,14 +159,15 @@ void render_strips(double radius, int bold) {
   scan_sheet(sheet_surface, scratch, kLitPointCapacity);
   // Later rings win, from the outermost to ring 0: the innermost ring reaching a position decides.
   RingMap map(kPaintGridSize, -1);
-  std::int32_t steps = 0;
-  for (double k = radius; k >= 0.0; k -= 1.0) spread_ring(scratch, spread_offsets(k), steps++, map);
-  std::vector<COLORREF> colours(static_cast<std::size_t>(steps));
+  // Ring s lies at radius - s, from the outermost down to the last at or above 0 (an integer
+  // count: the same values as stepping a double down by one, which is exact here).
+  const std::int32_t rings = radius >= 0.0 ? static_cast<std::int32_t>(radius) + 1 : 0;
+  for (std::int32_t s = 0; s < rings; ++s) spread_ring(scratch, spread_offsets(radius - s), s, map);
+  std::vector<COLORREF> colours(static_cast<std::size_t>(rings));
   for (int d = 4; d >= 0; --d) {
-    std::size_t step = 0;
-    for (double k = radius; k >= 0.0; k -= 1.0) {
+    for (std::int32_t s = 0; s < rings; ++s) {
       drain_messages();
-      colours[step++] = ring_color(radius, k, d, background);
+      colours[static_cast<std::size_t>(s)] = ring_color(radius, radius - s, d, background);
     }
     paint_strip(glyph_strips[2 * d + b], map, colours);
   }

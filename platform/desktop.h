@@ -35,6 +35,8 @@ class Desktop {
   // Whether dialogs (the settings dialog, the message box) can be shown.
   virtual bool has_dialogs() = 0;
   // The images of the program icon, asked for when a top-level window is made.
+  // By value: the backends that show an icon keep it.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   virtual void use_icon(std::function<std::vector<IconImage>()> /*images*/) {}
 };
 

@@ -49,6 +49,19 @@ void copy_row(std::uint32_t* to, const std::uint32_t* from, int w) {
   if (i < w) std::memcpy(to + w - 4, from + w - 4, 16);  // the last four, overlapping what is done
 }
 
+// The rows of a resized surface: the kept cw x chh corner of the old rows, the fill elsewhere.
+void fill_resized(std::uint32_t* to, int width, int height, std::uint32_t fill, const std::uint32_t* from,
+                  int from_width, int cw, int chh) {
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = to + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    const int kept = y < chh ? cw : 0;
+    if (kept > 0)
+      std::memcpy(row, from + static_cast<std::size_t>(y) * static_cast<std::size_t>(from_width),
+                  static_cast<std::size_t>(kept) * sizeof(std::uint32_t));
+    std::fill(row + kept, row + width, fill);
+  }
+}
+
 }  // namespace
 
 // Surfaces are drawn on the GUI thread only, like their pixels: a plain counter is enough.
@@ -88,20 +101,12 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
     const int cw = std::min(width, width_), chh = std::min(height, height_);
     // One colour throughout when nothing is kept, nothing is added, or both have the fill's.
     const bool adds = width > width_ || height > height_;
-    const std::optional<std::uint32_t> colour = cw == 0 || chh == 0 ? std::optional<std::uint32_t>(fill)
-                                                : !adds             ? solid_
-                                                : solid_ == fill    ? solid_
-                                                                    : std::nullopt;
+    std::optional<std::uint32_t> colour = solid_;
+    if (cw == 0 || chh == 0) colour = fill;
+    else if (adds && solid_ != fill) colour.reset();
     // Zeros need not be written into memory that came cleared.
-    if (!(colour == 0u && next.made_zeroed())) {
-      for (int y = 0; y < height; ++y) {
-        std::uint32_t* row = next.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const int kept = y < chh ? cw : 0;
-        if (kept > 0)
-          std::memcpy(row, &pixels_.data()[index(0, y)], static_cast<std::size_t>(kept) * sizeof(std::uint32_t));
-        std::fill(row + kept, row + width, fill);
-      }
-    }
+    if (!(colour == 0u && next.made_zeroed()))
+      fill_resized(next.data(), width, height, fill, pixels_.data(), width_, cw, chh);
     pixels_ = std::move(next);  // the old memory goes only now: the rows above came out of it
     width_ = width;
     height_ = height;

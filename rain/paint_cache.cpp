@@ -71,6 +71,30 @@ bool PaintCache::follow(const fw::Surface& window, int w, int h, const fw::Surfa
   return true;
 }
 
+inline void PaintCache::forget_in_column(int cx, int cy, int y) {
+  const int h = pitch_h_;
+  Entry* column = &entries_[index(cx, 0)];
+  if (cy >= 1) {
+    Entry& e = column[cy - 1];
+    if (e.key != 0 && y - ((cy - 1) * h + e.dy) < h) e.key = 0;
+  }
+  if (cy + 1 < rows_) {
+    Entry& e = column[cy + 1];
+    if (e.key != 0 && (cy + 1) * h + e.dy - y < h) e.key = 0;
+  }
+}
+
+inline void PaintCache::forget_beside(int cx, int cy, int x, int y, bool on_column) {
+  const int w = pitch_w_, h = pitch_h_;
+  for (const int nx : {cx - 1, cx + 1}) {
+    if (nx < 0 || nx >= columns_ || (on_column && !off_column_[static_cast<std::size_t>(nx)])) continue;
+    for (int ny = cy - 1; ny <= cy + 1; ++ny) {
+      Entry* e = at(nx, ny);
+      if (e && e->key != 0 && overlap(nx * w + e->dx, ny * h + e->dy, x, y, w, h)) e->key = 0;
+    }
+  }
+}
+
 void PaintCache::painted(const fw::Surface& window, int x, int y, PaintKey key) {
   if (&window != window_) return;
   window_stamp_ = window.stamp();
@@ -83,24 +107,8 @@ void PaintCache::painted(const fw::Surface& window, int x, int y, PaintKey key) 
   const bool on_column = x == cx * w;
   // Entries whose rectangle this paint overlaps have their corner in the 3 x 3 cells around it.
   // In its own column only the height can keep them apart; the entry under (cx, cy) is replaced.
-  if (cx >= 0) {
-    Entry* column = &entries_[index(cx, 0)];
-    if (cy >= 1) {
-      Entry& e = column[cy - 1];
-      if (e.key != 0 && y - ((cy - 1) * h + e.dy) < h) e.key = 0;
-    }
-    if (cy + 1 < rows_) {
-      Entry& e = column[cy + 1];
-      if (e.key != 0 && (cy + 1) * h + e.dy - y < h) e.key = 0;
-    }
-  }
-  for (const int nx : {cx - 1, cx + 1}) {
-    if (nx < 0 || nx >= columns_ || (on_column && !off_column_[static_cast<std::size_t>(nx)])) continue;
-    for (int ny = cy - 1; ny <= cy + 1; ++ny) {
-      Entry* e = at(nx, ny);
-      if (e && e->key != 0 && overlap(nx * w + e->dx, ny * h + e->dy, x, y, w, h)) e->key = 0;
-    }
-  }
+  if (cx >= 0) forget_in_column(cx, cy, y);
+  forget_beside(cx, cy, x, y, on_column);
   if (Entry* e = at(cx, cy)) {
     const bool fits = w < kPitchLimit && h < kPitchLimit;
     *e = Entry{fits ? key : 0, static_cast<std::uint16_t>(fits ? x - cx * w : 0),

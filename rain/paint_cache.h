@@ -133,6 +133,10 @@ class PaintCache {
   }
   // The entry under the cell (cx, cy), or nullptr outside the window.
   Entry* at(int cx, int cy);
+  // The parts of painted(): forgetting the entries a paint at (x, y), corner in cell (cx, cy),
+  // overlaps above and below it in its own column, and in the columns on either side.
+  void forget_in_column(int cx, int cy, int y);
+  void forget_beside(int cx, int cy, int x, int y, bool on_column);
 
   const fw::Surface* window_ = nullptr;
   std::uint64_t window_stamp_ = 0;

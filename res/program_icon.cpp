@@ -62,7 +62,7 @@ void put_image(std::vector<std::uint8_t>& b, int size) {
       b.push_back(0xFF);                                  // opaque
     }
   }
-  const std::uint32_t mask_stride = (n + 31) / 32 * 4;
+  const std::size_t mask_stride = (std::size_t{n} + 31) / 32 * 4;
   b.insert(b.end(), mask_stride * n, 0);  // every pixel shows its colour
 }
 

@@ -213,6 +213,7 @@ TEST_F(FrameDamage, ScatteredOverlappingPaintsMatchAFullRepaint) {
     int x, y;
   };
   std::vector<Place> places;
+  places.reserve(42);
   auto near = [&pick](int cells) { return pick(-1, cells) * 14 + (pick(0, 1) == 0 ? 0 : pick(-13, 13)); };
   for (int i = 0; i < 40; ++i) places.push_back(Place{near(3), near(3)});
   places.push_back(Place{200 - 14, 0});  // the corner diverted paints go to; 200 is no whole number of cells

@@ -70,7 +70,10 @@ TEST_F(FrameStep, RampLetsColumnsInByFrame) {
     saver_settings.lines_cnt = c.count;
     // Two bands of 25 columns, one above the other.
     auto x_of = [](int i) { return 14 * (i % 25); };
-    auto y_of = [](int i) { return 100.0 * (1 + i / 25); };
+    auto y_of = [](int i) {
+      const int band = i / 25;
+      return 100.0 * (1 + band);
+    };
     for (int i = 0; i < c.count; ++i) set_column(i, x_of(i), y_of(i), 1.25 + 0.01 * i, 3);
     frame_counter = c.frame;
     rain_step();

@@ -124,6 +124,44 @@ TEST(Surface, StampChangesWithEveryWriteAndNeverRepeats) {
     for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
 }
 
+// The plain array a surface is checked against: every paint written out pixel by pixel.
+struct PlainPixels {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> p;
+  PlainPixels(int width, int height, std::uint32_t c)
+      : w(width), h(height), p(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), c) {}
+  std::uint32_t& at(int x, int y) {
+    return p[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+  }
+  void fill(int x, int y, int fw_, int fh, std::uint32_t c) {
+    for (int yy = std::max(y, 0); yy < std::min(y + fh, h); ++yy)
+      for (int xx = std::max(x, 0); xx < std::min(x + fw_, w); ++xx) at(xx, yy) = c;
+  }
+  // A resize keeps the overlap and fills the rest.
+  void resize(int nw, int nh, std::uint32_t c) {
+    PlainPixels grown(nw, nh, c);
+    for (int yy = 0; yy < std::min(h, nh); ++yy)
+      for (int xx = 0; xx < std::min(w, nw); ++xx) grown.at(xx, yy) = at(xx, yy);
+    *this = std::move(grown);
+  }
+};
+
+// The surface holds what the plain array does, and a colour it knows is every pixel's.
+::testing::AssertionResult holds_the_same(const fw::Surface& s, PlainPixels& want) {
+  if (s.width() != want.w || s.height() != want.h)
+    return ::testing::AssertionFailure() << "size " << s.width() << "x" << s.height() << ", not " << want.w << "x"
+                                         << want.h;
+  for (int y = 0; y < want.h; ++y)
+    for (int x = 0; x < want.w; ++x)
+      if (s.pixel(x, y) != want.at(x, y))
+        return ::testing::AssertionFailure()
+               << "at " << x << "," << y << ": " << s.pixel(x, y) << ", not " << want.at(x, y);
+  if (const auto solid = s.solid())
+    for (const std::uint32_t p : want.p)
+      if (p != *solid) return ::testing::AssertionFailure() << "known as " << *solid << " but a pixel holds " << p;
+  return ::testing::AssertionSuccess();
+}
+
 // The colour a surface knows all its pixels to have is what they hold, whatever the paints;
 // checked against a plain array painted the same way, over seeded random paints.
 TEST(Surface, AKnownSingleColourIsAlwaysWhatEveryPixelHolds) {
@@ -134,64 +172,51 @@ TEST(Surface, AKnownSingleColourIsAlwaysWhatEveryPixelHolds) {
   };
   const std::uint32_t colours[] = {0, 0x123456, 0xFFFFFF};
   fw::Surface s(7, 5, 0);
-  int w = 7, h = 5;
-  std::vector<std::uint32_t> want(static_cast<std::size_t>(w * h), 0);
-  auto at = [&](int x, int y) -> std::uint32_t& { return want[static_cast<std::size_t>(y * w + x)]; };
+  PlainPixels want(7, 5, 0);
   fw::Surface other(3, 3, 0x00AA00);
+  struct Box {
+    int x, y, w, h;
+  };
   int known = 0;
   for (int step = 0; step < 4000; ++step) {
     const std::uint32_t c = colours[next(3)];
+    const int w = want.w, h = want.h;
     switch (next(6)) {
       case 0: {  // a fill, often the whole surface
-        const bool whole = next(2) == 0;
-        const int x = whole ? 0 : next(w + 2) - 1, y = whole ? 0 : next(h + 2) - 1;
-        const int fw_ = whole ? w : next(w + 1), fh = whole ? h : next(h + 1);
-        s.fill_rect(x, y, fw_, fh, c);
-        for (int yy = std::max(y, 0); yy < std::min(y + fh, h); ++yy)
-          for (int xx = std::max(x, 0); xx < std::min(x + fw_, w); ++xx) at(xx, yy) = c;
+        const Box r = next(2) == 0 ? Box{0, 0, w, h} : Box{next(w + 2) - 1, next(h + 2) - 1, next(w + 1), next(h + 1)};
+        s.fill_rect(r.x, r.y, r.w, r.h, c);
+        want.fill(r.x, r.y, r.w, r.h, c);
         break;
       }
       case 1: {
         const int x = next(w), y = next(h);
         s.set_pixel(x, y, c);
-        at(x, y) = c;
+        want.at(x, y) = c;
         break;
       }
       case 2: {
         const int x = next(w), y = next(h);
         s.copy_from(x, y, 2, 2, other, 0, 0);
-        for (int yy = y; yy < std::min(y + 2, h); ++yy)
-          for (int xx = x; xx < std::min(x + 2, w); ++xx) at(xx, yy) = 0x00AA00;
+        want.fill(x, y, 2, 2, 0x00AA00);
         break;
       }
-      case 3: {  // a resize keeps the overlap and fills the rest
+      case 3: {
         const int nw = 1 + next(8), nh = 1 + next(6);
         s.resize(nw, nh, c);
-        std::vector<std::uint32_t> grown(static_cast<std::size_t>(nw * nh), c);
-        for (int yy = 0; yy < std::min(h, nh); ++yy)
-          for (int xx = 0; xx < std::min(w, nw); ++xx) grown[static_cast<std::size_t>(yy * nw + xx)] = at(xx, yy);
-        want = grown;
-        w = nw;
-        h = nh;
+        want.resize(nw, nh, c);
         break;
       }
       case 4: {  // a write through the pointer
         const int x = next(w), y = next(h);
         s.data()[y * w + x] = c;
         s.mark_damage(x, y, 1, 1);
-        at(x, y) = c;
+        want.at(x, y) = c;
         break;
       }
       default: s.damage_all(); break;
     }
-    ASSERT_EQ(s.width(), w);
-    ASSERT_EQ(s.height(), h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) ASSERT_EQ(s.pixel(x, y), at(x, y)) << "step " << step << " at " << x << "," << y;
-    if (const auto solid = s.solid()) {
-      ++known;
-      for (const std::uint32_t p : want) ASSERT_EQ(p, *solid) << "step " << step;
-    }
+    ASSERT_TRUE(holds_the_same(s, want)) << "step " << step;
+    if (s.solid()) ++known;
   }
   EXPECT_GT(known, 100) << "the whole fills should often leave the colour known";
 }

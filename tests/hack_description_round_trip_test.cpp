@@ -128,6 +128,28 @@ Words switches_of(const Control& c) {
   return s;
 }
 
+// The one control whose patterns begin with `word`; none when two or none do.
+const Control* owner_of(const Description& d, const std::string& word) {
+  std::vector<const Control*> owners;
+  for (const Control& c : d.controls)
+    for (const std::string& s : switches_of(c))
+      if (s == word && (owners.empty() || owners.back() != &c)) owners.push_back(&c);
+  return owners.size() == 1 ? owners.front() : nullptr;
+}
+
+// Sets what control `c` shows from its switch and the word after it; false when no pattern
+// of the control reads them.
+bool read_switch(const Control& c, const std::string& word, const std::string& value, Dialog& dialog) {
+  const std::string pair = word + " " + value;
+  bool matched = false;
+  if (c.kind == Control::number && words_of(c.arg).size() == 2) dialog[c.id] = value, matched = true;
+  if (c.kind == Control::boolean && pair == c.arg_set) dialog[c.id] = "1", matched = true;
+  if (c.kind == Control::boolean && pair == c.arg_unset) dialog[c.id] = "0", matched = true;
+  for (const Choice& choice : c.choices)
+    if (pair == choice.arg_set) dialog[c.id] = choice.id, matched = true;
+  return matched;
+}
+
 // Reading a saved line back: a switch that begins the patterns of two controls, or of none,
 // leaves the dialog unable to read the line, and it shows the defaults.
 std::optional<Dialog> read_command_line(const Description& d, const std::string& line) {
@@ -135,23 +157,12 @@ std::optional<Dialog> read_command_line(const Description& d, const std::string&
   Words w = words_of(line);
   const Words command = words_of(d.command);
   if (w.size() < 1 + command.size() || !std::equal(command.begin(), command.end(), w.begin() + 1)) return std::nullopt;
-  for (std::size_t i = 1 + command.size(); i < w.size(); ++i) {
-    std::vector<const Control*> owners;
-    for (const Control& c : d.controls)
-      for (const std::string& s : switches_of(c))
-        if (s == w[i] && (owners.empty() || owners.back() != &c)) owners.push_back(&c);
-    if (owners.size() != 1) return std::nullopt;
-    const Control& c = *owners.front();
+  // Each switch is read with the word after it.
+  for (std::size_t i = 1 + command.size(); i < w.size(); i += 2) {
+    const Control* c = owner_of(d, w[i]);
+    if (!c) return std::nullopt;
     const std::string value = i + 1 < w.size() ? w[i + 1] : "";
-    const std::string pair = w[i] + " " + value;
-    bool matched = false;
-    if (c.kind == Control::number && words_of(c.arg).size() == 2) dialog[c.id] = value, matched = true;
-    if (c.kind == Control::boolean && pair == c.arg_set) dialog[c.id] = "1", matched = true;
-    if (c.kind == Control::boolean && pair == c.arg_unset) dialog[c.id] = "0", matched = true;
-    for (const Choice& choice : c.choices)
-      if (pair == choice.arg_set) dialog[c.id] = choice.id, matched = true;
-    if (!matched) return std::nullopt;
-    ++i;
+    if (!read_switch(*c, w[i], value, dialog)) return std::nullopt;
   }
   return dialog;
 }

@@ -19,9 +19,7 @@ class HackModeTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    small_screen(backend());
-    backend().set_tick(kStart);
-    backend().set_cursor_pos(100, 100);
+    small_run_at(backend(), kStart);
     host = backend().create_host_window(kHostRect, "host");
   }
   RunResult run_hack_in(platform::WindowId window) {

@@ -176,8 +176,7 @@ TEST_F(IniStoreTest, AwkwardBytesRoundTripExactly) {
       "trailing\r",
       "\t",
       "\x7f\x80\xfe\xff",
-      "\xEF\xBB\xBF"
-      "bom",
+      std::string("\xEF\xBB\xBF") + "bom",  // the mark, then text
       every_byte,
   };
   for (const std::string& v : values) {
@@ -391,7 +390,7 @@ TEST_F(IniStoreTest, WhatCannotBeReadIsNeverOverwritten) {
 TEST_F(IniStoreTest, FilesThatAreNotOursAreNeitherLoadedNorReplaced) {
   // Far too big for a settings file: it reads as missing and writes leave it alone.
   spit(file(), "[software\\veltranescr_qz48]\nlines_cnt=3\n");
-  fs::resize_file(file(), 17u * 1024 * 1024);
+  fs::resize_file(file(), std::uintmax_t{17} * 1024 * 1024);
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), std::nullopt);
   EXPECT_FALSE(store.write_value(kKey, "lines_cnt", "4"));
   EXPECT_FALSE(store.create_key("software\\new"));

@@ -114,8 +114,9 @@ TEST_F(RandomGlyph, ThreeDrawsAndThreeMorePerRepetition) {
     const auto [cell, draws] = choose(*seed);
     EXPECT_EQ(draws, 3 + 3 * repetitions);
     const auto v = rain_model::values(*seed, 2 * repetitions + 2);
-    EXPECT_EQ(cell.col, glyph_col(v[2 * repetitions]));
-    EXPECT_EQ(cell.row, glyph_row(v[2 * repetitions + 1]));
+    const std::size_t accepted = 2 * static_cast<std::size_t>(repetitions);  // the draws of the cell kept
+    EXPECT_EQ(cell.col, glyph_col(v[accepted]));
+    EXPECT_EQ(cell.row, glyph_row(v[accepted + 1]));
   }
 }
 

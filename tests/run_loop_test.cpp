@@ -16,9 +16,7 @@ class RunLoopTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    small_screen(backend());
-    backend().set_tick(kStart);
-    backend().set_cursor_pos(100, 100);
+    small_run_at(backend(), kStart);
   }
   void post(UINT message, WPARAM w = 0) {
     PostMessageA(current_window ? current_window->GetSafeHwnd() : 0, message, w, 0);
@@ -264,7 +262,8 @@ TEST_F(PreviewLoopTest, ACommandAfterTheGraceAlsoEndsThePass) {
 
 TEST_F(PreviewLoopTest, TinyHostStillGivesTenByTen) {
   reset_program_state();
-  RunLoopTest::SetUp();
+  // The base's set-up alone: this test makes its own, tiny host.
+  RunLoopTest::SetUp();  // NOLINT(bugprone-parent-virtual-call)
   host = backend().create_host_window({0, 0, 4, 3});
   backend().at(kStart + 800, [this] { platform::headless().show_window(host, SW_HIDE); });
   run_preview();

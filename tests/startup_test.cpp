@@ -155,6 +155,7 @@ TEST_F(StartupTest, TheProcessStatusIsWhatTheRunReturned) {
     std::vector<std::string> args{"veltrane.scr"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     SCOPED_TRACE(args[1]);

@@ -229,6 +229,28 @@ TEST_F(StripTest, OnlyTheFigureAreaDiffersFromTheBackground) {
   }
 }
 
+// Each of the 10 x 15 cell squares of a strip shows `picture`: # the glyph (by_mark[0]), . the
+// light grey background, and a digit d ring d's colour (by_mark[d]) on a bold strip, the
+// background on a plain one.
+::testing::AssertionResult every_cell_shows(int strip, const std::vector<std::string>& picture,
+                                            const COLORREF (&by_mark)[4], bool bold) {
+  const int size = static_cast<int>(picture.size());
+  for (int row = 0; row < 10; ++row)
+    for (int col = 0; col < 15; ++col)
+      for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+          const char mark = picture[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+          COLORREF expected = kLightGrey;
+          if (mark == '#') expected = by_mark[0];
+          else if (mark != '.' && bold) expected = by_mark[mark - '0'];
+          const COLORREF got = strip_pixel(strip, 18 + 20 * col + x, 18 + 20 * row + y);
+          if (got != expected)
+            return ::testing::AssertionFailure() << "cell " << col << "," << row << " at " << x << "," << y << ": 0x"
+                                                 << std::hex << got << ", not 0x" << expected;
+        }
+  return ::testing::AssertionSuccess();
+}
+
 // What the frame step copies from a bold strip: # glyph, 1..3 ring, . background.
 TEST_F(StripTest, EveryCellSquareShowsTheGlowingFigure) {
   const std::vector<std::string> small = {
@@ -248,31 +270,35 @@ TEST_F(StripTest, EveryCellSquareShowsTheGlowingFigure) {
   } sheets[] = {{1, small}, {0, large}};
   for (const auto& s : sheets) {
     prepare(s.font, kDefaultGlyph, kLightGrey);
-    const int size = static_cast<int>(s.picture.size());
     for (int shade = 0; shade < 5; ++shade) {
       const SplitColor bg = split_color(kLightGrey);
       const COLORREF glyph = scale_color(shade_factors[shade], kDefaultGlyph);
       const COLORREF by_mark[4] = {glyph, ring_color(3.0, 1.0, shade, bg), ring_color(3.0, 2.0, shade, bg),
                                    ring_color(3.0, 3.0, shade, bg)};
       for (int bold = 0; bold < 2; ++bold)
-        for (int row = 0; row < 10; ++row)
-          for (int col = 0; col < 15; ++col)
-            for (int y = 0; y < size; ++y)
-              for (int x = 0; x < size; ++x) {
-                const char mark = s.picture[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-                COLORREF expected = kLightGrey;
-                if (mark == '#') expected = glyph;
-                else if (mark != '.' && bold) expected = by_mark[mark - '0'];
-                ASSERT_EQ(strip_pixel(2 * shade + bold, 18 + 20 * col + x, 18 + 20 * row + y), expected)
-                    << "font " << s.font << " strip " << 2 * shade + bold << " cell " << col << "," << row << " at "
-                    << x << "," << y;
-              }
+        ASSERT_TRUE(every_cell_shows(2 * shade + bold, s.picture, by_mark, bold != 0))
+            << "font " << s.font << " strip " << 2 * shade + bold;
     }
     // The square that diverted paints are copied from.
     for (int strip = 0; strip < kStripCount; ++strip)
       for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 17; ++x) ASSERT_EQ(strip_pixel(strip, x, y), kLightGrey) << strip << " " << x << "," << y;
   }
+}
+
+// The cell square at col,row is black, but for the ring-3 glow of the figure above along its
+// top row where `glow_allowed`; `glow` counts those pixels.
+::testing::AssertionResult dark_but_the_glow(int strip, int col, int row, int size, bool glow_allowed, COLORREF ring3,
+                                             int& glow) {
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const COLORREF c = strip_pixel(strip, 18 + 20 * col + x, 18 + 20 * row + y);
+      if (c == RGB(0, 0, 0)) continue;
+      if (!(glow_allowed && y == 0 && c == ring3))
+        return ::testing::AssertionFailure() << "at " << x << "," << y << ": 0x" << std::hex << c;
+      ++glow;
+    }
+  return ::testing::AssertionSuccess();
 }
 
 // A cell index just past the grid addresses the margin: no figure, except that with the
@@ -288,14 +314,8 @@ TEST_F(StripTest, SquaresPastTheGridShowNoFigure) {
         for (int col = 0; col <= 15; ++col) {
           if (row < 10 && col < 15) continue;
           int glow = 0;
-          for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-              const COLORREF c = strip_pixel(strip, 18 + 20 * col + x, 18 + 20 * row + y);
-              if (c == RGB(0, 0, 0)) continue;
-              ASSERT_TRUE(bold && !font && row == 10 && y == 0 && c == ring3)
-                  << "font " << font << " strip " << strip << " cell " << col << "," << row << " at " << x << "," << y;
-              ++glow;
-            }
+          ASSERT_TRUE(dark_but_the_glow(strip, col, row, size, bold && !font && row == 10, ring3, glow))
+              << "font " << font << " strip " << strip << " cell " << col << "," << row;
           if (bold && !font && row == 10 && col < 15) {
             EXPECT_GT(glow, 0) << "strip " << strip << " col " << col;
           }

@@ -34,9 +34,7 @@ class UnseenRainTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    small_screen(backend());
-    backend().set_tick(kStart);
-    backend().set_cursor_pos(100, 100);
+    small_run_at(backend(), kStart);
   }
   void at(std::uint32_t ms, std::function<void()> fn) { backend().at(kStart + ms, std::move(fn)); }
   void stop_at(std::uint32_t ms) {
@@ -170,7 +168,7 @@ TEST_F(UnseenRainTest, AMoveDuringTheGracePeriodEndsAnUnseenSaverWhenTheGraceIsO
 }
 
 TEST_F(UnseenRainTest, ConfigurationModeRunsTheRainBehindTheDialogUntilTheRainIsCovered) {
-  Work open, covered, dialog_used;
+  Work open, covered;
   at(500, [&] {
     open = work();
     set_unseen(Unseen::covered, true);
@@ -187,6 +185,17 @@ TEST_F(UnseenRainTest, ConfigurationModeRunsTheRainBehindTheDialogUntilTheRainIs
   EXPECT_EQ(dialog_state, DialogState::exit_requested);
   EXPECT_GE(elapsed(r), 1500u);
   EXPECT_LE(elapsed(r), 1510u) << "the dialog's Exit did not end the waiting run at once";
+}
+
+TEST_F(UnseenRainTest, ConfigurationModeOpensItsDialogInTheFirstPassAlsoOnADarkDisplay) {
+  backend().set_display_on(false);
+  bool open_at_20_ms = false;
+  at(20, [&open_at_20_ms] { open_at_20_ms = dialog_state == DialogState::open; });
+  at(1000, [] { dialog_state = DialogState::exit_requested; });
+  const RunResult r = run_app("/c");
+  EXPECT_TRUE(open_at_20_ms) << "the dialog waited for the rain to be seen";
+  EXPECT_GE(elapsed(r), 1000u);
+  EXPECT_LE(elapsed(r), 1010u);
 }
 
 TEST_F(UnseenRainTest, AHackWithItsHostHiddenStopsAndGoesOnWhenTheHostShowsAgain) {

@@ -24,6 +24,45 @@ int append(GifFileType* gif, const GifByteType* data, int length) {
   return length;
 }
 
+// A frame against what the animation shows before it; `whole` (the first frame) counts every
+// pixel as changed.
+struct FrameChange {
+  const fw::Surface& surface;
+  const std::vector<std::uint32_t>& shown;
+  bool whole;
+  bool at(int x, int y) const {
+    return whole ||
+           surface.pixel(x, y) != shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.width()) +
+                                        static_cast<std::size_t>(x)];
+  }
+};
+
+// The rectangle of what changed, inclusive; one pixel at the corner when nothing did.
+struct Box {
+  int left, top, right, bottom;
+};
+Box changed_box(const FrameChange& change) {
+  const int width = change.surface.width(), height = change.surface.height();
+  Box b{width, height, -1, -1};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (change.at(x, y))
+        b = Box{std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+  if (b.right < 0) return Box{0, 0, 0, 0};
+  return b;
+}
+
+// The colours of the box's pixels (of its changed ones only, when asked), ascending, each once.
+std::vector<std::uint32_t> colours_in(const FrameChange& change, const Box& b, bool changed_only) {
+  std::vector<std::uint32_t> colours;
+  for (int y = b.top; y <= b.bottom; ++y)
+    for (int x = b.left; x <= b.right; ++x)
+      if (!changed_only || change.at(x, y)) colours.push_back(change.surface.pixel(x, y));
+  std::sort(colours.begin(), colours.end());
+  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+  return colours;
+}
+
 }  // namespace
 
 GifAnimation::~GifAnimation() {
@@ -68,35 +107,20 @@ bool GifAnimation::add_frame(const fw::Surface& surface, int delay, std::string&
   const auto at = [&](int x, int y) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   };
-  // The rectangle of what changed; the first frame is stored whole.
-  int left = width_, top = height_, right = -1, bottom = -1;
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x)
-      if (first_ || surface.pixel(x, y) != shown_[at(x, y)]) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  if (right < 0) left = top = right = bottom = 0;  // nothing changed: one transparent pixel
+  // The rectangle of what changed; the first frame is stored whole. Nothing changed: one
+  // transparent pixel.
+  const FrameChange change{surface, shown_, first_};
+  const Box box = changed_box(change);
+  const int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
   const int w = right - left + 1, h = bottom - top + 1;
 
   // The palette, in ascending colour order so that the same frames give the same file: the
   // changed pixels' colours and a transparent entry for the unchanged ones, or, when that is
   // one entry too many, every colour of the rectangle with no transparency.
-  std::vector<std::uint32_t> colours;
-  const auto collect = [&](bool changed_only) {
-    colours.clear();
-    for (int y = top; y <= bottom; ++y)
-      for (int x = left; x <= right; ++x)
-        if (!changed_only || first_ || surface.pixel(x, y) != shown_[at(x, y)]) colours.push_back(surface.pixel(x, y));
-    std::sort(colours.begin(), colours.end());
-    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
-  };
-  collect(true);
+  std::vector<std::uint32_t> colours = colours_in(change, box, true);
   bool transparent = !first_;
   if (transparent && colours.size() > 255) {
-    collect(false);
+    colours = colours_in(change, box, false);
     transparent = false;
   }
   if (colours.size() > 256) {

@@ -10,12 +10,13 @@ RUN_PACKAGES=(cmake make g++ pkg-config libpng-dev libgif-dev libgtest-dev libgm
 # hosts that run veltrane as a hack; the install and package checks: desktop-file-validate,
 # xmllint, man, dpkg-shlibdeps and file (for CPack), lintian, appstreamcli, rpmbuild and
 # rpmlint; xmatrix, the peer of the measuring script; headless sway (its background from
-# swaybg), grim and wtype for the Wayland tests, Xwayland for the Wayland measuring script.
+# swaybg), grim and wtype for the Wayland tests, Xwayland for the Wayland measuring script;
+# clang-format and clang-tidy for the checks of test.sh, gcovr for the coverage preset.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick openbox x11-utils x11-xserver-utils
   xserver-xorg-core xserver-xorg-video-dummy g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64
   nsis icoutils clang libclang-rt-14-dev xscreensaver xsecurelock util-linux
   desktop-file-utils libxml2-utils man-db dpkg-dev file lintian xscreensaver-data-extra appstream rpm rpmlint cpio
-  sway swaybg grim wtype xwayland)
+  sway swaybg grim wtype xwayland clang-format clang-tidy gcovr)
 
 install_packages() {
   local missing=()

@@ -43,18 +43,98 @@ bool is_option(const std::string& name) {
   return false;
 }
 
+// The options that take a number (--size two); false with `error` set for a value out of range.
+bool read_number_option(const std::string& name, const std::string& value, RenderOptions& o, std::string& error) {
+  if (name == "--every") {
+    if (parse_number(value, 1, 1000, o.every)) return true;
+    error = "--every wants a number 1..1000, not " + quote_argument(value);
+  } else if (name == "--first") {
+    int first = 0;
+    if (parse_number(value, 1, 1000000, first)) {
+      o.first = first;
+      return true;
+    }
+    error = "--first wants a number 1..1000000, not " + quote_argument(value);
+  } else if (name == "--size") {
+    const auto x = value.find_first_of("xX");
+    if (x != std::string::npos && parse_number(value.substr(0, x), 10, 16384, o.width) &&
+        parse_number(value.substr(x + 1), 10, 16384, o.height))
+      return true;
+    error = "--size wants WxH with each side 10..16384, not " + quote_argument(value);
+  } else if (name == "--frames") {
+    if (parse_number(value, 1, 1000000, o.frames)) return true;
+    error = "--frames wants a number 1..1000000, not " + quote_argument(value);
+  } else if (name == "--seed") {
+    std::uint32_t seed = 0;
+    if (parse_number<std::uint32_t>(value, 0u, 4294967295u, seed)) {
+      o.seed = seed;
+      return true;
+    }
+    error = "--seed wants a number 0..4294967295, not " + quote_argument(value);
+  } else {
+    error = "unknown option " + quote_argument(name);
+  }
+  return false;
+}
+
+// Which options were given, for the checks across options.
+struct Given {
+  bool out = false, every = false;
+};
+
+// One option with its value into `o`; false with `error` set when it cannot be taken.
+bool read_option(const std::string& name, const std::string& value, RenderOptions& o, Given& given,
+                 std::string& error) {
+  if (name == "--help" || name == "-h") {
+    o.help = true;
+  } else if (name == "--out" || name == "--animate") {
+    if (value.empty()) {
+      error = name + " needs a file name";
+      return false;
+    }
+    (name == "--out" ? o.out : o.animate) = value;
+    given.out = given.out || name == "--out";
+  } else if (name == "--set") {
+    const auto setting = parse_setting_override(value, error);
+    if (!setting) return false;
+    o.settings[setting->name] = setting->value;
+  } else {
+    if (!read_number_option(name, value, o, error)) return false;
+    given.every = given.every || name == "--every";
+  }
+  return true;
+}
+
+// What no single option decides: the outputs, and the animation's options without it.
+bool check_together(const RenderOptions& o, const Given& given, std::string& error) {
+  if (o.animate.empty() && (o.first || given.every)) {
+    error = "--every and --first belong to --animate";
+    return false;
+  }
+  if (!o.animate.empty() && given.out) {
+    error = "--out and --animate are two outputs: give one";
+    return false;
+  }
+  if (!o.animate.empty() && o.first.value_or(o.every) > o.frames) {
+    error = "the first picture (frame step " + std::to_string(o.first.value_or(o.every)) + ") comes after --frames " +
+            std::to_string(o.frames);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<RenderOptions> parse_render_options(const std::vector<std::string>& args, std::string& error) {
   RenderOptions o;
-  bool out_given = false, every_given = false;
+  Given given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i], value;
     const bool takes_value = name != "--help" && name != "-h";
     // The name is checked before a value is taken, so that the message names the wrong token.
-    if (const std::string given = name.substr(0, name.rfind("--", 0) == 0 ? name.find('=') : std::string::npos);
-        !is_option(given)) {
-      error = "unknown option " + quote_argument(given);
+    if (const std::string written = name.substr(0, name.rfind("--", 0) == 0 ? name.find('=') : std::string::npos);
+        !is_option(written)) {
+      error = "unknown option " + quote_argument(written);
       return std::nullopt;
     }
     if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -67,75 +147,9 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
       }
       value = args[++i];
     }
-    if (name == "--help" || name == "-h") {
-      o.help = true;
-    } else if (name == "--out") {
-      if (value.empty()) {
-        error = "--out needs a file name";
-        return std::nullopt;
-      }
-      o.out = value;
-      out_given = true;
-    } else if (name == "--animate") {
-      if (value.empty()) {
-        error = "--animate needs a file name";
-        return std::nullopt;
-      }
-      o.animate = value;
-    } else if (name == "--every") {
-      if (!parse_number(value, 1, 1000, o.every)) {
-        error = "--every wants a number 1..1000, not " + quote_argument(value);
-        return std::nullopt;
-      }
-      every_given = true;
-    } else if (name == "--first") {
-      int first = 0;
-      if (!parse_number(value, 1, 1000000, first)) {
-        error = "--first wants a number 1..1000000, not " + quote_argument(value);
-        return std::nullopt;
-      }
-      o.first = first;
-    } else if (name == "--size") {
-      const auto x = value.find_first_of("xX");
-      if (x == std::string::npos || !parse_number(value.substr(0, x), 10, 16384, o.width) ||
-          !parse_number(value.substr(x + 1), 10, 16384, o.height)) {
-        error = "--size wants WxH with each side 10..16384, not " + quote_argument(value);
-        return std::nullopt;
-      }
-    } else if (name == "--frames") {
-      if (!parse_number(value, 1, 1000000, o.frames)) {
-        error = "--frames wants a number 1..1000000, not " + quote_argument(value);
-        return std::nullopt;
-      }
-    } else if (name == "--seed") {
-      std::uint32_t seed = 0;
-      if (!parse_number<std::uint32_t>(value, 0u, 4294967295u, seed)) {
-        error = "--seed wants a number 0..4294967295, not " + quote_argument(value);
-        return std::nullopt;
-      }
-      o.seed = seed;
-    } else if (name == "--set") {
-      const auto setting = parse_setting_override(value, error);
-      if (!setting) return std::nullopt;
-      o.settings[setting->name] = setting->value;
-    } else {
-      error = "unknown option " + quote_argument(args[i]);
-      return std::nullopt;
-    }
+    if (!read_option(name, value, o, given, error)) return std::nullopt;
   }
-  if (o.animate.empty() && (o.first || every_given)) {
-    error = "--every and --first belong to --animate";
-    return std::nullopt;
-  }
-  if (!o.animate.empty() && out_given) {
-    error = "--out and --animate are two outputs: give one";
-    return std::nullopt;
-  }
-  if (!o.animate.empty() && o.first.value_or(o.every) > o.frames) {
-    error = "the first picture (frame step " + std::to_string(o.first.value_or(o.every)) + ") comes after --frames " +
-            std::to_string(o.frames);
-    return std::nullopt;
-  }
+  if (!check_together(o, given, error)) return std::nullopt;
   return o;
 }
 

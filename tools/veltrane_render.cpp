@@ -34,6 +34,78 @@ void failed_output(std::FILE* out, bool created, const std::string& path) {
   if (created) ::unlink(path.c_str());
 }
 
+// Runs the saver off screen and writes its picture, or its animation, to `out` (which it
+// closes); 0 once written, else the exit status, with the reason on standard error.
+int render(const tools::RenderOptions& o, std::FILE* out, bool created, const std::string& path) {
+  const bool animated = !o.animate.empty();
+  std::string error;
+  auto& backend = platform::headless();
+  platform::IniStore stored(platform::IniStore::default_path());
+  platform::OverlayStore store(stored, settings_key, o.settings);
+  backend.use_store(&store);
+  backend.set_monitors({platform::IRect{0, 0, o.width, o.height}});
+  const std::uint32_t start = o.seed.value_or(clock_tick());
+  backend.set_tick(start);
+
+  // Each pass sleeps 10 ms right after its frame step, so pass N's sleep ends at start + 10 N.
+  // The picture is taken there, straight from the window's surface.
+  bool captured = false, written = false;
+  error = "the window has no picture";
+  tools::GifAnimation animation;
+  if (animated && !animation.open(o.width, o.height, error)) {
+    failed_output(out, created, path);
+    std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
+    return 1;
+  }
+  const auto at_pass = [&](int pass) { return start + 10u * static_cast<std::uint32_t>(pass); };
+  std::function<void(int)> take = [&](int pass) {
+    if (frame_counter != pass || !current_window) return;
+    const fw::Surface* s = backend.window_surface(current_window->GetSafeHwnd());
+    bool last = pass + o.every > o.frames || !s;
+    if (s && !animated) {
+      written = tools::write_png(*s, out, path, error);
+      out = nullptr;
+    } else if (s && !animation.add_frame(*s, o.every, error)) {
+      last = true;
+    } else if (s && last) {
+      written = animation.finish(out, path, error);
+      out = nullptr;
+    }
+    if (!last) {
+      backend.at(at_pass(pass + o.every), [&take, pass, &o] { take(pass + o.every); });
+      return;
+    }
+    captured = true;
+    current_window->ShowWindow(SW_HIDE);  // the saver ends by its own rule: a hidden window
+  };
+  const int first = animated ? o.first.value_or(o.every) : o.frames;
+  backend.at(at_pass(first), [&take, first] { take(first); });
+
+  the_app.set_app_name("veltrane");
+  the_app.set_command_line("/S");
+  try {
+    the_app.InitInstance();
+  } catch (const platform::ProcessExit& e) {
+    failed_output(out, created, path);
+    std::fprintf(stderr, "veltrane-render: the saver ended with status %d before frame %d\n", e.status, o.frames);
+    return e.status == 0 ? 1 : e.status;
+  } catch (const std::bad_alloc&) {
+    const unsigned long long mib =
+        static_cast<unsigned long long>(o.width) * static_cast<unsigned long long>(o.height) * 4 >> 20;
+    std::fprintf(stderr, "veltrane-render: not enough memory for a %dx%d screen (its picture alone takes %llu MiB)\n",
+                 o.width, o.height, mib);
+    failed_output(out, created, path);
+    return 2;
+  }
+  if (!captured || !written) {
+    failed_output(out, created, path);
+    if (!captured) std::fprintf(stderr, "veltrane-render: the saver ended before frame %d\n", o.frames);
+    else std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,71 +133,7 @@ int main(int argc, char** argv) {
   // The path is printed for a picture written to a file, never into the picture itself.
   const bool quiet = tools::is_standard_output(path) || tools::same_file_as_standard_output(out);
 
-  auto& backend = platform::headless();
-  platform::IniStore stored(platform::IniStore::default_path());
-  platform::OverlayStore store(stored, settings_key, options->settings);
-  backend.use_store(&store);
-  backend.set_monitors({platform::IRect{0, 0, options->width, options->height}});
-  const std::uint32_t start = options->seed.value_or(clock_tick());
-  backend.set_tick(start);
-
-  // Each pass sleeps 10 ms right after its frame step, so pass N's sleep ends at start + 10 N.
-  // The picture is taken there, straight from the window's surface.
-  bool captured = false, written = false;
-  error = "the window has no picture";
-  tools::GifAnimation animation;
-  if (animated && !animation.open(options->width, options->height, error)) {
-    failed_output(out, created, path);
-    std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
-    return 1;
-  }
-  const auto at_pass = [&](int pass) { return start + 10u * static_cast<std::uint32_t>(pass); };
-  std::function<void(int)> take = [&](int pass) {
-    if (frame_counter != pass || !current_window) return;
-    const fw::Surface* s = backend.window_surface(current_window->GetSafeHwnd());
-    bool last = pass + options->every > options->frames || !s;
-    if (s && !animated) {
-      written = tools::write_png(*s, out, path, error);
-      out = nullptr;
-    } else if (s && !animation.add_frame(*s, options->every, error)) {
-      last = true;
-    } else if (s && last) {
-      written = animation.finish(out, path, error);
-      out = nullptr;
-    }
-    if (!last) {
-      backend.at(at_pass(pass + options->every), [&take, pass, &options] { take(pass + options->every); });
-      return;
-    }
-    captured = true;
-    current_window->ShowWindow(SW_HIDE);  // the saver ends by its own rule: a hidden window
-  };
-  const int first = animated ? options->first.value_or(options->every) : options->frames;
-  backend.at(at_pass(first), [&take, first] { take(first); });
-
-  the_app.set_app_name("veltrane");
-  the_app.set_command_line("/S");
-  try {
-    the_app.InitInstance();
-  } catch (const platform::ProcessExit& e) {
-    failed_output(out, created, path);
-    std::fprintf(stderr, "veltrane-render: the saver ended with status %d before frame %d\n", e.status,
-                 options->frames);
-    return e.status == 0 ? 1 : e.status;
-  } catch (const std::bad_alloc&) {
-    const unsigned long long mib =
-        static_cast<unsigned long long>(options->width) * static_cast<unsigned long long>(options->height) * 4 >> 20;
-    std::fprintf(stderr, "veltrane-render: not enough memory for a %dx%d screen (its picture alone takes %llu MiB)\n",
-                 options->width, options->height, mib);
-    failed_output(out, created, path);
-    return 2;
-  }
-  if (!captured || !written) {
-    failed_output(out, created, path);
-    if (!captured) std::fprintf(stderr, "veltrane-render: the saver ended before frame %d\n", options->frames);
-    else std::fprintf(stderr, "veltrane-render: %s\n", error.c_str());
-    return 1;
-  }
-  if (!quiet) std::printf("%s\n", path.c_str());
-  return 0;
+  const int status = render(*options, out, created, path);
+  if (status == 0 && !quiet) std::printf("%s\n", path.c_str());
+  return status;
 }

@@ -30,6 +30,7 @@ std::vector<Column> columns() {
     return static_cast<int>((state >> 16) % static_cast<std::uint32_t>(n));
   };
   std::vector<Column> c;
+  c.reserve(kColumns);
   for (int i = 0; i < kColumns; ++i) c.push_back({2 + next(kRows + 4), 4 + next(14)});
   return c;
 }

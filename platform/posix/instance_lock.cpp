@@ -38,7 +38,7 @@ bool trusted_folder(const struct stat& st) {
 std::filesystem::path private_folder(std::string& why) {
   const char* tmp = std::getenv("TMPDIR");
   const std::filesystem::path base = tmp && *tmp == '/' ? tmp : "/tmp";
-  const std::filesystem::path folder = base / ("veltrane-" + std::to_string(::geteuid()));
+  std::filesystem::path folder = base / ("veltrane-" + std::to_string(::geteuid()));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     why = "cannot make " + folder.string() + ": " + std::strerror(errno);
     return {};

@@ -18,11 +18,13 @@
 #include <sys/prctl.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <algorithm>
 
 #include "platform/qt/surface_widget.h"
@@ -85,7 +87,8 @@ void QtBackend::start(int argc, char** argv) {
   const bool wayland_only = (!x_display || !*x_display) && wayland_display && *wayland_display;
   set_default_env("QT_QPA_PLATFORM", wayland_only ? "wayland" : "xcb");
   set_default_env("QT_ENABLE_HIGHDPI_SCALING", "0");
-  const bool on_xcb = std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb";
+  const char* platform_name = std::getenv("QT_QPA_PLATFORM");
+  const bool on_xcb = platform_name && std::string_view(platform_name) == "xcb";
   if (on_xcb && !x_.open()) {
     // Qt would abort; say why instead and end as a failed start.
     std::fprintf(stderr, "veltrane: %s\n", x11::display_failure(std::getenv("DISPLAY")).c_str());
@@ -296,7 +299,7 @@ int QtBackend::dots_per_inch(WindowId /*w*/) {
   // X has one setting for every monitor; without it the desktop is at 100 %.
   if (shutting_down_ || !x_.is_open()) return 96;
   const std::optional<double> dpi = x11::xft_dpi(x_.resource_text());
-  return dpi ? static_cast<int>(*dpi + 0.5) : 96;
+  return dpi ? static_cast<int>(std::lround(*dpi)) : 96;
 }
 
 Handle QtBackend::open_named_lock(const std::string& name) { return locks_.open(name); }

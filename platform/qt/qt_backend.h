@@ -27,10 +27,6 @@ class QWidget;
 class QWindow;
 class QScreen;
 
-namespace res {
-struct ControlTemplate;
-}
-
 namespace platform::qt {
 
 class SurfaceWidget;
@@ -180,6 +176,11 @@ class QtBackend : public Backend, public Controls {
   void keep_above(WindowId dialog, WindowId saver);
   void idle(std::uint32_t ms);  // presents, sleeps, and ends on a host's signal
   void create_controls(WindowRecord& dialog);
+  // The widget of one control of a dialog, wired to send the control's notifications.
+  QWidget* make_control_widget(const WindowRecord& dialog, const ControlTemplate& c, WindowRecord* raw,
+                               const IRect& rect);
+  QWidget* make_edit(const ControlTemplate& c, WindowRecord* raw, const IRect& rect, QWidget* parent);
+  QWidget* make_scroll_bar(WindowRecord* raw, QWidget* parent);
   void flatten_controls(WindowRecord& window);
   WindowRecord* control_record(WindowId id, int kind);
   void set_text(WindowRecord& r, const std::string& text);

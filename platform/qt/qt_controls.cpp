@@ -60,6 +60,98 @@ void QtBackend::post_scroll(const WindowRecord& bar, unsigned code, int position
                        static_cast<std::intptr_t>(bar.id)});
 }
 
+QWidget* QtBackend::make_edit(const ControlTemplate& c, WindowRecord* raw, const IRect& rect, QWidget* parent) {
+  auto* edit = new QLineEdit(QString::fromUtf8(c.text ? c.text : ""), parent);
+  edit->setReadOnly(c.style & ES_READONLY);
+  edit->setFrame((c.style & WS_BORDER) != 0);
+  edit->setAlignment((c.style & ES_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  edit->setTextMargins(0, 0, 0, 0);
+  if (c.style & ES_NUMBER) edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+  if (!(c.style & ES_AUTOHSCROLL)) {
+    const int digit = std::max(QFontMetrics(parent->font()).horizontalAdvance(QLatin1Char('0')), 1);
+    edit->setMaxLength(std::max(std::max(rect.width() - kEditMargins, 1) / digit, 1));
+  }
+  if (c.style & ES_READONLY) {
+    // A read-only display sits on the dialog's face, as the native one does.
+    edit->setFocusPolicy(Qt::NoFocus);
+    QPalette shown = edit->palette();
+    shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+    edit->setPalette(shown);
+  }
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [this, raw](const QString&) { notify(*raw, EN_CHANGE); });
+  return edit;
+}
+
+QWidget* QtBackend::make_scroll_bar(WindowRecord* raw, QWidget* parent) {
+  auto* bar = new QScrollBar(Qt::Horizontal, parent);
+  use_win32_scroll_keys(bar);
+  bar->setRange(0, 0);
+  bar->setPageStep(1);
+  bar->setFocusPolicy(Qt::StrongFocus);
+  // Win32 bars do not move by themselves: each action is a request to the program,
+  // which answers with the position it sets.
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, raw, bar](int action) {
+    const unsigned code = scroll_code(action);
+    if (code == SB_ENDSCROLL) return;
+    post_scroll(*raw, code, code == SB_THUMBTRACK ? bar->sliderPosition() : 0);
+    if (code != SB_THUMBTRACK) {
+      post_scroll(*raw, SB_ENDSCROLL, 0);
+      bar->setSliderPosition(program_scroll_pos_[raw->id]);
+    }
+  });
+  QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, raw, bar] {
+    post_scroll(*raw, SB_THUMBPOSITION, bar->sliderPosition());
+    post_scroll(*raw, SB_ENDSCROLL, 0);
+  });
+  program_scroll_pos_[raw->id] = 0;
+  return bar;
+}
+
+QWidget* QtBackend::make_control_widget(const WindowRecord& dialog, const ControlTemplate& c, WindowRecord* raw,
+                                        const IRect& rect) {
+  const QString text = QString::fromUtf8(c.text ? c.text : "");
+  QWidget* parent = dialog.widget;
+  switch (c.kind) {
+    case Kind::ltext: {
+      auto* label = new QLabel(text, parent);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return label;
+    }
+    case Kind::edittext: return make_edit(c, raw, rect, parent);
+    case Kind::scrollbar: return make_scroll_bar(raw, parent);
+    case Kind::autocheckbox: {
+      auto* box = new QCheckBox(text, parent);
+      if (c.style & BS_LEFTTEXT) box->setLayoutDirection(Qt::RightToLeft);
+      QObject::connect(box, &QAbstractButton::clicked, box, [this, raw](bool) { notify(*raw, BN_CLICKED); });
+      return box;
+    }
+    case Kind::combobox: {
+      auto* list = new QComboBox(parent);
+      QObject::connect(list, &QComboBox::activated, list, [this, raw](int) { notify(*raw, CBN_SELCHANGE); });
+      return list;
+    }
+    case Kind::pushbutton:
+    case Kind::defpushbutton: {
+      auto* button = new QPushButton(text, parent);
+      // Enter is the framework's to route, to the focused or the default button.
+      button->setAutoDefault(false);
+      QObject::connect(button, &QAbstractButton::clicked, button, [this, raw](bool) { notify(*raw, BN_CLICKED); });
+      return button;
+    }
+    case Kind::picture: {
+      auto* picture = new SurfaceWidget(
+          &raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); }, parent, Qt::Widget, false);
+      if (c.style & SS_NOTIFY) picture->report_clicks(dialog.id, c.id);
+      if (c.ex_style & WS_EX_STATICEDGE) {
+        picture->set_sunken_edge(true);
+        raw->surface->resize(std::max(rect.width() - 2, 0), std::max(rect.height() - 2, 0), 0);
+      }
+      return picture;
+    }
+  }
+  return nullptr;
+}
+
 void QtBackend::create_controls(WindowRecord& dialog) {
   const DialogTemplate* t = dialog.made_from;
   if (!t) return;
@@ -80,98 +172,7 @@ void QtBackend::create_controls(WindowRecord& dialog) {
     r->surface = std::make_unique<platform::Surface>(rect.width(), rect.height(), 0);
     r->normal_rect = rect;
     r->title = c.text ? c.text : "";
-    WindowRecord* raw = r.get();
-    const QString text = QString::fromUtf8(c.text ? c.text : "");
-    QWidget* parent = dialog.widget;
-    switch (c.kind) {
-      case Kind::ltext: {
-        auto* label = new QLabel(text, parent);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        r->widget = label;
-        break;
-      }
-      case Kind::edittext: {
-        auto* edit = new QLineEdit(text, parent);
-        edit->setReadOnly(c.style & ES_READONLY);
-        edit->setFrame((c.style & WS_BORDER) != 0);
-        edit->setAlignment((c.style & ES_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        edit->setTextMargins(0, 0, 0, 0);
-        if (c.style & ES_NUMBER)
-          edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-        if (!(c.style & ES_AUTOHSCROLL)) {
-          const int digit = std::max(QFontMetrics(dialog.widget->font()).horizontalAdvance(QLatin1Char('0')), 1);
-          edit->setMaxLength(std::max(std::max(rect.width() - kEditMargins, 1) / digit, 1));
-        }
-        if (c.style & ES_READONLY) {
-          // A read-only display sits on the dialog's face, as the native one does.
-          edit->setFocusPolicy(Qt::NoFocus);
-          QPalette shown = edit->palette();
-          shown.setColor(QPalette::Base, shown.color(QPalette::Window));
-          edit->setPalette(shown);
-        }
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [this, raw](const QString&) { notify(*raw, EN_CHANGE); });
-        r->widget = edit;
-        break;
-      }
-      case Kind::scrollbar: {
-        auto* bar = new QScrollBar(Qt::Horizontal, parent);
-        use_win32_scroll_keys(bar);
-        bar->setRange(0, 0);
-        bar->setPageStep(1);
-        bar->setFocusPolicy(Qt::StrongFocus);
-        // Win32 bars do not move by themselves: each action is a request to the program,
-        // which answers with the position it sets.
-        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, raw, bar](int action) {
-          const unsigned code = scroll_code(action);
-          if (code == SB_ENDSCROLL) return;
-          post_scroll(*raw, code, code == SB_THUMBTRACK ? bar->sliderPosition() : 0);
-          if (code != SB_THUMBTRACK) {
-            post_scroll(*raw, SB_ENDSCROLL, 0);
-            bar->setSliderPosition(program_scroll_pos_[raw->id]);
-          }
-        });
-        QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, raw, bar] {
-          post_scroll(*raw, SB_THUMBPOSITION, bar->sliderPosition());
-          post_scroll(*raw, SB_ENDSCROLL, 0);
-        });
-        program_scroll_pos_[raw->id] = 0;
-        r->widget = bar;
-        break;
-      }
-      case Kind::autocheckbox: {
-        auto* box = new QCheckBox(text, parent);
-        if (c.style & BS_LEFTTEXT) box->setLayoutDirection(Qt::RightToLeft);
-        QObject::connect(box, &QAbstractButton::clicked, box, [this, raw](bool) { notify(*raw, BN_CLICKED); });
-        r->widget = box;
-        break;
-      }
-      case Kind::combobox: {
-        auto* list = new QComboBox(parent);
-        QObject::connect(list, &QComboBox::activated, list, [this, raw](int) { notify(*raw, CBN_SELCHANGE); });
-        r->widget = list;
-        break;
-      }
-      case Kind::pushbutton:
-      case Kind::defpushbutton: {
-        auto* button = new QPushButton(text, parent);
-        // Enter is the framework's to route, to the focused or the default button.
-        button->setAutoDefault(false);
-        QObject::connect(button, &QAbstractButton::clicked, button, [this, raw](bool) { notify(*raw, BN_CLICKED); });
-        r->widget = button;
-        break;
-      }
-      case Kind::picture: {
-        auto* picture = new SurfaceWidget(
-            &raw->id, raw->surface.get(), [this](const Message& m) { post_message(m); }, parent, Qt::Widget, false);
-        if (c.style & SS_NOTIFY) picture->report_clicks(dialog.id, c.id);
-        if (c.ex_style & WS_EX_STATICEDGE) {
-          picture->set_sunken_edge(true);
-          raw->surface->resize(std::max(rect.width() - 2, 0), std::max(rect.height() - 2, 0), 0);
-        }
-        r->widget = picture;
-        break;
-      }
-    }
+    r->widget = make_control_widget(dialog, c, r.get(), rect);
     // A combo box's height in the template is that of its open list; closed it is one line.
     const int height = c.kind == Kind::combobox ? std::min(rect.height(), du.y(13)) : rect.height();
     r->widget->setGeometry(rect.left, rect.top, rect.width(), height);

@@ -19,6 +19,23 @@ namespace platform::qt {
 namespace {
 QRect to_qrect(const IRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
 IRect to_irect(const QRect& r) { return IRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// What the window manager is asked for: nothing for the saver window, the style's frame and
+// buttons for the others; a child inside one of our windows is a plain widget.
+Qt::WindowFlags window_flags(const QtBackend::WindowRecord& r, std::uint32_t style, bool in_own_parent) {
+  Qt::WindowFlags flags = r.child && in_own_parent ? Qt::Widget : Qt::Window;
+  if (r.covers_screen)
+    return flags | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+  if (r.child) return flags;
+  if (!(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+  if (style & DS_SYSMODAL) flags |= Qt::WindowStaysOnTopHint;
+  if (r.fixed_frame) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint;
+    if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  }
+  return flags;
+}
 }  // namespace
 
 QtBackend::WindowRecord* QtBackend::record(WindowId id) {
@@ -65,18 +82,7 @@ WindowId QtBackend::create_window(const WindowRequest& request) {
   // A caption without a sizing frame (the settings dialog's modal frame) is a fixed frame:
   // a window manager offers neither resizing nor maximising, only what the style names.
   r->fixed_frame = !r->child && !r->covers_screen && (t.style & WS_CAPTION) && !(t.style & WS_THICKFRAME);
-  Qt::WindowFlags flags = r->child && parent_widget ? Qt::Widget : Qt::Window;
-  if (r->covers_screen) {
-    flags |= Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
-  } else if (!r->child) {
-    if (!(t.style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
-    if (t.style & DS_SYSMODAL) flags |= Qt::WindowStaysOnTopHint;
-    if (r->fixed_frame) {
-      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-      if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint;
-      if (t.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-    }
-  }
+  const Qt::WindowFlags flags = window_flags(*r, t.style, parent_widget != nullptr);
 
   // The template's rectangles are in units of its font, which the desktop's DPI sizes. A
   // window without controls (the rain's) is maximised or sized to its host at once: it keeps

@@ -197,8 +197,7 @@ bool Document::parse(std::string text) {
       ++start;
       continue;
     }
-    const std::size_t end =
-        static_cast<const char*>(std::memchr(text_.data() + start, '\n', text_.size() - start)) - text_.data();
+    const std::size_t end = text_.find('\n', start);
     // The mark belongs to the first line as written, but not to what the line says.
     const std::size_t body_begin = start == 0 && marked ? kByteOrderMark.size() : start;
     std::size_t body_end = end;

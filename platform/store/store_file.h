@@ -9,7 +9,7 @@
 namespace platform::store_file {
 
 // Far beyond any real settings file; a bigger one is not ours to load into memory.
-inline constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxFileBytes = std::size_t{16} * 1024 * 1024;
 
 enum class Read { ok, missing, unreadable };
 

@@ -573,8 +573,10 @@ IRect WaylandBackend::primary_screen() {
 
 Screens WaylandBackend::screens() {
   const double s = scale();
+  const auto ready = ready_outputs();
   std::vector<IRect> rects;
-  for (Output* o : ready_outputs()) rects.push_back(device_rect(o->geometry, s));
+  rects.reserve(ready.size());
+  for (Output* o : ready) rects.push_back(device_rect(o->geometry, s));
   return screens_of(rects);
 }
 
@@ -793,7 +795,7 @@ void WaylandBackend::drop_buffers(View& v) {
     // A held buffer is the compositor's until it lets go: freed on its release.
     if (v.ring.slot(b->slot).held) {
       b->view = nullptr;
-      b.release();
+      [[maybe_unused]] Buffer* const freed_on_release = b.release();
     } else {
       wl_buffer_destroy(b->buffer);
       ::munmap(b->pixels, b->bytes);

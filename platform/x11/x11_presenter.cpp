@@ -4,10 +4,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -215,16 +217,31 @@ void Presenter::flush() {
   XFlush(d);
 }
 
+bool Presenter::take_completion(const void* e) {
+  if (!shm_ || static_cast<const XEvent*>(e)->type != completion_type_) return false;
+  if (pending_ > 0) --pending_;
+  return true;
+}
+
 void Presenter::wait_idle() {
   Display* d = dpy(connection_);
   if (!d) return;
   if (held_) flush();
   if (pending_ == 0) return;
   XEvent e;
-  while (pending_ > 0 && XCheckTypedEvent(d, completion_type_, &e)) --pending_;
-  if (pending_ == 0) return;
-  // Not all read yet (or a put failed, a window gone, and never completes): once the round
-  // trip is back, the server has handled every put before it.
+  // The server's event comes without being asked for: waited for as it arrives (a busy
+  // server may be late), for at most kCompletionWaitMs.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCompletionWaitMs);
+  for (;;) {
+    while (pending_ > 0 && XCheckTypedEvent(d, completion_type_, &e)) --pending_;
+    if (pending_ == 0) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd connection{ConnectionNumber(d), POLLIN, 0};
+    if (::poll(&connection, 1, static_cast<int>(left.count()) + 1) <= 0) break;
+  }
+  // Still not done (a put failed, a window gone, and never completes): once the round trip
+  // is back, the server has handled every put before it.
   XSync(d, False);
   while (XCheckTypedEvent(d, completion_type_, &e)) {
   }

@@ -36,11 +36,15 @@ class Presenter {
   void flush();
   // Returns once the server has read every segment it was given (at once when it has).
   void wait_idle();
+  // Whether e (an XEvent) is one of this presenter's completion events; it is then counted,
+  // for one who reads the queue in order rather than leave these events in it.
+  bool take_completion(const void* e);
 
   Path path() const;  // the path a newly made surface takes
 
  private:
   static constexpr long long kFillFrom = 65536;  // pixels: below this a put is cheap anyway
+  static constexpr int kCompletionWaitMs = 100;
   struct Segment;
   struct Held {  // the latest segment put, sent with its completion event by flush()
     WindowXid window = 0;

@@ -9,18 +9,19 @@
 #include <X11/Xutil.h>
 #undef CursorShape  // an X request class, and our cursor type
 #include <X11/cursorfont.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/posix/end_signals.h"
 #include "platform/x11/x_resources.h"
+#include "platform/xlib/core_cursors.h"
 
 namespace platform::xlib {
 
@@ -65,7 +66,6 @@ void XlibBackend::start(int /*argc*/, char** /*argv*/) {
   wm_delete_ = XInternAtom(d, "WM_DELETE_WINDOW", False);
   presenter_ = std::make_unique<x11::Presenter>(x_);
   pause_.use_presenter(presenter_.get());
-  if (presenter_->path() == x11::Presenter::Path::shared_memory) completion_type_ = XShmGetEventBase(d) + ShmCompletion;
   // The root's size and resources, followed by their events; and the monitors' layout.
   XSelectInput(d, DefaultRootWindow(d), StructureNotifyMask | PropertyChangeMask);
   if (int error_base = 0; XRRQueryExtension(d, &randr_event_base_, &error_base))
@@ -105,7 +105,9 @@ std::uint32_t XlibBackend::tick_count() {
 void XlibBackend::sleep(std::uint32_t ms) {
   // The program sleeps only in its run loop, once in every pass.
   if (meter_.count(tick_count())) take_snapshot();
-  idle(ms);
+  set_due_icons();
+  pace_.sleep(ms);
+  idle(0);
 }
 
 void XlibBackend::wait_message() { idle(1); }
@@ -132,6 +134,15 @@ std::uint32_t XlibBackend::longest_wait() {
   for (auto& [id, w] : watched_)
     if (w.ours && w.alive && w.map_asked) longest = std::min(longest, kRemapMs);
   return longest;
+}
+
+void XlibBackend::set_due_icons() {
+  // After the first frame went out: the icon takes a few milliseconds to make.
+  for (auto& [id, r] : windows_)
+    if (r->alive && r->icon_due) {
+      r->icon_due = false;
+      set_icon(id);
+    }
 }
 
 void XlibBackend::take_snapshot() {
@@ -186,18 +197,12 @@ int XlibBackend::show_cursor(bool show) {
 void XlibBackend::apply_cursor() {
   if (!started_ || shutting_down_) return;
   Display* d = dpy(display());
-  if (cursor_count_ < 0 && !blank_cursor_) {
-    static const char nothing[1] = {0};
-    const Pixmap empty = XCreateBitmapFromData(d, DefaultRootWindow(d), nothing, 1, 1);
-    XColor black{};
-    blank_cursor_ = XCreatePixmapCursor(d, empty, empty, &black, &black, 0, 0);
-    XFreePixmap(d, empty);
-  }
+  if (cursor_count_ < 0 && !blank_cursor_) blank_cursor_ = blank_cursor(d);
   // Over a host's window the pointer is the host's: a hack or a preview shows no cursor of its own.
   bool own_window = false;
   for (auto& [id, r] : windows_) own_window = own_window || (r->alive && !r->foreign_parent);
   const bool wait = cursor_shape_ == CursorShape::wait && own_window;
-  if (wait && !wait_cursor_) wait_cursor_ = XCreateFontCursor(d, XC_watch);
+  if (wait && !wait_cursor_) wait_cursor_ = core_font_cursor(d, XC_watch);
   for (auto& [id, r] : windows_) {
     if (!r->alive || r->foreign_parent) continue;
     if (cursor_count_ < 0) XDefineCursor(d, id, blank_cursor_);
@@ -307,7 +312,7 @@ int XlibBackend::dots_per_inch(WindowId /*w*/) {
   if (shutting_down_ || !started_) return 96;
   if (!dpi_) {
     const std::optional<double> dpi = x11::xft_dpi(x_.resource_text());
-    dpi_ = dpi ? static_cast<int>(*dpi + 0.5) : 96;
+    dpi_ = dpi ? static_cast<int>(std::lround(*dpi)) : 96;
   }
   return *dpi_;
 }

@@ -5,6 +5,7 @@
 // waits for no reply.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 #include "platform/x11/pause.h"
 #include "platform/x11/sight.h"
 #include "platform/posix/pass_meter.h"
+#include "platform/posix/pass_pace.h"
 #include "platform/store/user_store.h"
 
 namespace platform::xlib {
@@ -106,8 +108,9 @@ class XlibBackend final : public Backend, public Desktop {
     bool exposed = false;  // the server has shown it once: puts before that are lost
     bool maximized = false;
     bool grabbed = false;
-    bool direct = false;  // presented through the presenter (else plain puts of another visual)
-    IRect rect;           // parent-relative for a child, screen pixels otherwise
+    bool direct = false;    // presented through the presenter (else plain puts of another visual)
+    bool icon_due = false;  // the program icon: set at the first sleep, once the first frame is out
+    IRect rect;             // parent-relative for a child, screen pixels otherwise
     IRect normal_rect;
     std::string title;
     std::unique_ptr<platform::Surface> surface;  // kept after destruction: a device context may still point here
@@ -132,7 +135,17 @@ class XlibBackend final : public Backend, public Desktop {
   void update_grabs();
   void apply_cursor();
   void pump();  // the events that have arrived
+  void read_connection();
+  static constexpr std::chrono::microseconds kReadEvery{1000};
+  std::chrono::steady_clock::time_point last_read_{};
   void handle(const void* event);
+  // The parts of handle() for one kind of event each (an XEvent).
+  void on_expose(const void* event);
+  void on_configure(const void* event);
+  void on_destroy(const void* event);
+  void on_key(const void* event);
+  // The X window of a new window of ours (not one drawn on the root), inside target_parent or the root.
+  void create_x_window(Own& r, unsigned long target_parent);
   IRect primary_screen();
   void remap_host();
   static constexpr std::uint32_t kRemapMs = 250;
@@ -144,6 +157,7 @@ class XlibBackend final : public Backend, public Desktop {
   bool screen_layout_event(const void* event);
   void tell_screen_layout();
   void set_icon(unsigned long window);
+  void set_due_icons();
   void take_snapshot();
 
   void* display() const { return x_.native(); }
@@ -152,7 +166,6 @@ class XlibBackend final : public Backend, public Desktop {
   x11::Sight sight_{x_};
   x11::Pause pause_{x_};
   std::unique_ptr<x11::Presenter> presenter_;
-  int completion_type_ = -1;  // the presenter's events: left for it to take
   bool started_ = false;
   std::string open_failure_;
   bool shutting_down_ = false;
@@ -184,6 +197,7 @@ class XlibBackend final : public Backend, public Desktop {
   UserStore store_;
 
   posix::PassMeter meter_;
+  posix::PassPace pace_;
 };
 
 XlibBackend& xlib_backend();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -68,10 +69,6 @@ std::uint32_t button_message(unsigned button, bool pressed) {
     case Button3: return pressed ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     default: return 0;
   }
-}
-
-Bool not_presenter_event(Display*, XEvent* e, XPointer completion_type) {
-  return e->type != *reinterpret_cast<int*>(completion_type) ? True : False;
 }
 
 void set_utf8_name(Display* d, Window w, const std::string& title) {
@@ -161,6 +158,32 @@ void XlibBackend::set_icon(unsigned long window) {
                   static_cast<int>(icon_property_.size()));
 }
 
+void XlibBackend::create_x_window(Own& r, unsigned long target_parent) {
+  Display* d = dpy(display());
+  XSetWindowAttributes a{};
+  a.background_pixel = BlackPixel(d, DefaultScreen(d));
+  a.bit_gravity = NorthWestGravity;  // a resize keeps what is there until the next frame
+  a.event_mask = ExposureMask | x11::Sight::event_mask();
+  unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
+  if (r.covers_screen) {
+    a.override_redirect = True;
+    a.event_mask |= KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    mask |= CWOverrideRedirect;
+  }
+  const Window parent_window = target_parent ? target_parent : DefaultRootWindow(d);
+  const IRect& rect = r.rect;
+  r.id = XCreateWindow(d, parent_window, rect.left, rect.top, static_cast<unsigned>(rect.width()),
+                       static_cast<unsigned>(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &a);
+  if (!r.child) {
+    set_class(d, r.id);
+    const long pid = static_cast<long>(::getpid());
+    XChangeProperty(d, r.id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    r.icon_due = true;
+  }
+  if (!r.title.empty()) set_utf8_name(d, r.id, r.title);
+}
+
 WindowId XlibBackend::create_window(const WindowRequest& request) {
   if (!started_ || shutting_down_ || !request.dialog) return 0;
   const DialogTemplate& t = *request.dialog;
@@ -197,28 +220,7 @@ WindowId XlibBackend::create_window(const WindowRequest& request) {
     // on the root itself, and the window is only a name.
     r->id = XAllocID(d);
   } else {
-    XSetWindowAttributes a{};
-    a.background_pixel = BlackPixel(d, DefaultScreen(d));
-    a.bit_gravity = NorthWestGravity;  // a resize keeps what is there until the next frame
-    a.event_mask = ExposureMask | x11::Sight::event_mask();
-    unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
-    if (r->covers_screen) {
-      a.override_redirect = True;
-      a.event_mask |= KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-      mask |= CWOverrideRedirect;
-    }
-    const Window parent_window = target_parent ? target_parent : DefaultRootWindow(d);
-    r->id =
-        XCreateWindow(d, parent_window, rect.left, rect.top, static_cast<unsigned>(rect.width()),
-                      static_cast<unsigned>(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &a);
-    if (!r->child) {
-      set_class(d, r->id);
-      const long pid = static_cast<long>(::getpid());
-      XChangeProperty(d, r->id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&pid), 1);
-      set_icon(r->id);
-    }
-    if (!r->title.empty()) set_utf8_name(d, r->id, r->title);
+    create_x_window(*r, target_parent);
   }
   if (r->on_root) {
     XSelectInput(d, request.parent, StructureNotifyMask | PropertyChangeMask | ExposureMask);
@@ -426,37 +428,65 @@ void XlibBackend::bring_to_top(WindowId id) {
   if (!shutting_down_ && started_) x_.raise_and_map(id);
 }
 
+void XlibBackend::on_expose(const void* event) {
+  const XExposeEvent& x = static_cast<const XEvent*>(event)->xexpose;
+  for (auto& [id, r] : windows_) {
+    if (!r->alive) continue;
+    if (r->on_root && r->parent == x.window && r->shown) {
+      // What others uncover of the root the server fills with its background: draw it again.
+      r->surface->damage_all();
+    } else if (id == x.window) {
+      r->exposed = true;
+      r->surface->mark_damage(x.x, x.y, x.width, x.height);
+    }
+  }
+}
+
+void XlibBackend::on_configure(const void* event) {
+  const XConfigureEvent& c = static_cast<const XEvent*>(event)->xconfigure;
+  Display* d = dpy(display());
+  if (auto it = watched_.find(c.window); it != watched_.end()) {
+    Watched& s = it->second;
+    const bool from_root = c.send_event || c.event == DefaultRootWindow(d);
+    s.root_x = from_root ? c.x : s.root_x + (c.x - s.rect.left);
+    s.root_y = from_root ? c.y : s.root_y + (c.y - s.rect.top);
+    s.rect = IRect{c.x, c.y, c.x + c.width, c.y + c.height};
+  }
+}
+
+void XlibBackend::on_destroy(const void* event) {
+  const Window w = static_cast<const XEvent*>(event)->xdestroywindow.window;
+  if (auto it = watched_.find(w); it != watched_.end()) it->second.alive = false;
+  if (Own* r = own(w); r && r->alive) {
+    // The host destroys its window at will, and ours inside with it.
+    r->alive = false;
+    r->shown = false;
+    r->surface->use_memory({});
+  }
+}
+
+void XlibBackend::on_key(const void* event) {
+  const XKeyEvent& key = static_cast<const XEvent*>(event)->xkey;
+  Own* r = live(key.window);
+  if (!r) return;
+  XKeyEvent copy = key;
+  const int vk = virtual_key(XLookupKeysym(&copy, 0));
+  const bool pressed = key.type == KeyPress;
+  const bool alt = (key.state & Mod1Mask) != 0;
+  // Alt, F10 and keys pressed with Alt held go the system's way.
+  const bool system = alt || vk == VK_MENU || vk == VK_F10;
+  const std::uint32_t m = system ? (pressed ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (pressed ? WM_KEYDOWN : WM_KEYUP);
+  post_message(Message{r->id, m, static_cast<std::uintptr_t>(vk), 0});
+}
+
 void XlibBackend::handle(const void* event) {
   const XEvent& e = *static_cast<const XEvent*>(event);
   Display* d = dpy(display());
   sight_.note(event);
   if (screen_layout_event(event) && e.type != ConfigureNotify) return;
   switch (e.type) {
-    case Expose: {
-      const Window w = e.xexpose.window;
-      for (auto& [id, r] : windows_) {
-        if (!r->alive) continue;
-        if (r->on_root && r->parent == w && r->shown) {
-          // What others uncover of the root the server fills with its background: draw it again.
-          r->surface->damage_all();
-        } else if (id == w) {
-          r->exposed = true;
-          r->surface->mark_damage(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
-        }
-      }
-      return;
-    }
-    case ConfigureNotify: {
-      const XConfigureEvent& c = e.xconfigure;
-      if (auto it = watched_.find(c.window); it != watched_.end()) {
-        Watched& s = it->second;
-        const bool from_root = c.send_event || c.event == DefaultRootWindow(d);
-        s.root_x = from_root ? c.x : s.root_x + (c.x - s.rect.left);
-        s.root_y = from_root ? c.y : s.root_y + (c.y - s.rect.top);
-        s.rect = IRect{c.x, c.y, c.x + c.width, c.y + c.height};
-      }
-      return;
-    }
+    case Expose: return on_expose(event);
+    case ConfigureNotify: return on_configure(event);
     case MapNotify:
       if (auto it = watched_.find(e.xmap.window); it != watched_.end()) {
         it->second.mapped = true;
@@ -469,17 +499,7 @@ void XlibBackend::handle(const void* event) {
       }
       if (Own* r = own(e.xunmap.window)) r->exposed = false;
       return;
-    case DestroyNotify: {
-      const Window w = e.xdestroywindow.window;
-      if (auto it = watched_.find(w); it != watched_.end()) it->second.alive = false;
-      if (Own* r = own(w); r && r->alive) {
-        // The host destroys its window at will, and ours inside with it.
-        r->alive = false;
-        r->shown = false;
-        r->surface->use_memory({});
-      }
-      return;
-    }
+    case DestroyNotify: return on_destroy(event);
     case PropertyNotify:
       if (e.xproperty.atom == XA_RESOURCE_MANAGER) dpi_.reset();
       return;
@@ -491,19 +511,7 @@ void XlibBackend::handle(const void* event) {
       }
       return;
     case KeyPress:
-    case KeyRelease: {
-      Own* r = live(e.xkey.window);
-      if (!r) return;
-      XKeyEvent copy = e.xkey;
-      const int vk = virtual_key(XLookupKeysym(&copy, 0));
-      const bool pressed = e.type == KeyPress;
-      const bool alt = (e.xkey.state & Mod1Mask) != 0;
-      // Alt, F10 and keys pressed with Alt held go the system's way.
-      const bool system = alt || vk == VK_MENU || vk == VK_F10;
-      const std::uint32_t m = system ? (pressed ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (pressed ? WM_KEYDOWN : WM_KEYUP);
-      post_message(Message{r->id, m, static_cast<std::uintptr_t>(vk), 0});
-      return;
-    }
+    case KeyRelease: return on_key(event);
     case ButtonPress:
     case ButtonRelease: {
       pointer_ = std::pair{e.xbutton.x_root, e.xbutton.y_root};
@@ -526,13 +534,26 @@ void XlibBackend::pump() {
   if (!started_ || shutting_down_) return;
   if (posix::end_signal_received()) exit_process(0);
   Display* d = dpy(display());
+  read_connection();
   XEvent e;
-  // The presenter's completion events are left in the queue for it.
-  while (XCheckIfEvent(d, &e, not_presenter_event, reinterpret_cast<XPointer>(&completion_type_))) handle(&e);
+  while (XEventsQueued(d, QueuedAlready) > 0) {
+    XNextEvent(d, &e);
+    if (!presenter_ || !presenter_->take_completion(&e)) handle(&e);
+  }
   tell_screen_layout();
   remap_host();
   if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
   if (cursor_count_ < 0) update_grabs();    // until the grab holds
+}
+
+void XlibBackend::read_connection() {
+  // Sending and reading are system calls, and the program looks at its queue many times a
+  // pass (a thousand times in a row while its window is placed): once a millisecond is
+  // enough. (Xlib reads after every flush as well.)
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_read_ < kReadEvery) return;
+  last_read_ = now;
+  XEventsQueued(dpy(display()), QueuedAfterFlush);
 }
 
 void XlibBackend::remap_host() {

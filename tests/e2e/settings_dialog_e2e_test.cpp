@@ -208,6 +208,14 @@ TEST_P(SettingsDialogSession, AnApplyThatCannotSaveSaysSoAndStaysEnabled) {
   ASSERT_TRUE(program_.running());
 }
 
+// Whether every pixel of columns x0 to x1 (not included) of a screenshot is v.
+bool columns_hold(const e2e::Pixels& q, int x0, int x1, std::uint32_t v) {
+  for (int x = x0; x < x1; ++x)
+    for (int y = 0; y < q.height; ++y)
+      if (q.at(x, y) != v) return false;
+  return true;
+}
+
 TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   open();
   // The swatch control's drawing area, inside its one-pixel edge: six 20-pixel squares.
@@ -215,17 +223,11 @@ TEST_P(SettingsDialogSession, TheColourSwatchShowsTheGlyphInItsFiveShades) {
   const COLORREF colour = RGB(0, 255, 100);
   // Drawn once the plain colour fills the last square and the background swatch is black.
   e2e::Pixels p;
-  auto all = [](const e2e::Pixels& q, int x0, int x1, std::uint32_t v) {
-    for (int x = x0; x < x1; ++x)
-      for (int y = 0; y < q.height; ++y)
-        if (q.at(x, y) != v) return false;
-    return true;
-  };
   e2e::wait_until(
       [&] {
         p = x_.screenshot(left, top, 120, 20);
         const e2e::Pixels b = x_.screenshot(dialog_.x + du_x(156) + 1, dialog_.y + du_y(154) + 1, 20, 20);
-        return all(p, 100, 120, pixel_of(colour)) && all(b, 0, 20, 0);
+        return columns_hold(p, 100, 120, pixel_of(colour)) && columns_hold(b, 0, 20, 0);
       },
       milliseconds(20000));
   x_.save_png(x_.screenshot(dialog_.x, dialog_.y, dialog_.width, dialog_.height),

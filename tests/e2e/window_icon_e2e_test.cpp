@@ -67,7 +67,10 @@ TEST(WindowIcon, SaverWindowCarriesTheProgramIconAtEachSize) {
     for (int y = 0; y < size; ++y)
       for (int x0 = 0; x0 < size; ++x0) {
         const std::uint32_t want = 0xFF000000u | res::program_icon_pixel(size, x0, y);
-        mismatches += argb[static_cast<std::size_t>(y * size + x0)] != want ? 1 : 0;
+        mismatches +=
+            argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x0)] != want
+                ? 1
+                : 0;
       }
     EXPECT_EQ(mismatches, 0);
   }

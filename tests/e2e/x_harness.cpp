@@ -39,6 +39,7 @@ int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 std::vector<char*> c_strings(std::vector<std::string>& v) {
   std::vector<char*> out;
+  out.reserve(v.size() + 1);
   for (auto& s : v) out.push_back(s.data());
   out.push_back(nullptr);
   return out;

@@ -178,6 +178,7 @@ TEST_F(Installed, AppStreamReleasesAreTheChangelogsEntries) {
   }
   EXPECT_EQ(release_versions, versions);
   std::vector<std::string> iso;  // the changelog's RFC 2822 dates as the calendar date in UTC
+  iso.reserve(dates.size());
   for (const auto& d : dates) iso.push_back(trimmed(run({"date", "-u", "-d", d, "+%F"}).output));
   EXPECT_EQ(release_dates, iso);
   const Ran items =
@@ -342,6 +343,19 @@ TEST_F(Installed, ManualPageHasItsSectionsAndAWhatisLine) {
   EXPECT_NE(whatis.output.find("\"veltrane - falling-glyph rain screen saver\""), std::string::npos) << whatis.output;
 }
 
+// The options a line begins with ("-h, --help  print ..." -> -h, --help): its first words
+// while they begin with - or /, without their commas.
+std::vector<std::string> leading_options(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream words(text);
+  for (std::string w; words >> w;) {
+    if (!w.empty() && w.back() == ',') w.pop_back();
+    if (w.empty() || (w[0] != '-' && w[0] != '/')) break;
+    out.push_back(w);
+  }
+  return out;
+}
+
 // Every switch and option that the installed program's --help lists has its own entry in the
 // manual page, and the single-dash spellings it names are there too.
 TEST_F(Installed, ManualPageDescribesEveryOptionOfTheHelp) {
@@ -354,24 +368,15 @@ TEST_F(Installed, ManualPageDescribesEveryOptionOfTheHelp) {
   {
     std::istringstream in(page.output);
     for (std::string line; std::getline(in, line);)
-      if (line.rfind("       ", 0) == 0 && line.size() > 7 && line[7] != ' ') {
-        std::istringstream words(line.substr(7));
-        for (std::string w; words >> w;) {
-          if (!w.empty() && w.back() == ',') w.pop_back();
-          if (w.empty() || (w[0] != '-' && w[0] != '/')) break;
-          tags.insert(w);
-        }
-      }
+      if (line.rfind("       ", 0) == 0 && line.size() > 7 && line[7] != ' ')
+        for (const std::string& w : leading_options(line.substr(7))) tags.insert(w);
   }
   std::istringstream in(help.output);
   int options = 0;
   for (std::string line; std::getline(in, line);) {
     // "  --window-id ID      ..." and "  -h, --help ..." name options; "(also -root)" a spelling.
     if (line.rfind("  -", 0) == 0 || line.rfind("  /", 0) == 0) {
-      std::istringstream words(line);
-      for (std::string w; words >> w;) {
-        if (!w.empty() && w.back() == ',') w.pop_back();
-        if (w.empty() || (w[0] != '-' && w[0] != '/')) break;
+      for (const std::string& w : leading_options(line)) {
         ++options;
         EXPECT_TRUE(tags.count(w)) << w << " has no entry in the manual page";
       }

@@ -45,7 +45,7 @@ class RpmPackage : public ::testing::Test {
     return run({"rpm", "-qp", "--qf", format, rpm().string()}, own_home()).output;
   }
   static fs::path unpacked() {
-    const fs::path root = box_->root() / "rpm-unpacked";
+    fs::path root = box_->root() / "rpm-unpacked";
     if (!fs::exists(root)) {
       fs::create_directories(root);
       const Ran r =

@@ -17,6 +17,38 @@ struct Animation {
   bool global_palette = false;
 };
 
+namespace gif_detail {
+
+// A Netscape application block: the animation repeats.
+inline bool asks_to_loop(const SavedImage& image) {
+  for (int e = 0; e < image.ExtensionBlockCount; ++e) {
+    const ExtensionBlock& b = image.ExtensionBlocks[e];
+    if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+        std::string(reinterpret_cast<const char*>(b.Bytes), 11) == "NETSCAPE2.0")
+      return true;
+  }
+  return false;
+}
+
+// Draws an image over what is shown, leaving its transparent pixels; false for a pixel
+// outside the palette.
+inline bool draw(const SavedImage& image, const ColorMapObject& map, int transparent, Picture& shown) {
+  const GifImageDesc& d = image.ImageDesc;
+  for (int y = 0; y < d.Height; ++y)
+    for (int x = 0; x < d.Width; ++x) {
+      const int index = image.RasterBits[y * d.Width + x];
+      if (index == transparent) continue;
+      if (index >= map.ColorCount) return false;
+      const GifColorType c = map.Colors[index];
+      shown.pixels[static_cast<std::size_t>(d.Top + y) * static_cast<std::size_t>(shown.width) +
+                   static_cast<std::size_t>(d.Left + x)] =
+          (static_cast<std::uint32_t>(c.Red) << 16) | (static_cast<std::uint32_t>(c.Green) << 8) | c.Blue;
+    }
+  return true;
+}
+
+}  // namespace gif_detail
+
 inline bool read_gif(const std::string& path, Animation& out, std::string& error) {
   int code = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
@@ -40,12 +72,7 @@ inline bool read_gif(const std::string& path, Animation& out, std::string& error
     GraphicsControlBlock control{};
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     DGifSavedExtensionToGCB(gif, i, &control);
-    for (int e = 0; e < image.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& b = image.ExtensionBlocks[e];
-      if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
-          std::string(reinterpret_cast<const char*>(b.Bytes), 11) == "NETSCAPE2.0")
-        out.loops = true;
-    }
+    if (gif_detail::asks_to_loop(image)) out.loops = true;
     const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     const GifImageDesc& d = image.ImageDesc;
     if (!map || d.Left + d.Width > shown.width || d.Top + d.Height > shown.height || d.Interlace) {
@@ -53,20 +80,11 @@ inline bool read_gif(const std::string& path, Animation& out, std::string& error
       DGifCloseFile(gif, &code);
       return false;
     }
-    for (int y = 0; y < d.Height; ++y)
-      for (int x = 0; x < d.Width; ++x) {
-        const int index = image.RasterBits[y * d.Width + x];
-        if (index == control.TransparentColor) continue;
-        if (index >= map->ColorCount) {
-          error = "a pixel outside its palette";
-          DGifCloseFile(gif, &code);
-          return false;
-        }
-        const GifColorType c = map->Colors[index];
-        shown.pixels[static_cast<std::size_t>(d.Top + y) * static_cast<std::size_t>(shown.width) +
-                     static_cast<std::size_t>(d.Left + x)] =
-            (static_cast<std::uint32_t>(c.Red) << 16) | (static_cast<std::uint32_t>(c.Green) << 8) | c.Blue;
-      }
+    if (!gif_detail::draw(image, *map, control.TransparentColor, shown)) {
+      error = "a pixel outside its palette";
+      DGifCloseFile(gif, &code);
+      return false;
+    }
     out.frames.push_back(shown);
     out.delays.push_back(control.DelayTime);
     // Every frame this program writes is kept where it lies, the next drawn over it.

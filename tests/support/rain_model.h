@@ -39,6 +39,7 @@ struct Lcg {
 inline std::vector<std::uint32_t> values(std::uint32_t seed, int n) {
   Lcg g{seed};
   std::vector<std::uint32_t> out;
+  out.reserve(n > 0 ? static_cast<std::size_t>(n) : 0);
   for (int i = 0; i < n; ++i) out.push_back(g.next());
   return out;
 }

@@ -46,3 +46,10 @@ inline void small_screen(platform::HeadlessBackend& b) {
   b.memory_store().write_value("software\\veltranescr_qz48", "lines_cnt", "8");
   b.memory_store().write_value("software\\veltranescr_qz48", "lines_len_hi", "10");
 }
+
+// A run loop test's start: the small screen, the clock at `start`, the pointer resting at (100, 100).
+inline void small_run_at(platform::HeadlessBackend& b, std::uint32_t start) {
+  small_screen(b);
+  b.set_tick(start);
+  b.set_cursor_pos(100, 100);
+}

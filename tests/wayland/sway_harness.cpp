@@ -60,7 +60,7 @@ std::vector<std::string> Sway::env() const {
 }
 
 fs::path Sway::give(const fs::path& file) {
-  const fs::path copy = home_ / "bin" / file.filename();
+  fs::path copy = home_ / "bin" / file.filename();
   fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
   if (as_nobody_) [[maybe_unused]]
     const int ignored = ::chown(copy.c_str(), uid_, gid_);
