@@ -3,7 +3,6 @@
 #include "app/front_end_options.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "app/saver_app.h"
 
@@ -46,11 +45,6 @@ const char* const kUsageTail =
 
 using Mode = FrontEndOptions::Mode;
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string quoted(std::string_view s) { return quote_argument(s); }
 
 // A `/P` whose id is hex: the table reads ids as decimal, so the id is passed on in decimal.
@@ -60,7 +54,7 @@ void rewrite_hex_preview_id(std::vector<std::string>& args) {
     if (i) line += ' ';
     line += args[i];
   }
-  const std::string first = upper(get_token(line, 1, "\r\n: "));
+  const std::string first = fw::ascii_upper(get_token(line, 1, "\r\n: "));
   if (first != "/P" && first != "-P") return;
   const std::string second = get_token(line, 2, "\r\n: ");
   if (second.size() < 3 || second[0] != '0' || (second[1] != 'x' && second[1] != 'X')) return;

@@ -22,6 +22,7 @@
 #include "framework/cwinapp.h"
 #include "platform/desktop.h"
 #include "platform/posix/end_signals.h"
+#include "platform/posix/standard_descriptors.h"
 #include "res/program_icon.h"
 #include "settings/saver_settings.h"
 
@@ -147,6 +148,7 @@ int run(const FrontEndOptions& o, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+  platform::posix::keep_standard_descriptors_open();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = parse_front_end(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (const auto* error = std::get_if<FrontEndError>(&parsed)) {

@@ -2,8 +2,6 @@
 // settings, the window, the run loop and the clean-up.
 #include "app/saver_app.h"
 
-#include <cctype>
-
 #include "app/hack_mode.h"
 #include "app/shell.h"
 #include "settings/saver_settings.h"
@@ -30,11 +28,6 @@ std::string get_token(const std::string& text, int index, std::string delimiters
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The handle as atoi reads it: a host passes a decimal window id.
 HWND handle_from_text(const std::string& text) {
   const std::int32_t value = parse_int(text);
@@ -51,7 +44,7 @@ RunRequest read_run_request(const std::string& command_line) {
     return r;
   }
   r.first_token_present = true;
-  const std::string token = upper(first);
+  const std::string token = fw::ascii_upper(first);
   if (token == "/C" || token == "-C") r.configuration = true;
   else if (token == "/P" || token == "-P") r.preview = true;
   else if (token == "/A" || token == "-A") r.password = true;

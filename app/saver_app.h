@@ -13,7 +13,7 @@ class CSaverApp : public CWinApp {
 };
 
 extern CSaverApp the_app;
-extern CMutex instance_mutex;  // "VELTRANE_QZ48"
+extern CMutex instance_mutex;  // keeps a second full-screen saver out
 
 // The index-th token (from 1) of text; "" when there is none. An empty delimiter set means "\r\n,; ".
 std::string get_token(const std::string& text, int index, std::string delimiters);

@@ -18,7 +18,7 @@ class AppShell final : public RunShell {
 
 // Long-lived objects (defined with the others, in their order).
 extern AppShell app_shell;
-extern const std::string window_title;  // "Veltrane_qz48"
+extern const std::string window_title;  // by which a second start finds the saver window
 
 extern POINT start_cursor;
 extern int config_mode;

@@ -32,6 +32,15 @@ void open_rain(int w, int h, bool heavy, int grid) {
   frame_counter = 600;
 }
 
+// Past the scattered start into a steady rain, the damage taken after every step.
+void settle(fw::Surface& window, std::vector<fw::Rect>& damage) {
+  for (int f = 0; f < 300; ++f) {
+    ++frame_counter;
+    rain_step();
+    window.take_damage(damage);
+  }
+}
+
 // range: width, height, heavy (0 defaults, 1 400 x 200), grid mode.
 void BM_RainStep(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -39,12 +48,7 @@ void BM_RainStep(benchmark::State& state) {
   open_rain(w, h, heavy, static_cast<int>(state.range(3)));
   fw::Surface& window = *window_dc->surface();
   std::vector<fw::Rect> damage;
-  // Past the scattered start into a steady rain.
-  for (int f = 0; f < 300; ++f) {
-    ++frame_counter;
-    rain_step();
-    window.take_damage(damage);
-  }
+  settle(window, damage);
   double pixels = 0, rects = 0;
   for (auto _ : state) {
     ++frame_counter;
@@ -69,6 +73,32 @@ BENCHMARK(BM_RainStep)
     ->Args({3840, 2160, 1, 1})
     ->Args({3840, 2160, 1, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// The same with the caches and address translations cold before every step, as the run loop's
+// sleep between passes leaves them when other programs run: 64 MiB written between the steps.
+// range: width, height, heavy (0 defaults, 1 400 x 200).
+void BM_RainStepCold(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  open_rain(w, h, state.range(2) != 0, 1);
+  fw::Surface& window = *window_dc->surface();
+  std::vector<fw::Rect> damage;
+  settle(window, damage);
+  std::vector<unsigned char> other(std::size_t{64} << 20);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<unsigned char>(other[i] + 1);
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+    ++frame_counter;
+    rain_step();
+    window.take_damage(damage);
+  }
+  benchmark::DoNotOptimize(other.data());
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + (state.range(2) != 0 ? " 400x200" : " defaults") +
+                 " grid 1, cold");
+  reset_program_state();
+}
+BENCHMARK(BM_RainStepCold)->Args({1920, 1080, 0})->Args({3840, 2160, 1})->Unit(benchmark::kMicrosecond);
 
 // A re-layout: geometry (with its message drains), background fill, every column started anew.
 void BM_RainRelayout(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Everything the program uses of the framework.
 #pragma once
 
+#include "framework/ascii.h"
 #include "framework/cbitmap.h"
 #include "framework/ccolordialog.h"
 #include "framework/cdc.h"

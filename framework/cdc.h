@@ -4,6 +4,7 @@
 
 #include "framework/surface.h"
 #include "framework/win_types.h"
+#include "platform/colorref.h"
 
 class CBitmap;
 
@@ -44,6 +45,6 @@ class CDC {
 };
 
 namespace fw {
-constexpr std::uint32_t to_pixel(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
-constexpr COLORREF to_colorref(std::uint32_t p) { return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu); }
+constexpr std::uint32_t to_pixel(COLORREF c) { return platform::colorref_to_pixel(c); }
+constexpr COLORREF to_colorref(std::uint32_t p) { return platform::pixel_to_colorref(p); }
 }  // namespace fw

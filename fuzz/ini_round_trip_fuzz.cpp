@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "fuzz/line_model.h"
+#include "platform/ascii.h"
 #include "platform/store/ini_document.h"
 
 namespace {
@@ -45,12 +46,6 @@ std::string pick_name(FuzzedDataProvider& in) {
   return in.ConsumeRandomLengthString(12);
 }
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 8 && in.remaining_bytes() > 0; ++i) {
     const std::string path = pick_name(in), name = pick_name(in);
     const std::string value = in.ConsumeRandomLengthString(16);
-    const auto key = std::make_pair(lower(path), lower(name));
+    const auto key = std::make_pair(platform::ascii_lower(path), platform::ascii_lower(name));
     if (in.ConsumeBool()) {
       check(doc.read_value(path, name) == model.read_value(path, name), "a read differs from the model's");
       untouched.emplace(key, doc.read_value(path, name));

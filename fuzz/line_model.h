@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/store/ini_document.h"
 
 namespace fuzz_model {
@@ -78,7 +79,7 @@ class LineModel {
     const std::string ending = crlf_ ? "\r" : "";
     std::size_t section = lines_.size();
     for (std::size_t i = 0; i < lines_.size(); ++i)
-      if (lines_[i].kind == Line::Kind::section && platform::ini::same_name(lines_[i].key, path)) {
+      if (lines_[i].kind == Line::Kind::section && platform::same_ascii_name(lines_[i].key, path)) {
         section = i;
         break;
       }
@@ -122,8 +123,8 @@ class LineModel {
     std::size_t found = lines_.size();
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       const Line& l = lines_[i];
-      if (l.kind == Line::Kind::value && platform::ini::same_name(l.key, name) &&
-          platform::ini::same_name(lines_[static_cast<std::size_t>(l.section)].key, path))
+      if (l.kind == Line::Kind::value && platform::same_ascii_name(l.key, name) &&
+          platform::same_ascii_name(lines_[static_cast<std::size_t>(l.section)].key, path))
         found = i;
     }
     return found;

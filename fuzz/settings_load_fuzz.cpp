@@ -12,6 +12,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/store/ini_store.h"
 #include "settings/saver_settings.h"
+#include "settings/settings_table.h"
 
 namespace {
 
@@ -32,11 +33,16 @@ const std::filesystem::path& store_file() {
   return file;
 }
 
+// Each limited value within its range, and a minimum not above the maximum it follows.
 bool within_limits(const SaverSettings& s) {
-  return s.lines_cnt >= 1 && s.lines_cnt <= 400 && s.lines_len_low >= 1 && s.lines_len_low <= s.lines_len_hi &&
-         s.lines_len_hi <= 200 && s.lines_speed_low >= 1 && s.lines_speed_low <= s.lines_speed &&
-         s.lines_speed <= 200 && s.lines_bold >= 0 && s.lines_bold <= 100 && s.lines_changing >= 0 &&
-         s.lines_changing <= 100 && s.lines_grid >= 0 && s.lines_grid <= 2;
+  for (const SettingRow& row : settings_table()) {
+    if (row.limit.kind == SettingLimit::Kind::none) continue;
+    const std::int32_t value = setting_value(s, row);
+    const SettingRange range = setting_range(row);
+    if (value < range.low || value > range.high) return false;
+    if (row.limit.ceiling_field && value > s.*row.limit.ceiling_field) return false;
+  }
+  return true;
 }
 
 // The store names a file's unreadable lines on standard error; a run of millions of files

@@ -3,7 +3,9 @@
 ; the current user's screen saver. An uninstaller is registered in Add/Remove Programs. /S runs
 ; either silently. Built by installer/CMakeLists.txt:
 ;   makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DSCR32=... -DSCR64=... -DICON=... -DWELCOME=... \
-;            -DPUBLISHER=... -DURL=... -DOUTFILE=... veltrane.nsi
+;            -DPUBLISHER=... -DURL=... -DSETTINGS_KEY=... -DOUTFILE=... veltrane.nsi
+; SETTINGS_KEY is the program's settings key (settings/saver_settings.h), which the uninstaller
+; removes when the user asks.
 Unicode true
 SetCompressor /SOLID lzma
 
@@ -13,7 +15,9 @@ SetCompressor /SOLID lzma
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\veltrane"
 !define DESKTOP_KEY "Control Panel\Desktop"
-!define SETTINGS_KEY "software\veltranescr_qz48"
+!ifndef SETTINGS_KEY
+  !error "SETTINGS_KEY is not given (-DSETTINGS_KEY=...)"
+!endif
 
 Name "veltrane"
 OutFile "${OUTFILE}"

@@ -90,14 +90,19 @@ struct Frame {
   // For a frame step: brings the paint cache in step with the window and strips.
   void follow_cache() {
     followed = window && rain::paint_cache.follow(*window, device_cw, device_ch, strips);
-    if (!followed || corner_x < 0) return;
+    if (!followed || corner_x < 0 || height < 0) return;  // (else the corner is never clipped)
     corner_cache = rain::paint_cache.column(*window, corner_cx);
     corner_dx = device(corner_x) - corner_cx * device_cw;
     const StripPoint at = shown_strip_source(0, 0, 0);
     for (int s = 0; s < kStripCount; ++s)
       if (strips[s])
         corner_keys[s] = rain::paint_cache.glyph_paint_key(*strips[s], s, at.x, at.y, device_cw, device_ch);
+    for (std::size_t shade = 0; shade < 5; ++shade)
+      if (corner_keys[2 * shade] == corner_keys[2 * shade + 1]) shade_corner_keys[shade] = corner_keys[2 * shade];
   }
+  // The corner key of both strips of a shade where they are the same (then a diverted paint
+  // already shown needs no boldness), else 0.
+  rain::PaintKey shade_corner_keys[5] = {};
 };
 
 // Cells beyond the map have no flag; their paints follow no occupancy rule. Returns whether
@@ -162,6 +167,16 @@ void erase(const Frame& f, Spot p) {
       f.corner_cache.shows(0, f.corner_dx, 0, f.corner_keys[slot]))
     return;
   diverted_glyph(f, shade, bold);
+}
+
+// divert() for a cell whose glyph may be unread yet: where the corner shows what either
+// boldness would paint there, the cell is not read (it is often far out of the caches).
+[[gnu::always_inline]] inline void divert(const Frame& f, int shade, const GlyphCell& cell) {
+  const std::size_t plain = 2 * static_cast<std::size_t>(shade);  // the strip of the plain glyphs
+  if (f.corner_cache && static_cast<unsigned>(shade) <= 4 && f.shade_corner_keys[shade] != 0 && f.strips[plain] &&
+      f.strips[plain + 1] && f.corner_cache.shows(0, f.corner_dx, 0, f.shade_corner_keys[shade]))
+    return;
+  divert(f, shade, cell.bold);
 }
 
 [[gnu::always_inline]] inline void glyph(const Frame& f, Spot p, int col, int row, int shade, int bold) {
@@ -339,11 +354,31 @@ void draw_changes(RainColumn& c, const GlyphRule& r, int end) {
   }
 }
 
-// The paints of cells 1 .. end - 1 (end <= length) of a counted column.
-void paint_counted(const Frame& f, const RainColumn& c, const GlyphRule& r, const ColumnCells& v, int end) {
+// The first cell of a counted column that is not under the window's bottom edge.
+int first_shown(const Frame& f, const ColumnCells& v) {
+  return v.y0 <= f.height ? 0 : (v.y0 - f.height + f.ch - 1) / f.ch;
+}
+
+// Cell j of a counted column where the window does not show it: only its flag counts, and
+// a paint that loses its cell goes to the corner.
+[[gnu::always_inline]] inline void hidden_glyph(const Frame& f, const RainColumn& c, const GlyphRule& r,
+                                                const ColumnCells& v, int j, int k) {
+  const int cy = v.cy0 - j;
+  if (v.flagged && cy < kMapRows && occupancy_map.test_and_set(v.flag_base + static_cast<std::size_t>(cy)))
+    divert(f, r.by_length.small(4 * (r.length - j)), c.cells[k]);
+}
+
+// The paints of cells 1 .. end - 1 (end <= length) of a counted column: those under the
+// bottom edge (or all, beside the window), then the shown ones.
+void paint_counted(const Frame& f, const RainColumn& c, const GlyphRule& r, const ColumnCells& v, int shown, int end) {
   int k = 1 - r.rotation;
   if (k < 0) k += r.length;
-  for (int j = 1; j < end; ++j) {
+  int j = 1;
+  for (; j < shown; ++j) {
+    hidden_glyph(f, c, r, v, j, k);
+    if (++k == r.length) k = 0;
+  }
+  for (; j < end; ++j) {
     const GlyphCell& cell = c.cells[k];
     const int shade = r.by_length.small(4 * (r.length - j));
     counted_glyph(f, v, v.y0 - f.ch * j, v.cy0 - j, CellGlyph{cell.col, cell.row, shade, cell.bold});
@@ -359,11 +394,13 @@ void paint_counted(const Frame& f, const RainColumn& c, const GlyphRule& r, cons
 // does not rotate) with a later one, so it is read before their changes.
 long long walk_counted(const Frame& f, RainColumn& c, const ColumnPass& pass, const ColumnCells& v,
                        const GlyphRule& r) {
-  const long long end = std::min({pass.last + 1, static_cast<long long>(r.length), v.cy0 + 1LL});
-  if (end <= 0) return 0;
+  const long long last = std::min({pass.last + 1, static_cast<long long>(r.length), v.cy0 + 1LL});
+  if (last <= 0) return 0;
+  const int end = static_cast<int>(last);
+  const int shown = std::clamp(v.across ? first_shown(f, v) : end, 1, std::max(end, 1));
   counted_glyph(f, v, v.y0, v.cy0, glyph_of(c, r, 0));
-  draw_changes(c, r, static_cast<int>(end));
-  paint_counted(f, c, r, v, static_cast<int>(end));
+  draw_changes(c, r, end);
+  paint_counted(f, c, r, v, shown, end);
   return end;
 }
 

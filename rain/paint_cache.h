@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "framework/surface.h"
@@ -100,6 +101,7 @@ class PaintCache {
     std::uint16_t dx = 0;  // the paint's corner within the cell
     std::uint16_t dy = 0;
   };
+  static_assert(sizeof(Entry) == sizeof(std::uint64_t));
   static constexpr int kPitchLimit = 65536;  // larger cells are painted every time
   // What the top-left block of a strip was found to hold, for the strip's stamp and block size.
   struct Corner {
@@ -151,9 +153,13 @@ class PaintCache {
 };
 
 inline bool PaintCache::Column::shows(int cy, int dx, int dy, PaintKey key) const {
-  if (cy >= rows_) return false;
-  const Entry& e = entries_[cy];
-  return e.key == key && e.dx == dx && e.dy == dy;
+  if (key == 0 || cy >= rows_) return false;
+  // Corners within a cell are under the pitch limit; the entry is compared as one word.
+  const Entry want{key, static_cast<std::uint16_t>(dx), static_cast<std::uint16_t>(dy)};
+  std::uint64_t a = 0, b = 0;
+  std::memcpy(&a, &entries_[cy], sizeof a);
+  std::memcpy(&b, &want, sizeof b);
+  return a == b;
 }
 
 // The frame step's cache of the rain window.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "rain/rain_state.h"
 #include "run/run_state.h"
 #include "settings/saver_settings.h"
 
@@ -38,6 +39,6 @@ inline int view_height() { return screen_height > 0 ? (screen_height + scale() -
 inline int to_device(int v) { return clamp_int(static_cast<long long>(v) * scale()); }
 
 // Slots in use, held to the table's capacity.
-inline int columns_in_use() { return std::clamp(saver_settings.lines_cnt, 0, 400); }
+inline int columns_in_use() { return std::clamp(saver_settings.lines_cnt, 0, kColumnSlots); }
 
 }  // namespace rain

@@ -4,24 +4,27 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/saver_settings.h"
+
 struct GlyphCell {
   std::int32_t col;
   std::int32_t row;
   std::int32_t bold;
 };
 
-inline constexpr int kColumnSlots = 400;
+inline constexpr int kColumnSlots = lines_cnt_max;  // a slot for each column the settings allow
 inline constexpr int kCellSlots = 1200;
 
+// What a frame reads of every column comes first: one cache line and page with its first cells.
 struct RainColumn {
   std::int32_t length;
   std::int32_t rotation;
-  GlyphCell cells[kCellSlots];
   double speed;
   double head_y;
   double grid_y;
   double row_y;
   double x;
+  GlyphCell cells[kCellSlots];
 };
 
 inline constexpr int kMapColumns = 600;

@@ -42,8 +42,9 @@ inline constexpr std::int32_t lines_scale_max = 4;
 // The record as the program starts: the two lengths come from the limits.
 SaverSettings default_settings();
 
-// The key below HKEY_CURRENT_USER that holds the sixteen values.
-inline constexpr const char* settings_key = "software\\veltranescr_qz48";
+// The key below HKEY_CURRENT_USER that holds the sixteen values. The build reads this line
+// (cmake/program_facts.cmake) for the installer and the manual: keep it one raw string.
+inline constexpr const char* settings_key = R"(software\veltranescr_qz48)";
 
 // The one live record (defined with the other long-lived objects, in their order).
 extern SaverSettings saver_settings;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "framework/ascii.h"
+
 namespace {
 
 using S = SaverSettings;
@@ -23,45 +25,41 @@ constexpr SettingLimit unlimited{};
 // A stored minimum above its maximum gives way to the maximum, which is limited first.
 constexpr SettingRow kRows[] = {
     {"lines_cnt", &S::lines_cnt, nullptr, 50, clamp(0, lines_cnt_min, lines_cnt_max), 0, 0, "columns",
-     "number of columns"},
+     "number of columns", SettingKind::number},
     {"lines_len_low", &S::lines_len_low, nullptr, lines_len_max / 4 / 10,
-     clamp_below(2, lines_len_min, &S::lines_len_hi), 14, 2, "length-min", "shortest column, in glyph cells"},
+     clamp_below(2, lines_len_min, &S::lines_len_hi), 14, 2, "length-min", "shortest column, in glyph cells",
+     SettingKind::number},
     {"lines_len_hi", &S::lines_len_hi, nullptr, lines_len_max / 4, clamp(1, lines_len_min, lines_len_max), 13, 1,
-     "length", "longest column, in glyph cells"},
+     "length", "longest column, in glyph cells", SettingKind::number},
     {"lines_speed", &S::lines_speed, nullptr, 20, clamp(5, lines_speed_min, lines_speed_max), 1, 3, "speed",
-     "fastest speed"},
+     "fastest speed", SettingKind::number},
     {"lines_speed_low", &S::lines_speed_low, nullptr, 1, clamp_below(6, lines_speed_min, &S::lines_speed), 2, 4,
-     "speed-min", "slowest speed"},
+     "speed-min", "slowest speed", SettingKind::number},
     {"lines_bold", &S::lines_bold, nullptr, 20, clamp(3, lines_bold_min, lines_bold_max), 5, 5, "bold",
-     "bold glyphs, per cent"},
-    {"lines_fbold", &S::lines_fbold, nullptr, 1, unlimited, 7, 8, "first-bold", "flag: the head glyph always bold"},
+     "bold glyphs, per cent", SettingKind::number},
+    {"lines_fbold", &S::lines_fbold, nullptr, 1, unlimited, 7, 8, "first-bold", "flag: the head glyph always bold",
+     SettingKind::flag},
     {"lines_changing", &S::lines_changing, nullptr, 10, clamp(4, lines_changing_min, lines_changing_max), 6, 6,
-     "changing", "changing glyphs, per thousand and frame"},
+     "changing", "changing glyphs, per thousand and frame", SettingKind::number},
     {"lines_fchanging", &S::lines_fchanging, nullptr, 0, unlimited, 8, 9, "first-changing",
-     "flag: the head glyph changes on each row"},
-    {"lines_grid", &S::lines_grid, nullptr, 1, reset(0, 2, 1), 3, 7, "grid", "0 no grid, 1 standard, 2 sharp"},
-    {"lines_font", &S::lines_font, nullptr, 1, unlimited, 4, 11, "small-font", "flag: small glyphs (off: large)"},
+     "flag: the head glyph changes on each row", SettingKind::flag},
+    {"lines_grid", &S::lines_grid, nullptr, 1, reset(0, 2, 1), 3, 7, "grid", "0 no grid, 1 standard, 2 sharp",
+     SettingKind::number},
+    {"lines_font", &S::lines_font, nullptr, 1, unlimited, 4, 11, "small-font", "flag: small glyphs (off: large)",
+     SettingKind::flag},
     {"lines_color", nullptr, &S::lines_color, 0x0064FF00, unlimited, 11, 12, "colour",
-     "glyph colour, a COLORREF in decimal"},
+     "glyph colour, a COLORREF in decimal", SettingKind::colour},
     {"lines_background", nullptr, &S::lines_background, 0, unlimited, 12, 13, "background",
-     "background colour, a COLORREF"},
+     "background colour, a COLORREF", SettingKind::colour},
     {"lines_timeout", nullptr, &S::lines_timeout, 0, unlimited, 10, 14, "timeout",
-     "time limit of the saver in seconds, 0 none"},
+     "time limit of the saver in seconds, 0 none", SettingKind::seconds},
     {"lines_multimon", &S::lines_multimon, nullptr, 1, unlimited, 9, 10, "multi-monitor",
-     "flag: the saver spans all monitors"},
+     "flag: the saver spans all monitors", SettingKind::flag},
     // Added after the first fifteen: older stores lack it and keep the automatic size.
     {"lines_scale", &S::lines_scale, nullptr, lines_scale_auto,
-     reset(lines_scale_auto, lines_scale_max, lines_scale_auto), 15, 15, "scale", "glyph size, 0 automatic"},
+     reset(lines_scale_auto, lines_scale_max, lines_scale_auto), 15, 15, "scale", "glyph size, 0 automatic",
+     SettingKind::number},
 };
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 // Decimal text of a signed 32-bit number; what the store's reading would saturate is refused.
 bool is_decimal_integer(std::string_view text) {
@@ -82,7 +80,7 @@ std::span<const SettingRow> settings_table() { return kRows; }
 
 const SettingRow* find_setting(std::string_view name) {
   for (const SettingRow& row : kRows)
-    if (same_name(row.name, name)) return &row;
+    if (fw::same_ascii_name(row.name, name)) return &row;
   return nullptr;
 }
 

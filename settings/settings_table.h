@@ -27,6 +27,14 @@ struct SettingLimit {
   int order = 0;  // clamps are applied in this order, lowest first
 };
 
+// What a value means, beyond its limits: how it is documented and shown.
+enum class SettingKind {
+  number,   // a count or a choice, limited as `limit` says
+  flag,     // off at 0, on at any other number
+  colour,   // a COLORREF, 0x00BBGGRR
+  seconds,  // a duration, 0 for none
+};
+
 struct SettingRow {
   const char* name;  // the stored value's name, as the field
   // Exactly one of the two is set: a signed field, or a 32-bit pattern kept as text of its
@@ -41,6 +49,7 @@ struct SettingRow {
   // name each, as XScreenSaver's hacks take them, so its dialog can read values back.
   const char* option;
   const char* summary;  // what the value is, in a few words, for the option's help line
+  SettingKind kind;
 };
 
 std::span<const SettingRow> settings_table();

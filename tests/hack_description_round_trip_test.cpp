@@ -232,7 +232,7 @@ const Sessions kSessions[] = {
 
 class HackDescriptionRoundTrip : public ::testing::Test {
  protected:
-  const Description description = read_description(VELTRANE_SOURCE_DIR "/packaging/veltrane.xml");
+  const Description description = read_description(VELTRANE_BINARY_DIR "/packaging/veltrane.xml");
 };
 
 TEST_F(HackDescriptionRoundTrip, ReadsTheControlsTheProgramReads) {

@@ -9,6 +9,7 @@
 #include "settings/saver_settings.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/saver_run.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class HackModeTest : public ProgramTest {
 };
 
 TEST_F(HackModeTest, RunsInTheHostWithoutTheInstanceLockAndWithoutConfigurationByShift) {
-  backend().hold_lock_elsewhere("VELTRANE_QZ48", true);
+  backend().hold_lock_elsewhere(expected::instance_lock, true);
   backend().set_shift(true);
   backend().memory_store().write_value(settings_key, "lines_cnt", "3");
   destroy_host_at(500);
@@ -47,7 +48,7 @@ TEST_F(HackModeTest, RunsInTheHostWithoutTheInstanceLockAndWithoutConfigurationB
   EXPECT_EQ(dialog_state, DialogState::not_opened);
   EXPECT_EQ(saver_settings.lines_cnt, 3);
   EXPECT_GE(frame_counter, 40);
-  EXPECT_EQ(backend().window(r.window)->title, "Veltrane_qz48");
+  EXPECT_EQ(backend().window(r.window)->title, expected::window_title);
 }
 
 TEST_F(HackModeTest, TheAutomaticGlyphSizeFollowsTheDesktopAsInTheSaverNotAsInThePreview) {

@@ -25,13 +25,21 @@
 
 #include "platform/store/ini_store.h"
 #include "settings/saver_settings.h"
+#include "tests/support/expected_facts.h"
 #include "tests/support/program_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kKey = "software\\veltranescr_qz48";
+const std::string kKey = expected::settings_key;
+
+// The text with each {key} replaced by the settings key.
+std::string ours(std::string text) {
+  for (auto at = text.find("{key}"); at != std::string::npos; at = text.find("{key}", at + kKey.size()))
+    text.replace(at, 5, kKey);
+  return text;
+}
 
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
@@ -123,12 +131,12 @@ TEST_F(IniStoreTest, AMissingFileReadsAsMissingAndReadingCreatesNothing) {
 TEST_F(IniStoreTest, WritesMakeTheFolderTheFileAndOneLinePerValue) {
   ASSERT_TRUE(store.create_key(kKey));
   EXPECT_TRUE(store.key_exists(kKey));
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\n"));
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "50"));
   ASSERT_TRUE(store.write_value(kKey, "lines_color", "-1"));
   ASSERT_TRUE(store.write_value("software\\other", "x", "1"));
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "51"));
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nlines_cnt=51\nlines_color=-1\n\n[software\\other]\nx=1\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\nlines_cnt=51\nlines_color=-1\n\n[software\\other]\nx=1\n"));
 
   // Another store object, as another process would see it.
   platform::IniStore again(file());
@@ -149,13 +157,13 @@ TEST_F(IniStoreTest, WritesMakeTheFolderTheFileAndOneLinePerValue) {
 TEST_F(IniStoreTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
   ASSERT_TRUE(store.write_value("Software\\VeltraneScr_QZ48", "Lines_Cnt", "1"));
   ASSERT_TRUE(store.write_value("SOFTWARE\\veltranescr_qz48", "LINES_CNT", "2"));
-  EXPECT_EQ(store.read_value("software\\veltranescr_qz48", "lines_cnt"), "2");
+  EXPECT_EQ(store.read_value(kKey, "lines_cnt"), "2");
   EXPECT_TRUE(store.key_exists("sOfTwArE\\VELTRANESCR_QZ48"));
   EXPECT_EQ(slurp(file()), "[Software\\VeltraneScr_QZ48]\nLines_Cnt=2\n");
   // A key above a written one exists, as in the registry; a mere prefix of a name does not.
   EXPECT_TRUE(store.key_exists("SOFTWARE"));
   EXPECT_FALSE(store.key_exists("soft"));
-  EXPECT_FALSE(store.key_exists("software\\veltranescr_qz48\\below"));
+  EXPECT_FALSE(store.key_exists(kKey + "\\below"));
 }
 
 TEST_F(IniStoreTest, AwkwardBytesRoundTripExactly) {
@@ -188,21 +196,20 @@ TEST_F(IniStoreTest, AwkwardBytesRoundTripExactly) {
   }
   // Plain decimal text is stored as it is.
   ASSERT_TRUE(store.write_value(kKey, "v", "-2147483648"));
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nv=-2147483648\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\nv=-2147483648\n"));
 }
 
 TEST_F(IniStoreTest, HandWrittenLinesAreReadTolerantly) {
-  spit(file(),
-       "[software\\veltranescr_qz48]\r\n"
-       "crlf=7\r\n"
-       "hex=\\x41\\x4a\\x4A\n"
-       "cut_hex=\\x4\n"
-       "lone_backslash=end\\\n"
-       "unknown_escape=\\q\n"
-       "spaces = 5\n"
-       "=empty name\n"
-       "dup=first\n"
-       "dup=second\n");
+  spit(file(), ours("[{key}]\r\n"
+                    "crlf=7\r\n"
+                    "hex=\\x41\\x4a\\x4A\n"
+                    "cut_hex=\\x4\n"
+                    "lone_backslash=end\\\n"
+                    "unknown_escape=\\q\n"
+                    "spaces = 5\n"
+                    "=empty name\n"
+                    "dup=first\n"
+                    "dup=second\n"));
   const struct {
     const char* name;
     std::optional<std::string> value;
@@ -226,32 +233,32 @@ TEST_F(IniStoreTest, HandWrittenLinesAreReadTolerantly) {
 
 // Blanks (spaces and tabs) laid out by hand around a name, `=`, a value or a section header.
 TEST_F(IniStoreTest, BlanksOfAHandEditAreLayout) {
-  const char* const files[] = {
-      "[software\\veltranescr_qz48]\nlines_cnt = 3\n",
-      "[software\\veltranescr_qz48]\n lines_cnt=3\n",
-      "[software\\veltranescr_qz48]\nlines_cnt=\t3\n",
-      "[software\\veltranescr_qz48]\n\t lines_cnt \t= \t3 \t\n",
-      "[software\\veltranescr_qz48]\r\nlines_cnt = 3 \r\n",
-      "  [software\\veltranescr_qz48]\nlines_cnt=3\n",
-      "\t[software\\veltranescr_qz48]  \nlines_cnt=3\n",
-      "[ software\\veltranescr_qz48\t]\nlines_cnt=3\n",
-      "; a comment\n[software\\veltranescr_qz48]\n# another = 1\n   ; lines_cnt=9\nlines_cnt=3\n",
+  const std::string files[] = {
+      ours("[{key}]\nlines_cnt = 3\n"),
+      ours("[{key}]\n lines_cnt=3\n"),
+      ours("[{key}]\nlines_cnt=\t3\n"),
+      ours("[{key}]\n\t lines_cnt \t= \t3 \t\n"),
+      ours("[{key}]\r\nlines_cnt = 3 \r\n"),
+      ours("  [{key}]\nlines_cnt=3\n"),
+      ours("\t[{key}]  \nlines_cnt=3\n"),
+      ours("[ {key}\t]\nlines_cnt=3\n"),
+      ours("; a comment\n[{key}]\n# another = 1\n   ; lines_cnt=9\nlines_cnt=3\n"),
   };
-  for (const char* text : files) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+  for (const std::string& text : files) {
+    SCOPED_TRACE(::testing::PrintToString(text));
     spit(file(), text);
     EXPECT_EQ(platform::IniStore(file()).read_value(kKey, "lines_cnt"), "3");
     EXPECT_TRUE(platform::IniStore(file()).key_exists(kKey));
   }
   // Blanks inside a value stay, and a value's own blanks at its ends are written as escapes.
-  spit(file(), "[software\\veltranescr_qz48]\nv = a  b \n");
+  spit(file(), ours("[{key}]\nv = a  b \n"));
   EXPECT_EQ(store.read_value(kKey, "v"), "a  b");
   ASSERT_TRUE(store.write_value(kKey, "w", " x "));
   EXPECT_EQ(store.read_value(kKey, "w"), " x ");
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nv = a  b \nw=\\x20x\\x20\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\nv = a  b \nw=\\x20x\\x20\n"));
   // An edited line keeps its layout; only the value changes.
   ASSERT_TRUE(store.write_value(kKey, "v", "7"));
-  EXPECT_EQ(slurp(file()), "[software\\veltranescr_qz48]\nv = 7 \nw=\\x20x\\x20\n");
+  EXPECT_EQ(slurp(file()), ours("[{key}]\nv = 7 \nw=\\x20x\\x20\n"));
 }
 
 // A value applied to a file keeps the file's line endings, wherever it lands.
@@ -283,11 +290,11 @@ TEST_F(IniStoreTest, AnEditKeepsTheLineEndingsOfTheFile) {
 }
 
 TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
-  const std::string original =
+  const std::string original = ours(
       "orphan=1\n"
       "\x01\x02 garbage \xff\n"
-      "[software\\veltranescr_qz48\n"
-      "[software\\veltranescr_qz48]\n"
+      "[{key}\n"
+      "[{key}]\n"
       "no equals sign here\n"
       "lines_cnt=12\n"
       "bad=\\q\n"
@@ -295,7 +302,7 @@ TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
       "after=3\n"
       "\n"
       "[other]\n"
-      "k=v";  // no final line break
+      "k=v");  // no final line break
   spit(file(), original);
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), "12");
   EXPECT_EQ(store.read_value(kKey, "orphan"), std::nullopt);
@@ -306,30 +313,29 @@ TEST_F(IniStoreTest, DamagedLinesReadAsMissingAndSurviveARewrite) {
   EXPECT_FALSE(store.key_exists("not]a]section"));
 
   ASSERT_TRUE(store.write_value(kKey, "lines_speed", "9"));
-  EXPECT_EQ(slurp(file()),
-            "orphan=1\n"
-            "\x01\x02 garbage \xff\n"
-            "[software\\veltranescr_qz48\n"
-            "[software\\veltranescr_qz48]\n"
-            "no equals sign here\n"
-            "lines_cnt=12\n"
-            "bad=\\q\n"
-            "[not]a]section]\n"
-            "after=3\n"
-            "lines_speed=9\n"
-            "\n"
-            "[other]\n"
-            "k=v\n");
+  EXPECT_EQ(slurp(file()), ours("orphan=1\n"
+                                "\x01\x02 garbage \xff\n"
+                                "[{key}\n"
+                                "[{key}]\n"
+                                "no equals sign here\n"
+                                "lines_cnt=12\n"
+                                "bad=\\q\n"
+                                "[not]a]section]\n"
+                                "after=3\n"
+                                "lines_speed=9\n"
+                                "\n"
+                                "[other]\n"
+                                "k=v\n"));
   ASSERT_TRUE(store.write_value(kKey, "bad", "fine"));
   EXPECT_EQ(store.read_value(kKey, "bad"), "fine");
   EXPECT_NE(slurp(file()).find("bad=\\q\n"), std::string::npos) << "the damaged line is kept";
 }
 
 TEST_F(IniStoreTest, AByteOrderMarkIsKept) {
-  spit(file(), "\xEF\xBB\xBF[software\\veltranescr_qz48]\nlines_cnt=3\n");
+  spit(file(), ours("\xEF\xBB\xBF[{key}]\nlines_cnt=3\n"));
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), "3");
   ASSERT_TRUE(store.write_value(kKey, "lines_cnt", "4"));
-  EXPECT_EQ(slurp(file()), "\xEF\xBB\xBF[software\\veltranescr_qz48]\nlines_cnt=4\n");
+  EXPECT_EQ(slurp(file()), ours("\xEF\xBB\xBF[{key}]\nlines_cnt=4\n"));
 }
 
 TEST_F(IniStoreTest, NamesAndPathsThatWouldBreakTheFileAreRefused) {
@@ -389,13 +395,16 @@ TEST_F(IniStoreTest, WhatCannotBeReadIsNeverOverwritten) {
 
 TEST_F(IniStoreTest, FilesThatAreNotOursAreNeitherLoadedNorReplaced) {
   // Far too big for a settings file: it reads as missing and writes leave it alone.
-  spit(file(), "[software\\veltranescr_qz48]\nlines_cnt=3\n");
+  const std::string content = ours("[{key}]\nlines_cnt=3\n");
+  spit(file(), content);
   fs::resize_file(file(), std::uintmax_t{17} * 1024 * 1024);
   EXPECT_EQ(store.read_value(kKey, "lines_cnt"), std::nullopt);
   EXPECT_FALSE(store.write_value(kKey, "lines_cnt", "4"));
   EXPECT_FALSE(store.create_key("software\\new"));
   EXPECT_EQ(fs::file_size(file()), 17u * 1024 * 1024);
-  EXPECT_EQ(slurp(file()).substr(0, 41), std::string("[software\\veltranescr_qz48]\nlines_cnt=3\n\0", 41));
+  const std::string kept = slurp(file());
+  EXPECT_EQ(kept.substr(0, content.size()), content);
+  EXPECT_EQ(kept[content.size()], '\0') << "the file keeps its length, zeros after its text";
 
   // A FIFO in the file's place must not block the reader.
   fs::remove(file());
@@ -426,11 +435,11 @@ class IniSettingsTest : public ProgramTest {
 TEST_F(IniSettingsTest, SaveWritesTheSixteenValuesAndLoadReadsThemBack) {
   save_settings();
   EXPECT_EQ(slurp(config.file()),
-            "[software\\veltranescr_qz48]\n"
-            "lines_cnt=50\nlines_len_hi=50\nlines_len_low=5\nlines_speed=20\nlines_speed_low=1\n"
-            "lines_bold=20\nlines_changing=10\nlines_grid=1\nlines_fbold=1\nlines_fchanging=0\n"
-            "lines_multimon=1\nlines_font=1\nlines_color=6618880\nlines_background=0\nlines_timeout=0\n"
-            "lines_scale=0\n");
+            ours("[{key}]\n"
+                 "lines_cnt=50\nlines_len_hi=50\nlines_len_low=5\nlines_speed=20\nlines_speed_low=1\n"
+                 "lines_bold=20\nlines_changing=10\nlines_grid=1\nlines_fbold=1\nlines_fchanging=0\n"
+                 "lines_multimon=1\nlines_font=1\nlines_color=6618880\nlines_background=0\nlines_timeout=0\n"
+                 "lines_scale=0\n"));
 
   const SaverSettings record{7, 2, 9, 30, 3, 40, 0, 50, 1, 2, 0, 0xFFFFFFFFu, 0x00102030u, 120u, 0, 2};
   saver_settings = record;
@@ -456,13 +465,14 @@ TEST_F(IniSettingsTest, HandEditedValuesAreLimitedAndAMissingFileLeavesTheDefaul
 }
 
 TEST_F(IniSettingsTest, HandLaidOutLinesLoadAndASaveKeepsCrlfEndings) {
-  spit(config.file(), "  [software\\veltranescr_qz48]\r\n\tlines_cnt = 3\r\n lines_speed\t=\t44 \r\n");
+  const std::string hand_laid_out = ours("  [{key}]\r\n\tlines_cnt = 3\r\n lines_speed\t=\t44 \r\n");
+  spit(config.file(), hand_laid_out);
   load_settings();
   EXPECT_EQ(saver_settings.lines_cnt, 3);
   EXPECT_EQ(saver_settings.lines_speed, 44);
   ASSERT_TRUE(save_settings());
   const std::string saved = slurp(config.file());
-  EXPECT_EQ(saved.substr(0, 67), "  [software\\veltranescr_qz48]\r\n\tlines_cnt = 3\r\n lines_speed\t=\t44 \r\n");
+  EXPECT_EQ(saved.substr(0, hand_laid_out.size()), hand_laid_out);
   std::size_t lines = 0;
   for (std::size_t i = 0; i < saved.size(); ++i)
     if (saved[i] == '\n') {
@@ -474,17 +484,17 @@ TEST_F(IniSettingsTest, HandLaidOutLinesLoadAndASaveKeepsCrlfEndings) {
 
 // What a load cannot read is named on standard error once, with its line number, and left in place.
 TEST_F(IniSettingsTest, UnreadableLinesAreNamedOnceAtLoad) {
-  const std::string text =
-      "orphan=1\n"                        // 1: before any section
-      "\n"                                // 2
-      "[software\\veltranescr_qz48]\r\n"  // 3
-      "; a comment\n"                     // 4
-      "# lines_cnt=9\n"                   // 5
-      "no equals sign\r\n"                // 6
-      "lines_cnt = 12\n"                  // 7
-      "bad=\\q\n"                         // 8
-      "   \t\n"                           // 9
-      "[broken\n";                        // 10
+  const std::string text = ours(
+      "orphan=1\n"          // 1: before any section
+      "\n"                  // 2
+      "[{key}]\r\n"         // 3
+      "; a comment\n"       // 4
+      "# lines_cnt=9\n"     // 5
+      "no equals sign\r\n"  // 6
+      "lines_cnt = 12\n"    // 7
+      "bad=\\q\n"           // 8
+      "   \t\n"             // 9
+      "[broken\n");         // 10
   spit(config.file(), text);
   ::testing::internal::CaptureStderr();
   load_settings();
@@ -504,7 +514,7 @@ TEST_F(IniSettingsTest, UnreadableLinesAreNamedOnceAtLoad) {
     EXPECT_NE(saved.find(kept), std::string::npos) << kept;
 
   // Many: the first ten are named, the rest counted; a long line is quoted short.
-  std::string many = "[software\\veltranescr_qz48]\n";
+  std::string many = ours("[{key}]\n");
   for (int i = 0; i < 25; ++i) many += std::string(100, 'z') + "\n";
   spit(config.file(), many);
   platform::IniStore fresh(config.file());
@@ -564,7 +574,7 @@ TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
   HookedStore hooked(store);
   backend().use_store(&hooked);
   hooked.on_read = [&] {
-    spit(config.file(), "[software\\veltranescr_qz48]\nlines_cnt=399\nlines_len_low=199\nlines_timeout=1\n");
+    spit(config.file(), ours("[{key}]\nlines_cnt=399\nlines_len_low=199\nlines_timeout=1\n"));
     hooked.on_read = nullptr;
   };
   saver_settings = default_settings();
@@ -588,7 +598,7 @@ TEST_F(IniSettingsTest, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
 TEST_F(IniSettingsTest, AFileOfManyNoiseLinesLoadsAndSavesWithinItsBytes) {
   // Just under the size limit: fifteen and a half million blank lines around the values.
   std::string text(15u << 20, '\n');
-  text += "[software\\veltranescr_qz48]\nlines_cnt=77\n";
+  text += ours("[{key}]\nlines_cnt=77\n");
   text += std::string(512u << 10, '\n');
   text += "lines_speed=33\n";
   spit(config.file(), text);
@@ -626,7 +636,7 @@ TEST_F(IniSettingsTest, AFileOfManyNoiseLinesLoadsAndSavesWithinItsBytes) {
 }
 
 TEST_F(IniSettingsTest, AFileOfMoreSectionsAndValuesThanAnySettingsFileIsNotOurs) {
-  std::string text = "[software\\veltranescr_qz48]\nlines_cnt=77\n";
+  std::string text = ours("[{key}]\nlines_cnt=77\n");
   for (std::size_t i = 0; i < platform::ini::kMaxEntries; ++i) text += "[s]\n";
   spit(config.file(), text);
   load_settings();
@@ -643,7 +653,7 @@ TEST_F(IniSettingsTest, ASymlinkedStoreIsUpdatedThroughItsLinks) {
   const fs::path dotfiles = config.root() / "dotfiles";
   fs::create_directories(dotfiles / "real");
   fs::create_directories(config.file().parent_path());
-  spit(dotfiles / "real" / "veltrane.ini", "; mine\n[software\\veltranescr_qz48]\nlines_cnt=12\n");
+  spit(dotfiles / "real" / "veltrane.ini", ours("; mine\n[{key}]\nlines_cnt=12\n"));
   fs::create_symlink("real/veltrane.ini", dotfiles / "link.ini");
   fs::create_symlink("../../dotfiles/link.ini", config.file());
   fs::permissions(dotfiles / "real" / "veltrane.ini",
@@ -655,7 +665,7 @@ TEST_F(IniSettingsTest, ASymlinkedStoreIsUpdatedThroughItsLinks) {
   EXPECT_TRUE(fs::is_symlink(config.file()));
   EXPECT_TRUE(fs::is_symlink(dotfiles / "link.ini"));
   const std::string text = slurp(dotfiles / "real" / "veltrane.ini");
-  EXPECT_TRUE(text.starts_with("; mine\n[software\\veltranescr_qz48]\nlines_cnt=13\n")) << text;
+  EXPECT_TRUE(text.starts_with(ours("; mine\n[{key}]\nlines_cnt=13\n"))) << text;
   EXPECT_EQ(fs::status(dotfiles / "real" / "veltrane.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
       << "the mode is kept";

@@ -13,13 +13,14 @@
 
 #include "res/glyph_sheets.h"
 #include "res/program_icon.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
 std::uint32_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
-constexpr std::uint32_t kFigure = 0xD8FFE7, kGlow = 0x005E25, kBlack = 0;
+constexpr std::uint32_t kFigure = expected::default_head_pixel, kGlow = 0x005E25, kBlack = 0;
 
 TEST(ProgramIcon, CommittedFileIsWhatTheCodeDraws) {
   std::ifstream in(std::string(VELTRANE_SOURCE_DIR) + "/res/veltrane.ico", std::ios::binary);

@@ -15,6 +15,7 @@
 #include "tests/support/png_reader.h"
 #include "tests/support/strip_palette.h"
 #include "tools/render_options.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST_F(RenderTool, DefaultRainHasWhitishHeadsAndOnlyStripColours) {
   std::size_t heads = 0, lit = 0;
   for (std::uint32_t px : p.pixels) {
     ASSERT_TRUE(allowed.count(px)) << std::hex << px;
-    heads += px == 0xD8FFE7;  // 216, 255, 231
+    heads += px == expected::default_head_pixel;
     lit += px != 0;
   }
   EXPECT_GT(heads, 56u * 5) << "several heads in the head colour";
@@ -261,7 +262,7 @@ TEST_F(RenderTool, SameSeedSamePictureAndStoredSettingsApply) {
 
   // A stored red background shows; an override wins over it and nothing is written back.
   fs::create_directories(dir / "config" / "veltrane");
-  const std::string ini = "[software\\veltranescr_qz48]\nlines_background=255\n";
+  const std::string ini = std::string("[") + expected::settings_key + "]\nlines_background=255\n";
   std::ofstream(dir / "config" / "veltrane" / "registry.ini") << ini;
   ASSERT_EQ(run("--size 320x200 --frames 20 --seed 99 --out '" + c.string() + "'"), 0) << output();
   Picture p;

@@ -7,10 +7,12 @@
 #include "dialog/settings_dialog.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/saver_run.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
 constexpr std::uint32_t kStart = 50000;
+constexpr std::uint32_t kGrace = expected::grace_period_ms;  // input before it is forgotten
 
 class RunLoopTest : public ProgramTest {
  protected:
@@ -64,7 +66,7 @@ TEST_F(RunLoopTest, SlowMovementAddsUpAgainstTheStartPosition) {
 }
 
 TEST_F(RunLoopTest, MovementDuringTheGracePeriodIsForgotten) {
-  // The cursor moves at 300 ms and comes back before 700 ms: nothing ends.
+  // The cursor moves at 300 ms and comes back before the grace period is over: nothing ends.
   backend().at(kStart + 300, [] { platform::headless().set_cursor_pos(300, 300); });
   backend().at(kStart + 600, [] { platform::headless().set_cursor_pos(100, 100); });
   post_at(300, WM_KEYDOWN);
@@ -101,7 +103,7 @@ TEST_F(RunLoopTest, TheGracePeriodIs700Milliseconds) {
   struct Case {
     std::uint32_t at;
     bool ends;
-  } cases[] = {{500, false}, {700, false}, {710, true}, {720, true}};
+  } cases[] = {{kGrace - 200, false}, {kGrace, false}, {kGrace + 10, true}, {kGrace + 20, true}};
   for (const Case& c : cases) {
     reset_program_state();
     SetUp();
@@ -116,7 +118,7 @@ TEST_F(RunLoopTest, TheGracePeriodIs700Milliseconds) {
 }
 
 TEST_F(RunLoopTest, TimeLimitEndsTheSaverInTheFirstPassPastIt) {
-  backend().memory_store().write_value("software\\veltranescr_qz48", "lines_timeout", "5");
+  backend().memory_store().write_value(expected::settings_key, "lines_timeout", "5");
   const RunResult r = run_app("/s");
   EXPECT_GT(elapsed(r), 5000u);
   EXPECT_LE(elapsed(r), 5010u);
@@ -132,7 +134,7 @@ TEST_F(RunLoopTest, TickCountWrapNeitherEndsNorFreezesTheSaver) {
   // Start 300 ms before the 32-bit tick count wraps.
   const std::uint32_t start = 0xFFFFFFFFu - 300;
   backend().set_tick(start);
-  backend().memory_store().write_value("software\\veltranescr_qz48", "lines_timeout", "2");
+  backend().memory_store().write_value(expected::settings_key, "lines_timeout", "2");
   backend().at(start + 400, [this] { post(WM_KEYDOWN); });  // inside the grace period, after the wrap
   const RunResult r = run_app("/s");
   const std::uint32_t ran = r.end_tick - start;
@@ -142,7 +144,7 @@ TEST_F(RunLoopTest, TickCountWrapNeitherEndsNorFreezesTheSaver) {
 
 TEST_F(RunLoopTest, HugeTimeLimitDoesNotOverflow) {
   // 4294968 s * 1000 wraps a 32-bit product to 320 ms; the limit must stay far away.
-  backend().memory_store().write_value("software\\veltranescr_qz48", "lines_timeout", "4294968");
+  backend().memory_store().write_value(expected::settings_key, "lines_timeout", "4294968");
   stop_at(3000);
   const RunResult r = run_app("/s");
   EXPECT_GE(elapsed(r), 3000u);
@@ -160,8 +162,8 @@ TEST_F(RunLoopTest, HiddenSaverWindowEndsAfterTheGracePeriod) {
   backend().at(kStart + 200, [] { current_window->ShowWindow(SW_HIDE); });
   stop_at(3000);
   const RunResult r = run_app("/s");
-  EXPECT_GT(elapsed(r), 700u);
-  EXPECT_LE(elapsed(r), 710u);
+  EXPECT_GT(elapsed(r), kGrace);
+  EXPECT_LE(elapsed(r), kGrace + 10);
 }
 
 TEST_F(RunLoopTest, CursorHiddenDuringTheRainAndShownAfter) {
@@ -183,7 +185,7 @@ TEST_F(RunLoopTest, ConfigurationModeOpensTheDialogAfterTheFirstFrameAndIgnoresI
     dialog_shown = dialog != 0 && IsWindow(dialog) && IsWindowVisible(dialog);
   });
   // Keys, clicks, movement and the time limit cannot end configuration mode; only the dialog's exit.
-  backend().memory_store().write_value("software\\veltranescr_qz48", "lines_timeout", "1");
+  backend().memory_store().write_value(expected::settings_key, "lines_timeout", "1");
   post_at(800, WM_KEYDOWN);
   post_at(900, WM_LBUTTONDOWN);
   backend().at(kStart + 1000, [] { platform::headless().set_cursor_pos(900, 900); });
@@ -222,8 +224,8 @@ TEST_F(PreviewLoopTest, HidingOrDestroyingTheHostEndsThePreviewAfterTheGrace) {
     const RunResult r = run_preview();
     SCOPED_TRACE(destroy ? "destroyed" : "hidden");
     EXPECT_EQ(r.returned, 0);
-    EXPECT_GT(elapsed(r), 700u);
-    EXPECT_LE(elapsed(r), 710u);
+    EXPECT_GT(elapsed(r), kGrace);
+    EXPECT_LE(elapsed(r), kGrace + 10);
   }
 }
 
@@ -286,7 +288,7 @@ TEST_F(RunLoopTest, SpanCoversTheVirtualDesktopOnlyWithSeveralMonitors) {
     reset_program_state();
     SetUp();
     backend().set_monitors(c.monitors);
-    backend().memory_store().write_value("software\\veltranescr_qz48", "lines_multimon", c.multimon);
+    backend().memory_store().write_value(expected::settings_key, "lines_multimon", c.multimon);
     stop_at(800);
     run_app("/s");
     EXPECT_EQ(screen_width, c.w);

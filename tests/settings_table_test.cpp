@@ -8,6 +8,7 @@
 #include <string>
 
 #include "settings/settings_table.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
@@ -15,26 +16,25 @@ namespace {
 struct NamedField {
   const char* name;
   std::function<std::int64_t(const SaverSettings&)> get;
-  std::int64_t expected_default;
 };
 
 const NamedField kFields[] = {
-    {"lines_cnt", [](const SaverSettings& s) { return s.lines_cnt; }, 50},
-    {"lines_len_low", [](const SaverSettings& s) { return s.lines_len_low; }, 5},
-    {"lines_len_hi", [](const SaverSettings& s) { return s.lines_len_hi; }, 50},
-    {"lines_speed", [](const SaverSettings& s) { return s.lines_speed; }, 20},
-    {"lines_speed_low", [](const SaverSettings& s) { return s.lines_speed_low; }, 1},
-    {"lines_bold", [](const SaverSettings& s) { return s.lines_bold; }, 20},
-    {"lines_fbold", [](const SaverSettings& s) { return s.lines_fbold; }, 1},
-    {"lines_changing", [](const SaverSettings& s) { return s.lines_changing; }, 10},
-    {"lines_fchanging", [](const SaverSettings& s) { return s.lines_fchanging; }, 0},
-    {"lines_grid", [](const SaverSettings& s) { return s.lines_grid; }, 1},
-    {"lines_font", [](const SaverSettings& s) { return s.lines_font; }, 1},
-    {"lines_color", [](const SaverSettings& s) { return s.lines_color; }, 6618880},
-    {"lines_background", [](const SaverSettings& s) { return s.lines_background; }, 0},
-    {"lines_timeout", [](const SaverSettings& s) { return s.lines_timeout; }, 0},
-    {"lines_multimon", [](const SaverSettings& s) { return s.lines_multimon; }, 1},
-    {"lines_scale", [](const SaverSettings& s) { return s.lines_scale; }, 0},
+    {"lines_cnt", [](const SaverSettings& s) { return s.lines_cnt; }},
+    {"lines_len_low", [](const SaverSettings& s) { return s.lines_len_low; }},
+    {"lines_len_hi", [](const SaverSettings& s) { return s.lines_len_hi; }},
+    {"lines_speed", [](const SaverSettings& s) { return s.lines_speed; }},
+    {"lines_speed_low", [](const SaverSettings& s) { return s.lines_speed_low; }},
+    {"lines_bold", [](const SaverSettings& s) { return s.lines_bold; }},
+    {"lines_fbold", [](const SaverSettings& s) { return s.lines_fbold; }},
+    {"lines_changing", [](const SaverSettings& s) { return s.lines_changing; }},
+    {"lines_fchanging", [](const SaverSettings& s) { return s.lines_fchanging; }},
+    {"lines_grid", [](const SaverSettings& s) { return s.lines_grid; }},
+    {"lines_font", [](const SaverSettings& s) { return s.lines_font; }},
+    {"lines_color", [](const SaverSettings& s) { return s.lines_color; }},
+    {"lines_background", [](const SaverSettings& s) { return s.lines_background; }},
+    {"lines_timeout", [](const SaverSettings& s) { return s.lines_timeout; }},
+    {"lines_multimon", [](const SaverSettings& s) { return s.lines_multimon; }},
+    {"lines_scale", [](const SaverSettings& s) { return s.lines_scale; }},
 };
 
 TEST(SettingsTableTest, EachFieldHasOneRowUnderItsNameWithItsDefault) {
@@ -45,7 +45,9 @@ TEST(SettingsTableTest, EachFieldHasOneRowUnderItsNameWithItsDefault) {
     const SettingRow* row = find_setting(f.name);
     ASSERT_NE(row, nullptr);
     EXPECT_STREQ(row->name, f.name);
-    EXPECT_EQ(f.get(default_settings()), f.expected_default);
+    const expected::Setting* documented = expected::setting(f.name);
+    ASSERT_NE(documented, nullptr);
+    EXPECT_EQ(f.get(default_settings()), documented->default_value);
     // Writing through the row changes this field and no other.
     SaverSettings s = default_settings();
     set_setting_value(s, *row, 123457);
@@ -78,26 +80,27 @@ TEST(SettingsTableTest, RangesAreTheDocumentedOnesAndAMinimumReachesItsMaximumsC
   const struct {
     std::int32_t SaverSettings::*field;
     const char* name;
-    std::int32_t low, high;
   } cases[] = {
-      {&SaverSettings::lines_cnt, "lines_cnt", 1, 400},
-      {&SaverSettings::lines_len_hi, "lines_len_hi", 1, 200},
-      {&SaverSettings::lines_len_low, "lines_len_low", 1, 200},
-      {&SaverSettings::lines_speed, "lines_speed", 1, 200},
-      {&SaverSettings::lines_speed_low, "lines_speed_low", 1, 200},
-      {&SaverSettings::lines_bold, "lines_bold", 0, 100},
-      {&SaverSettings::lines_changing, "lines_changing", 0, 100},
-      {&SaverSettings::lines_grid, "lines_grid", 0, 2},
-      {&SaverSettings::lines_scale, "lines_scale", 0, 4},
+      {&SaverSettings::lines_cnt, "lines_cnt"},
+      {&SaverSettings::lines_len_hi, "lines_len_hi"},
+      {&SaverSettings::lines_len_low, "lines_len_low"},
+      {&SaverSettings::lines_speed, "lines_speed"},
+      {&SaverSettings::lines_speed_low, "lines_speed_low"},
+      {&SaverSettings::lines_bold, "lines_bold"},
+      {&SaverSettings::lines_changing, "lines_changing"},
+      {&SaverSettings::lines_grid, "lines_grid"},
+      {&SaverSettings::lines_scale, "lines_scale"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const SettingRow* row = find_setting(c.field);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row, find_setting(c.name)) << "the field's row is the name's";
+    const expected::Setting* documented = expected::setting(c.name);
+    ASSERT_NE(documented, nullptr);
     const SettingRange range = setting_range(*row);
-    EXPECT_EQ(range.low, c.low);
-    EXPECT_EQ(range.high, c.high);
+    EXPECT_EQ(range.low, documented->low);
+    EXPECT_EQ(range.high, documented->high);
   }
   // The colours and the time limit have no signed field: no field finds their rows.
   EXPECT_EQ(find_setting(static_cast<std::int32_t SaverSettings::*>(nullptr)), nullptr);

@@ -9,6 +9,7 @@
 #include "settings/saver_settings.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/saver_run.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
@@ -105,14 +106,14 @@ TEST_F(StartupTest, CommandLineChoosesTheMode) {
 
 TEST_F(StartupTest, PreviewFillsTheHostAndSettingsAreLoaded) {
   const auto host = backend().create_host_window({100, 50, 300, 200});
-  backend().memory_store().write_value("software\\veltranescr_qz48", "lines_cnt", "3");
+  backend().memory_store().write_value(expected::settings_key, "lines_cnt", "3");
   const RunResult r = run_app("/p " + std::to_string(host));
   EXPECT_EQ(r.template_id, 113);
   EXPECT_EQ(r.parent, host);
   EXPECT_EQ(screen_width, 200);
   EXPECT_EQ(screen_height, 150);
   EXPECT_EQ(saver_settings.lines_cnt, 3);
-  EXPECT_EQ(backend().window(r.window)->title, "Veltrane_qz48");
+  EXPECT_EQ(backend().window(r.window)->title, expected::window_title);
 }
 
 TEST_F(StartupTest, PreviewIntoSomethingThatIsNotAWindowEndsQuietly) {
@@ -126,7 +127,7 @@ TEST_F(StartupTest, PreviewIntoSomethingThatIsNotAWindowEndsQuietly) {
 TEST_F(StartupTest, PasswordChangeIsRefusedWithItsMessage) {
   for (const char* line : {"/a", "-A", "/A:99"}) {
     reset_program_state();
-    backend().memory_store().write_value("software\\veltranescr_qz48", "lines_cnt", "3");
+    backend().memory_store().write_value(expected::settings_key, "lines_cnt", "3");
     const RunResult r = run_app(line);
     SCOPED_TRACE(line);
     EXPECT_EQ(r.returned, 2);
@@ -166,10 +167,10 @@ TEST_F(StartupTest, TheProcessStatusIsWhatTheRunReturned) {
 }
 
 TEST_F(StartupTest, SecondInstanceRaisesTheFirstAndEnds) {
-  const auto first = backend().create_host_window({0, 0, 320, 240}, "Veltrane_qz48");
+  const auto first = backend().create_host_window({0, 0, 320, 240}, expected::window_title);
   backend().show_window(first, SW_HIDE);
-  backend().hold_lock_elsewhere("VELTRANE_QZ48", true);
-  backend().memory_store().write_value("software\\veltranescr_qz48", "lines_cnt", "3");
+  backend().hold_lock_elsewhere(expected::instance_lock, true);
+  backend().memory_store().write_value(expected::settings_key, "lines_cnt", "3");
   const std::uint32_t before = backend().tick_count();
   const RunResult r = run_app("/s");
   EXPECT_EQ(r.returned, 0);
@@ -182,7 +183,7 @@ TEST_F(StartupTest, SecondInstanceRaisesTheFirstAndEnds) {
 }
 
 TEST_F(StartupTest, SecondInstanceWithoutAWindowToRaiseJustEnds) {
-  backend().hold_lock_elsewhere("VELTRANE_QZ48", true);
+  backend().hold_lock_elsewhere(expected::instance_lock, true);
   const RunResult r = run_app("/s");
   EXPECT_EQ(r.returned, 0);
   EXPECT_EQ(r.template_id, 0);

@@ -12,6 +12,7 @@
 #include "rain/rain_state.h"
 #include "settings/saver_settings.h"
 #include "dialog/settings_dialog.h"
+#include "tests/support/expected_facts.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/saver_run.h"
 
@@ -41,7 +42,7 @@ class UnseenRainTest : public ProgramTest {
     at(ms, [] { platform::headless().set_cursor_pos(10000, 10000); });
   }
   void write(const char* name, const std::string& value) {
-    backend().memory_store().write_value("software\\veltranescr_qz48", name, value);
+    backend().memory_store().write_value(expected::settings_key, name, value);
   }
   std::uint32_t elapsed(const RunResult& r) const { return r.end_tick - kStart; }
   // Work done: frames stepped (the counter), pauses of a seen pass, waits of an unseen one, presents.

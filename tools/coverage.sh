@@ -3,16 +3,21 @@
 #
 #   tools/coverage.sh [ctest arguments...]     for example: tools/coverage.sh -L unit
 #
+# JOBS (default: every processor) limits the build's and the tests' parallel jobs.
 # Builds the coverage preset (unoptimised, gcov counting), forgets the counts of an earlier
 # run, runs the tests and prints a table; build/coverage/coverage.html has every line.
 # Branches that only an exception takes and those the compiler proves dead are not counted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 cmake --preset coverage
 cmake --build --preset coverage -j "$jobs"
 find build/coverage -name '*.gcda' -delete
-ctest --preset coverage -j "$jobs" "$@" || echo "coverage: some tests failed; the figures count what ran" >&2
+# Tests run some programs as nobody (the Wayland ones): they write their counts too, instead
+# of "Cannot open" lines on the standard error the tests read.
+find build/coverage -type d -exec chmod a+w {} +
+# Not the release builds of the reproducibility test: they are made without counting.
+ctest --preset coverage -j "$jobs" -LE reproducible "$@" || echo "coverage: some tests failed; the figures count what ran" >&2
 
 # The program's sources, wherever the compiler found them (the layers' include roots are
 # links into the tree); not the tests, benchmarks, fuzzers or generated code.

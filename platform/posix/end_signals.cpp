@@ -1,8 +1,10 @@
-// A flag set from the signal handler; everything else happens on the main thread.
+// A flag set from the signal handler; everything else happens on the main thread, unless it
+// does not come round in time.
 #include "platform/posix/end_signals.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,14 +18,13 @@ volatile sig_atomic_t received = 0;  // the signal, 0 for none
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-void note_end(int signal) { received = signal; }
+// How long the main thread has to clean up after the signal. It can be held up in a call
+// that waits for the X server (another client grabs the server, a reply is slow in coming):
+// the host wants its hack gone at once all the same.
+constexpr long kCleanUpWithinUs = 60000;
 
-// The last end-of-process hook: whatever ended the process after a host's signal, it ends by
-// that signal.
-void die_by_end_signal() {
-  const int signal = received;
-  if (signal == 0) return;
-  std::fflush(nullptr);
+// Async-signal-safe: the default action of the end signal, unblocked, and the signal again.
+[[noreturn]] void die_by(int signal) {
   struct sigaction fall {};
   fall.sa_handler = SIG_DFL;
   sigemptyset(&fall.sa_mask);
@@ -35,6 +36,27 @@ void die_by_end_signal() {
   raise(signal);
   ::_exit(128 + signal);  // not reached: the default action of these signals ends the process
 }
+
+void note_end(int signal) {
+  if (received != 0) return;
+  received = signal;
+  itimerval once{};
+  once.it_value.tv_usec = kCleanUpWithinUs;
+  setitimer(ITIMER_REAL, &once, nullptr);
+}
+
+// The clean-up did not come in time: the process ends as it is. The server takes its windows
+// with the connection, the kernel its lock and its segments (marked for removal when made).
+void end_without_clean_up(int) { die_by(received); }
+
+// The last end-of-process hook: whatever ended the process after a host's signal, it ends by
+// that signal.
+void die_by_end_signal() {
+  const int signal = received;
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  die_by(signal);
+}
 }  // namespace
 
 void install_end_signals() {
@@ -44,6 +66,10 @@ void install_end_signals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int s : kEndSignals) sigaction(s, &action, nullptr);
+  struct sigaction late {};
+  late.sa_handler = end_without_clean_up;
+  sigemptyset(&late.sa_mask);
+  sigaction(SIGALRM, &late, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

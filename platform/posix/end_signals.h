@@ -1,8 +1,9 @@
 // The signals by which a screen-saver host ends its hack (SIGTERM, SIGINT, SIGHUP): they
 // only note the request, and the backend ends the process at its next look. The process then
 // cleans up as at any end and dies by the same signal (default action, raised again), which
-// is the end a host expects of its hack. SIGUSR1 (xsecurelock's reset) is ignored; SIGSTOP
-// and SIGCONT pause and resume as they do.
+// is the end a host expects of its hack. A clean-up held up (by another client's server
+// grab, say) is cut short after 60 ms: the process then dies by the signal at once.
+// SIGUSR1 (xsecurelock's reset) is ignored; SIGSTOP and SIGCONT pause and resume as they do.
 #pragma once
 
 #include <cstdint>

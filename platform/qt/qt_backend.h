@@ -13,6 +13,7 @@
 #include "platform/message_queue.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/heap_give_back.h"
 #include "platform/posix/pass_meter.h"
 #include "platform/store/user_store.h"
 #include "platform/qt/pointer_tracker.h"
@@ -215,6 +216,7 @@ class QtBackend : public Backend, public Controls {
   UserStore store_;
 
   posix::PassMeter meter_;  // the measuring and test hooks
+  posix::HeapGiveBack give_back_;
   void take_snapshot();
 };
 

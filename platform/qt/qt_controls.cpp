@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "platform/colorref.h"
 #include "platform/dialog_units.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_scroll_keys.h"
@@ -26,15 +27,9 @@ namespace platform::qt {
 namespace {
 using Kind = ControlKind;
 
-std::uint32_t to_pixel(const QColor& c) {
-  return (static_cast<std::uint32_t>(c.red()) << 16) | (static_cast<std::uint32_t>(c.green()) << 8) |
-         static_cast<std::uint32_t>(c.blue());
-}
-QColor from_colorref(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-std::uint32_t to_colorref(const QColor& c) {
-  return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-         (static_cast<std::uint32_t>(c.blue()) << 16);
-}
+std::uint32_t to_pixel(const QColor& c) { return static_cast<std::uint32_t>(c.rgb()) & 0xFFFFFFu; }
+QColor from_colorref(std::uint32_t c) { return QColor(QRgb{platform::colorref_to_pixel(c)}); }
+std::uint32_t to_colorref(const QColor& c) { return platform::pixel_to_colorref(to_pixel(c)); }
 
 unsigned scroll_code(int action) {
   switch (action) {

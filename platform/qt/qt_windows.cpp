@@ -1,5 +1,6 @@
 // Windows on Qt: the saver window above everything, the preview inside a host's window,
 // other top-level windows managed as usual. Each keeps its Surface as its content.
+#include <QtGui/QBackingStore>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -217,7 +218,9 @@ bool QtBackend::is_visible(WindowId w) {
 IRect QtBackend::parent_client_rect(const WindowRecord& r) {
   if (r.foreign_parent) {
     const auto s = x_.state(r.parent);
-    return s ? IRect{0, 0, s->width, s->height} : to_irect(r.widget->geometry());
+    if (!s) return to_irect(r.widget->geometry());
+    const auto [width, height] = x_.visible_size(s->width, s->height);
+    return IRect{0, 0, width, height};
   }
   if (WindowRecord* p = live_record(r.parent)) return IRect{0, 0, p->widget->width(), p->widget->height()};
   return to_irect(r.widget->geometry());
@@ -231,7 +234,9 @@ void QtBackend::place(WindowRecord& r, IRect rect) {
   const auto* shown = dynamic_cast<SurfaceWidget*>(r.widget);
   const int edge = shown ? shown->edge() : 0;
   const int inner_w = std::max(width - 2 * edge, 0), inner_h = std::max(height - 2 * edge, 0);
-  if (r.surface->width() != inner_w || r.surface->height() != inner_h) r.surface->resize(inner_w, inner_h, 0);
+  if (r.surface->width() == inner_w && r.surface->height() == inner_h) return;
+  give_back_.resized(tick_count());
+  r.surface->resize(inner_w, inner_h, 0);
 }
 
 void QtBackend::after_show(WindowRecord& r) {
@@ -310,6 +315,9 @@ void QtBackend::set_window_pos(WindowId id, int x, int y, int width, int height,
 
 std::optional<IRect> QtBackend::window_rect(WindowId id) {
   if (WindowRecord* r = live_record(id)) {
+    // On the root the widget's window is never shown nor sized: the rain is as large as the
+    // widget was made, at the root's origin.
+    if (r->on_root) return to_irect(r->widget->geometry());
     if (r->foreign_parent) {
       const auto s = x_.state(id);
       if (!s) return std::nullopt;
@@ -437,6 +445,9 @@ void QtBackend::present_directly(WindowRecord& r) {
   static_cast<SurfaceWidget*>(r.widget)->present_directly([this, raw](const QRect& q) {
     presenter_->put(raw->id, *raw->surface, platform::Rect{q.x(), q.y(), q.width(), q.height()});
   });
+  // Painted before it was presented directly (the preview, whose text was drawn over), the
+  // window has a backing store of its size: a second copy of its pixels, never used again.
+  if (QBackingStore* store = r.widget->backingStore()) store->resize(QSize(1, 1));
 }
 
 void QtBackend::present(WindowId id, std::span<const Rect> damage) {
@@ -476,9 +487,13 @@ void QtBackend::pump_native() {
   }
   last_events_ = now;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  give_back_.pass(tick_count());
   // Exposed parts went out during the events: the program draws on the segments next.
   if (presenter_) presenter_->wait_idle();
   if (shutting_down_) return;
+  if (presenter_ && presenter_->take_lost_puts())
+    for (auto& [id, r] : windows_)
+      if (r->alive && r->direct) r->surface->damage_all();
   tell_screen_layout();
   keep_dialogs_above();
   // A grab fails while the window is still being mapped: try again until it holds.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace platform::ini {
 namespace {
 
@@ -16,8 +18,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
 }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool valid_escapes(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -171,13 +171,6 @@ bool unescape(std::string_view text, std::string& out) {
   return true;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 bool Document::parse(std::string text) {
   text_ = std::move(text);
   entries_.clear();
@@ -258,7 +251,7 @@ std::string_view Document::line(const Entry& e) const {
 
 std::size_t Document::find_section(std::string_view path) const {
   for (std::size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].kind == Entry::Kind::section && same_name(key(entries_[i]), path)) return i;
+    if (entries_[i].kind == Entry::Kind::section && same_ascii_name(key(entries_[i]), path)) return i;
   return entries_.size();
 }
 
@@ -266,9 +259,10 @@ bool Document::key_exists(std::string_view path) const {
   for (const Entry& e : entries_) {
     if (e.kind != Entry::Kind::section) continue;
     const std::string_view k = key(e);
-    if (same_name(k, path)) return true;
+    if (same_ascii_name(k, path)) return true;
     // A key also exists when only keys below it were written, as in the registry.
-    if (!path.empty() && k.size() > path.size() && k[path.size()] == '\\' && same_name(k.substr(0, path.size()), path))
+    if (!path.empty() && k.size() > path.size() && k[path.size()] == '\\' &&
+        same_ascii_name(k.substr(0, path.size()), path))
       return true;
   }
   return false;
@@ -279,8 +273,8 @@ std::optional<std::string> Document::read_value(std::string_view path, std::stri
   const Entry* found = nullptr;
   bool in_path = false;
   for (const Entry& e : entries_) {
-    if (e.kind == Entry::Kind::section) in_path = same_name(key(e), path);
-    else if (in_path && same_name(key(e), name)) found = &e;
+    if (e.kind == Entry::Kind::section) in_path = same_ascii_name(key(e), path);
+    else if (in_path && same_ascii_name(key(e), name)) found = &e;
   }
   if (!found) return std::nullopt;
   std::string out;
@@ -327,8 +321,8 @@ bool Document::write_value(std::string_view path, std::string_view name, std::st
   Entry* found = nullptr;
   bool in_path = false;
   for (Entry& e : entries_) {
-    if (e.kind == Entry::Kind::section) in_path = same_name(key(e), path);
-    else if (in_path && same_name(key(e), name)) found = &e;
+    if (e.kind == Entry::Kind::section) in_path = same_ascii_name(key(e), path);
+    else if (in_path && same_ascii_name(key(e), name)) found = &e;
   }
   if (found) {
     // The line keeps its layout, the name's spelling and its ending; only the data changes.

@@ -84,7 +84,4 @@ std::string quote_line(std::string_view text);
 // False for an unknown or cut-off escape: the line is damaged.
 bool unescape(std::string_view text, std::string& out);
 
-// Case-insensitive comparison of ASCII names, as the registry compares them.
-bool same_name(std::string_view a, std::string_view b);
-
 }  // namespace platform::ini

@@ -1,13 +1,9 @@
 // In-memory store with the registry's case-insensitive names.
 #include "platform/store/memory_store.h"
 
-namespace platform {
+#include "platform/ascii.h"
 
-std::string ascii_lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+namespace platform {
 
 bool MemoryStore::key_exists(const std::string& path) { return keys_.count(ascii_lower(path)) != 0; }
 

@@ -25,6 +25,4 @@ class MemoryStore : public Store {
   bool read_only_ = false;
 };
 
-std::string ascii_lower(std::string s);
-
 }  // namespace platform

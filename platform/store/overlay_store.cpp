@@ -1,6 +1,7 @@
 // Overrides win over the stored values; nothing is ever written through.
 #include "platform/store/overlay_store.h"
 
+#include "platform/ascii.h"
 #include "platform/store/memory_store.h"
 
 namespace platform {

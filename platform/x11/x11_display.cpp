@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +22,12 @@ std::string display_failure(const char* display_variable) {
 }
 
 namespace {
-std::atomic<int> error_count{0};
 std::atomic<bool> lost{false};
 Display* our_display = nullptr;
+// The errors of our connection's requests not yet taken; the oldest go beyond kKeptErrors.
+constexpr std::size_t kKeptErrors = 32;
+std::vector<RequestError> caught;
+XErrorHandler forward_to = nullptr;  // a toolkit's handler, for its own connection's errors
 
 int end_on_io_error(Display*) {
   lost = true;
@@ -31,14 +35,14 @@ int end_on_io_error(Display*) {
   std::exit(1);
 }
 
-int record_error(Display* display, XErrorEvent* event) {
+int note_error(Display* display, XErrorEvent* event) {
   if (display == our_display) {
-    ++error_count;
+    if (caught.size() >= kKeptErrors) caught.erase(caught.begin());
+    caught.push_back(RequestError{event->request_code, event->error_code});
     return 0;
   }
-  // Another Xlib connection of the process (Qt's): ignore as Qt itself does.
-  (void)event;
-  return 0;
+  // Another Xlib connection of the process (Qt's): its own handler decides, or it is ignored.
+  return forward_to ? forward_to(display, event) : 0;
 }
 
 Display* dpy(void* d) { return static_cast<Display*>(d); }
@@ -64,6 +68,31 @@ void end_process_on_connection_loss() { XSetIOErrorHandler(end_on_io_error); }
 
 bool connection_lost() { return lost; }
 
+ErrorTrap::ErrorTrap(Connection& connection, Start start) : connection_(connection) {
+  Display* d = static_cast<Display*>(connection_.native());
+  if (!d) return;
+  const XErrorHandler previous = XSetErrorHandler(note_error);
+  if (previous != note_error) forward_to = previous;
+  previous_ = reinterpret_cast<void*>(previous);
+  if (start == Start::after_sync) {
+    XSync(d, False);
+    caught.clear();
+  }
+}
+
+ErrorTrap::~ErrorTrap() {
+  if (previous_) XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
+}
+
+bool ErrorTrap::failed() {
+  Display* d = static_cast<Display*>(connection_.native());
+  if (!d) return true;
+  XSync(d, False);
+  return !take().empty();
+}
+
+std::vector<RequestError> ErrorTrap::take() { return std::exchange(caught, {}); }
+
 Connection::~Connection() {
   if (display_) {
     if (our_display == dpy(display_)) our_display = nullptr;
@@ -78,26 +107,29 @@ bool Connection::open() {
   if (!d) return false;
   display_ = d;
   our_display = d;
-  XSetErrorHandler(record_error);
+  // Between checks too, an error of ours must not end the process (Xlib's own handler would).
+  XSetErrorHandler(note_error);
   return true;
 }
 
-bool Connection::call_ok() {
-  XSync(dpy(display_), False);
-  return error_count.exchange(0) == 0;
+Connection::Size Connection::visible_size(int width, int height) {
+  if (!display_) return {width, height};
+  Display* d = dpy(display_);
+  // Kept by Xlib from the connection's set-up and the screen changes it hears of: no round trip.
+  return {std::min(width, DisplayWidth(d, DefaultScreen(d))), std::min(height, DisplayHeight(d, DefaultScreen(d)))};
 }
 
 WindowXid Connection::root() { return display_ ? DefaultRootWindow(dpy(display_)) : 0; }
 
 void Connection::sync() {
-  if (display_) call_ok();
+  if (display_) XSync(dpy(display_), False);
 }
 
 unsigned long Connection::atom(const char* name) { return XInternAtom(dpy(display_), name, False); }
 
 std::string Connection::resource_text() {
   if (!display_) return {};
-  call_ok();
+  ErrorTrap trap(*this);
   Display* d = dpy(display_);
   Atom type = None;
   int format = 0;
@@ -111,16 +143,15 @@ std::string Connection::resource_text() {
     if (type == XA_STRING && format == 8) text.assign(reinterpret_cast<const char*>(data), count);
     XFree(data);
   }
-  call_ok();
-  return text;
+  return trap.failed() ? std::string{} : text;
 }
 
 std::optional<WindowState> Connection::state(WindowXid w) {
   if (!display_ || w == 0) return std::nullopt;
-  call_ok();  // forget errors of earlier calls
+  ErrorTrap trap(*this);  // errors of earlier requests are not this one's
   XWindowAttributes a{};
   const Status got = XGetWindowAttributes(dpy(display_), w, &a);
-  if (!call_ok() || !got) return std::nullopt;
+  if (trap.failed() || !got) return std::nullopt;
   WindowState s;
   s.viewable = a.map_state == IsViewable;
   s.mapped = a.map_state != IsUnmapped;
@@ -130,17 +161,17 @@ std::optional<WindowState> Connection::state(WindowXid w) {
   s.width = a.width;
   s.height = a.height;
   Window child = 0;
-  if (XTranslateCoordinates(dpy(display_), w, a.root, 0, 0, &s.root_x, &s.root_y, &child) == 0 || !call_ok())
+  if (XTranslateCoordinates(dpy(display_), w, a.root, 0, 0, &s.root_x, &s.root_y, &child) == 0 || trap.failed())
     return std::nullopt;
   return s;
 }
 
 std::string Connection::title(WindowXid w) {
   Display* d = dpy(display_);
+  ErrorTrap trap(*this, ErrorTrap::Start::now);  // a window gone meanwhile has no title
   std::string name = read_text_property(d, w, atom("_NET_WM_NAME"));
   if (name.empty()) name = read_text_property(d, w, XA_WM_NAME);
-  call_ok();
-  return name;
+  return trap.failed() ? std::string{} : name;
 }
 
 WindowXid Connection::search(WindowXid parent, const std::string& title_text, WindowXid skip, int depth) {
@@ -148,7 +179,8 @@ WindowXid Connection::search(WindowXid parent, const std::string& title_text, Wi
   Window root = 0, up = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(d, parent, &root, &up, &children, &count) || !call_ok()) {
+  ErrorTrap trap(*this, ErrorTrap::Start::now);
+  if (!XQueryTree(d, parent, &root, &up, &children, &count) || trap.failed()) {
     if (children) XFree(children);
     return 0;
   }
@@ -165,7 +197,7 @@ WindowXid Connection::search(WindowXid parent, const std::string& title_text, Wi
 
 WindowXid Connection::find_by_title(const std::string& title_text, WindowXid skip) {
   if (!display_ || title_text.empty()) return 0;
-  call_ok();
+  ErrorTrap trap(*this);  // earlier errors are not the search's
   // Depth 3: a client inside a frame, inside a window manager's extra wrapper.
   return search(DefaultRootWindow(dpy(display_)), title_text, skip, 3);
 }
@@ -180,7 +212,6 @@ bool Connection::window_manager_running() {
                                      &type, &format, &items, &after, &data);
   const bool running = got == Success && data && items == 1;
   if (data) XFree(data);
-  call_ok();
   return running;
 }
 
@@ -190,7 +221,8 @@ WindowXid Connection::top_level_of(WindowXid w) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count) || !call_ok()) return 0;
+    ErrorTrap trap(*this, ErrorTrap::Start::now);
+    if (!XQueryTree(d, w, &root, &parent, &children, &count) || trap.failed()) return 0;
     if (children) XFree(children);
     if (parent == root || parent == 0) return w;
     w = parent;
@@ -215,7 +247,7 @@ bool Connection::put_pixels(WindowXid w, const std::uint32_t* pixels, int stride
   if (!display_ || w == 0 || width <= 0 || height <= 0) return false;
   Display* d = dpy(display_);
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, w, &a) || !call_ok()) return false;
+  if (ErrorTrap trap(*this, ErrorTrap::Start::now); !XGetWindowAttributes(d, w, &a) || trap.failed()) return false;
   Visual* v = a.visual;
   const ColourMasks masks{v->red_mask, v->green_mask, v->blue_mask};
   if (v->c_class != TrueColor || !usable(masks)) return false;
@@ -273,10 +305,11 @@ void Connection::put_converted(WindowXid w, void* visual, int depth, const Colou
 void Connection::watch_exposures(WindowXid w) {
   if (!display_ || w == 0) return;
   Display* d = dpy(display_);
+  ErrorTrap trap(*this, ErrorTrap::Start::now);
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, w, &a) || !call_ok()) return;
+  if (!XGetWindowAttributes(d, w, &a) || trap.failed()) return;
   XSelectInput(d, w, a.your_event_mask | ExposureMask);
-  call_ok();
+  trap.failed();  // a window gone meanwhile has nothing to watch
 }
 
 std::vector<Connection::Area> Connection::take_exposures(WindowXid w) {
@@ -290,30 +323,34 @@ std::vector<Connection::Area> Connection::take_exposures(WindowXid w) {
 
 void Connection::clear(WindowXid w) {
   if (!display_ || w == 0) return;
+  ErrorTrap trap(*this, ErrorTrap::Start::now);
   XClearWindow(dpy(display_), w);
-  call_ok();
+  trap.failed();  // a window gone meanwhile needs no clearing
 }
 
 void Connection::inherit_cursor(WindowXid w) {
   if (!display_ || w == 0) return;
+  ErrorTrap trap(*this, ErrorTrap::Start::now);
   XUndefineCursor(dpy(display_), w);
-  call_ok();
+  trap.failed();
 }
 
 void Connection::raise_and_map(WindowXid w) {
   if (!display_ || w == 0) return;
   Display* d = dpy(display_);
+  ErrorTrap trap(*this, ErrorTrap::Start::now);
   XMapRaised(d, w);
   if (window_manager_running()) {
     // A managed window is raised by its manager: ask it to activate the window.
     ask_window_manager(w, "_NET_ACTIVE_WINDOW", {1 /* from an application */, CurrentTime});
   }
-  call_ok();
+  trap.failed();  // a window gone meanwhile is not raised
 }
 
 void Connection::maximize(WindowXid w) {
   if (!display_ || w == 0) return;
   Display* d = dpy(display_);
+  ErrorTrap trap(*this, ErrorTrap::Start::now);
   if (window_manager_running()) {
     ask_window_manager(w, "_NET_WM_STATE",
                        {1 /* add */, static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT")),
@@ -322,7 +359,7 @@ void Connection::maximize(WindowXid w) {
   // Without a manager (and for a window it does not manage, such as a saver window) the
   // window already has its full-screen size; mapping and raising is all there is to do.
   XMapRaised(d, w);
-  call_ok();
+  trap.failed();
 }
 
 bool Connection::stacked_above(WindowXid a, WindowXid b) {
@@ -338,7 +375,8 @@ std::optional<int> Connection::places_above(WindowXid a, WindowXid b) {
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) || !call_ok()) return std::nullopt;
+  ErrorTrap trap(*this, ErrorTrap::Start::now);
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) || trap.failed()) return std::nullopt;
   int index_a = -1, index_b = -1;  // bottom to top
   for (unsigned int i = 0; i < count; ++i) {
     if (children[i] == top_a) index_a = static_cast<int>(i);
@@ -356,8 +394,9 @@ void Connection::stack_below(WindowXid w, WindowXid above) {
   XWindowChanges changes{};
   changes.sibling = frame;
   changes.stack_mode = Below;
+  ErrorTrap trap(*this, ErrorTrap::Start::now);
   XConfigureWindow(dpy(display_), w, CWSibling | CWStackMode, &changes);
-  call_ok();
+  trap.failed();  // a sibling gone meanwhile leaves the order as it is
 }
 
 }  // namespace platform::x11

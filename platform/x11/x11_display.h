@@ -2,6 +2,10 @@
 // not ours (a host's preview area, the first instance's saver window), a search of the
 // top-level windows by title, and raising, maximising and restacking them. The calls
 // never let an X error end the process: a window that has gone reads as gone.
+//
+// Xlib has one error handler for the whole process, and a toolkit (Qt) puts its own in place
+// of ours after we connect: a check of our requests therefore installs our handler around
+// itself (ErrorTrap), so its errors are seen whatever handler is in place otherwise.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +39,37 @@ void end_process_on_connection_loss();
 // Whether an Xlib connection of the process has broken.
 bool connection_lost();
 
+class Connection;
+
+// What failed of our requests: the request's major opcode and the error code.
+struct RequestError {
+  int request = 0;
+  int code = 0;
+};
+
+// While it lives, the errors of the connection's requests come to a handler of ours (the one
+// in place before comes back at the end; another connection's errors go on to it meanwhile).
+class ErrorTrap {
+ public:
+  enum class Start { after_sync, now };
+  // after_sync: earlier requests are answered first, so only those made from here on count
+  // (one round trip); now: whatever arrives while it lives counts, at no cost.
+  explicit ErrorTrap(Connection& connection, Start start = Start::after_sync);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Waits until the server has answered every request made so far; whether one of them failed
+  // since the trap was set (or since the last call).
+  bool failed();
+  // The errors seen so far without waiting, and forgets them.
+  std::vector<RequestError> take();
+
+ private:
+  Connection& connection_;
+  void* previous_ = nullptr;  // the handler in place before
+};
+
 class Connection {
  public:
   Connection() = default;
@@ -44,9 +79,15 @@ class Connection {
 
   bool open();  // connects to $DISPLAY once; false when there is no X server
   bool is_open() const { return display_ != nullptr; }
-  WindowXid root();                                                 // the default screen's root window; 0 when not open
-  void* native() const { return display_; }                         // the Display*, for the presenter
-  bool errors_since_last_call() { return display_ && !call_ok(); }  // syncs first
+  WindowXid root();                          // the default screen's root window; 0 when not open
+  void* native() const { return display_; }  // the Display*, for the presenter
+  // How much of a host window of width x height can be on screen at once: no more than the
+  // root's size. A larger host (32767 x 32767) gets the rain at the screen's size, not
+  // gigabytes of pixels nobody can see.
+  struct Size {
+    int width = 0, height = 0;
+  };
+  Size visible_size(int width, int height);
 
   std::optional<WindowState> state(WindowXid w);  // nullopt: not a window (any more)
   // The top-level window with this WM_NAME or _NET_WM_NAME, the topmost first; a window
@@ -86,7 +127,6 @@ class Connection {
   void sync();
 
  private:
-  bool call_ok();  // syncs and reports whether no error arrived since the last call
   void put_converted(WindowXid w, void* visual, int depth, const ColourMasks& masks, const std::uint32_t* pixels,
                      int stride, int rows, int x, int y, int width, int height, int dx, int dy);
   WindowXid top_level_of(WindowXid w);

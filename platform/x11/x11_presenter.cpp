@@ -10,8 +10,10 @@
 
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -84,6 +86,8 @@ Presenter::Presenter(Connection& connection) : connection_(connection) {
   if (!forced_plain() && XQueryExtension(d, "MIT-SHM", &opcode, &event, &error) &&
       XShmQueryVersion(d, &major, &minor, &pixmaps)) {
     shm_ = true;
+    shm_opcode_ = opcode;
+    shm_error_base_ = error;
     completion_type_ = XShmGetEventBase(d) + ShmCompletion;
   }
 }
@@ -100,9 +104,9 @@ Presenter::Path Presenter::path() const {
 bool Presenter::can_present(WindowXid w) {
   Display* d = dpy(connection_);
   if (!d || w == 0) return false;
-  connection_.errors_since_last_call();  // forget the errors of earlier requests
+  ErrorTrap trap(connection_);  // errors of earlier requests are not this one's
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, w, &a) || connection_.errors_since_last_call() || !a.visual) return false;
+  if (!XGetWindowAttributes(d, w, &a) || trap.failed() || !a.visual) return false;
   const Visual* v = a.visual;
   const bool host_lsb = std::endian::native == std::endian::little;
   // Depth 24 only: on a 32-bit visual the zero top byte would be a transparent alpha.
@@ -113,12 +117,13 @@ bool Presenter::can_present(WindowXid w) {
 platform::PixelMemorySource Presenter::memory_for(WindowXid w) {
   Display* d = dpy(connection_);
   if (!shm_ || !d) return {};
-  connection_.errors_since_last_call();
+  ErrorTrap window_check(connection_);
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, w, &a) || connection_.errors_since_last_call()) return {};
+  if (!XGetWindowAttributes(d, w, &a) || window_check.failed()) return {};
   Visual* visual = a.visual;
   const int depth = a.depth;
   return [this, visual, depth](int width, int height) -> std::unique_ptr<platform::PixelMemory> {
+    if (!shm_) return nullptr;  // refused since
     Display* display = dpy(connection_);
     auto s = std::make_unique<Segment>();
     s->owner = this;
@@ -135,14 +140,16 @@ platform::PixelMemorySource Presenter::memory_for(WindowXid w) {
     }
     s->info.shmaddr = s->image->data = static_cast<char*>(at);
     s->info.readOnly = True;
-    connection_.errors_since_last_call();
-    // A server on another machine cannot attach: the error says so.
-    const bool attached = XShmAttach(display, &s->info) && !connection_.errors_since_last_call();
+    // A server on another machine, or one that takes the client for remote (a TCP display,
+    // another user, another IPC namespace), refuses the attach: the error says so.
+    ErrorTrap trap(connection_);
+    const bool attached = XShmAttach(display, &s->info) && !trap.failed();
     // Marked for removal now: the kernel frees it once both sides have let go, even after a crash.
     shmctl(s->info.shmid, IPC_RMID, nullptr);
     if (!attached) {
       shmdt(at);
       s->info.shmaddr = nullptr;
+      refused();
       return nullptr;
     }
     return s;
@@ -172,7 +179,8 @@ void Presenter::put(WindowXid w, const platform::Surface& s, platform::Rect r, i
     XFillRectangle(d, w, gc, r.x + dx, r.y + dy, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
     return;
   }
-  if (auto* segment = dynamic_cast<Segment*>(s.memory())) {
+  auto* segment = dynamic_cast<Segment*>(s.memory());
+  if (segment && shm_) {
     if (held_) send(*held_, false);
     held_ = Held{w, segment, r, dx, dy};
     return;
@@ -228,6 +236,15 @@ void Presenter::wait_idle() {
   if (!d) return;
   if (held_) flush();
   if (pending_ == 0) return;
+  // What the server answers meanwhile is looked at for the puts' errors, whatever handler is in place.
+  ErrorTrap trap(connection_, ErrorTrap::Start::now);
+  await_completions();
+  for (const RequestError& error : trap.take())
+    if (refuses_segments(error)) refused();
+}
+
+void Presenter::await_completions() {
+  Display* d = dpy(connection_);
   XEvent e;
   // The server's event comes without being asked for: waited for as it arrives (a busy
   // server may be late), for at most kCompletionWaitMs.
@@ -247,5 +264,20 @@ void Presenter::wait_idle() {
   }
   pending_ = 0;
 }
+
+bool Presenter::refuses_segments(const RequestError& error) const {
+  // A put to a window gone is the host's doing (BadDrawable, BadWindow); a segment the server
+  // will not read (BadShmSeg, BadAccess) means shared memory does not work here.
+  return shm_ && error.request == shm_opcode_ && (error.code == shm_error_base_ + BadShmSeg || error.code == BadAccess);
+}
+
+void Presenter::refused() {
+  if (!shm_) return;
+  shm_ = false;
+  lost_puts_ = true;  // what went out in segments did not show
+  std::fputs("veltrane: the X server refuses shared memory (MIT-SHM): drawing with plain image requests\n", stderr);
+}
+
+bool Presenter::take_lost_puts() { return std::exchange(lost_puts_, false); }
 
 }  // namespace platform::x11

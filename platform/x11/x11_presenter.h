@@ -1,6 +1,7 @@
 // Presents the surfaces of the rain windows straight to their X windows: the surface's
 // pixels live in an MIT-SHM segment and each damaged rectangle goes out with XShmPutImage;
-// XPutImage where the extension is missing or a segment cannot be made (a remote display).
+// XPutImage where the extension is missing or a segment cannot be made (a remote display), and
+// from the moment the server refuses segments (a one-line note on standard error then).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,9 @@ class Presenter {
   bool take_completion(const void* e);
 
   Path path() const;  // the path a newly made surface takes
+  // Whether puts were lost since the last call (the server refused their segments): the
+  // surfaces shown through this presenter are to be put whole again.
+  bool take_lost_puts();
 
  private:
   static constexpr long long kFillFrom = 65536;  // pixels: below this a put is cheap anyway
@@ -54,9 +58,14 @@ class Presenter {
   };
   void* gc_for(WindowXid w, int depth);
   void send(const Held& put, bool completion);
+  void await_completions();  // of the puts sent
+  bool refuses_segments(const RequestError& error) const;
+  void refused();  // from now on plain puts, also of the surfaces in segments
 
   Connection& connection_;
   bool shm_ = false;
+  int shm_opcode_ = -1, shm_error_base_ = -1;
+  bool lost_puts_ = false;
   int completion_type_ = -1;
   // Only the last put of a batch asks for a completion event: the server handles a
   // connection's requests in order, so it has read every segment once that one is done.

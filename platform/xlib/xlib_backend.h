@@ -22,6 +22,7 @@
 #include "platform/x11/x11_presenter.h"
 #include "platform/x11/pause.h"
 #include "platform/x11/sight.h"
+#include "platform/posix/heap_give_back.h"
 #include "platform/posix/pass_meter.h"
 #include "platform/posix/pass_pace.h"
 #include "platform/store/user_store.h"
@@ -197,6 +198,7 @@ class XlibBackend final : public Backend, public Desktop {
   UserStore store_;
 
   posix::PassMeter meter_;
+  posix::HeapGiveBack give_back_;
   posix::PassPace pace_;
 };
 

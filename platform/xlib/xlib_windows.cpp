@@ -102,8 +102,7 @@ XlibBackend::Watched* XlibBackend::watch(WindowId id) {
   // Asked once; from then on its events tell: selected first, so nothing is missed between.
   Display* d = dpy(display());
   const bool root = id == DefaultRootWindow(d);
-  x_.errors_since_last_call();
-  if (!root) XSelectInput(d, id, StructureNotifyMask);
+  if (!root) XSelectInput(d, id, StructureNotifyMask);  // an error for a bad id: state() tells
   const auto s = x_.state(id);
   if (!s) return nullptr;
   Watched w;
@@ -269,8 +268,10 @@ void XlibBackend::unmap_own(Own& r) {
 
 IRect XlibBackend::parent_client_rect(const Own& r) {
   if (r.foreign_parent) {
-    if (auto it = watched_.find(r.parent); it != watched_.end())
-      return IRect{0, 0, it->second.rect.width(), it->second.rect.height()};
+    if (auto it = watched_.find(r.parent); it != watched_.end()) {
+      const auto [width, height] = x_.visible_size(it->second.rect.width(), it->second.rect.height());
+      return IRect{0, 0, width, height};
+    }
     return r.rect;
   }
   if (const Own* p = own(r.parent); p && p->alive) return IRect{0, 0, p->rect.width(), p->rect.height()};
@@ -286,7 +287,9 @@ void XlibBackend::place(Own& r, IRect rect) {
     XMoveResizeWindow(dpy(display()), r.id, now.left, now.top, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
   const int surface_w = std::max(rect.width(), 0), surface_h = std::max(rect.height(), 0);
-  if (r.surface->width() != surface_w || r.surface->height() != surface_h) r.surface->resize(surface_w, surface_h, 0);
+  if (r.surface->width() == surface_w && r.surface->height() == surface_h) return;
+  give_back_.resized(tick_count());
+  r.surface->resize(surface_w, surface_h, 0);
 }
 
 bool XlibBackend::is_window(WindowId w) {
@@ -542,8 +545,12 @@ void XlibBackend::pump() {
   }
   tell_screen_layout();
   remap_host();
+  give_back_.pass(tick_count());
   if (presenter_) presenter_->wait_idle();  // the program draws on the segments next
-  if (cursor_count_ < 0) update_grabs();    // until the grab holds
+  if (presenter_ && presenter_->take_lost_puts())
+    for (auto& [id, r] : windows_)
+      if (r->alive && r->direct) r->surface->damage_all();
+  if (cursor_count_ < 0) update_grabs();  // until the grab holds
 }
 
 void XlibBackend::read_connection() {

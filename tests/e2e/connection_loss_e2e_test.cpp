@@ -9,13 +9,14 @@
 #include <fstream>
 
 #include "x_harness.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
 using e2e::Clock;
 using e2e::milliseconds;
 
-constexpr std::uint32_t kHead = 0xD8FFE7;           // the head shade of the default colour
+constexpr std::uint32_t kHead = expected::default_head_pixel;
 constexpr std::uint32_t kDefaultColour = 0x00FF64;  // 0, 255, 100
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr auto kStartTimeout = milliseconds(30000);

@@ -18,19 +18,20 @@
 #include <sstream>
 
 #include "program_session.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
 using e2e::Clock;
 using e2e::milliseconds;
 
-constexpr std::uint32_t kHead = 0xD8FFE7;  // the head shade of the default colour
+constexpr std::uint32_t kHead = expected::default_head_pixel;
 constexpr std::uint32_t kRoot = 0x0000FF;  // the root's colour: anything the hacks leave alone
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr auto kStartTimeout = milliseconds(20000);
 constexpr auto kEndWithin = milliseconds(3000);
-// The program forgets input for its first 700 ms; this long after it was seen drawing, that is over.
-constexpr auto kGracePeriod = milliseconds(750);
+// The program forgets input at first; this long after it was seen drawing, that is over.
+constexpr auto kGracePeriod = milliseconds(expected::grace_period_ms + expected::grace_margin_ms);
 // Frames that show a running program took what was sent before them (a signal, an input).
 constexpr int kFramesAfter = 5;
 constexpr auto kFramesWithin = milliseconds(20000);
@@ -142,7 +143,7 @@ TEST_F(HackSession, SeveralHacksDrawEachInItsOwnHostWindowOnly) {
     }
   EXPECT_EQ(outside_root, outside) << "a hack drew outside its host";
   // Each hack's window is a child of its host and has the host's size: no top-level window.
-  const auto windows = x_.find_windows("Veltrane_qz48");
+  const auto windows = x_.find_windows(expected::window_title);
   ASSERT_EQ(windows.size(), 3u);
   for (unsigned long w : windows) {
     const unsigned long parent = parent_of(w);
@@ -198,7 +199,7 @@ TEST_F(HackSession, FollowsItsHostWindowsResize) {
   ASSERT_TRUE(wait_for_rain({0, 0, 300, 200})) << log();
   ASSERT_EQ(xdotool({"windowsize", std::to_string(host), "1000", "700"}), 0);
   // The rain's window grows with the host and the rain reaches into the new part.
-  const auto windows = x_.find_windows("Veltrane_qz48");
+  const auto windows = x_.find_windows(expected::window_title);
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_TRUE(e2e::wait_until(
       [&] {
@@ -242,7 +243,7 @@ TEST_P(EndSignals, EndOnlyWhatAHostEndsWith) {
   ::kill(hack.pid(), c.signal);
   if (c.ends) {
     ASSERT_TRUE(died_by(hack, c.signal)) << log();
-    EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty()) << "its window was left behind";
+    EXPECT_TRUE(x_.find_windows(expected::window_title).empty()) << "its window was left behind";
     return;
   }
   ASSERT_TRUE(frames_drawn(a)) << "the rain stopped after the signal\n" << log();
@@ -302,7 +303,7 @@ TEST_F(HackSession, OnTheRootWindowItDrawsOnTheRootItself) {
       e2e::wait_until([&] { return count_of(x_.screenshot(0, 0, kWidth, kHeight), kRoot) == 0; }, milliseconds(5000)))
       << "the rain does not fill the screen";
   // No window of its own shows: other windows stay above the rain.
-  for (unsigned long w : x_.find_windows("Veltrane_qz48")) {
+  for (unsigned long w : x_.find_windows(expected::window_title)) {
     const auto g = x_.geometry(w);
     EXPECT_FALSE(g && g->viewable) << "window " << hex_id(w) << " is mapped";
   }
@@ -494,7 +495,7 @@ class XScreenSaverHost : public HackSession {
   std::string daemon_log() const { return e2e::file_text(box_.root() / "xss.log"); }
   // The hack's window, inside the daemon's.
   bool wait_for_hack(bool running, milliseconds timeout) {
-    return e2e::wait_until([&] { return x_.find_windows("Veltrane_qz48").empty() != running; }, timeout);
+    return e2e::wait_until([&] { return x_.find_windows(expected::window_title).empty() != running; }, timeout);
   }
   // Activates until the daemon has started the hack (it ignores a request during its start-up).
   bool activate() {
@@ -629,7 +630,7 @@ TEST_F(XScreenSaverSettingsTool, EverySessionKeepsTheChangesBeforeIt) {
   ASSERT_TRUE(x_.start_xvfb(1280, 900));
   ASSERT_TRUE(x_.start_openbox());
   std::filesystem::create_directories(home_ / "xss-config");
-  std::filesystem::copy_file(VELTRANE_SOURCE_DIR "/packaging/veltrane.xml", home_ / "xss-config" / "veltrane.xml");
+  std::filesystem::copy_file(VELTRANE_BINARY_DIR "/packaging/veltrane.xml", home_ / "xss-config" / "veltrane.xml");
   prepare("--root");
   {  // The program by its name, as the description's hack is found.
     std::ofstream(home_ / ".xscreensaver") << "mode:\t\tone\nselected:\t0\ntimeout:\t1:00:00\nlock:\t\tFalse\n"
@@ -700,7 +701,7 @@ TEST_F(XScreenSaverHost, RunsTheHackInItsWindowAndEndsItOnUnblank) {
   ASSERT_TRUE(wait_for_rain(screen)) << daemon_log();
   ASSERT_TRUE(frames_drawn(screen, 30)) << "the rain stopped\n" << daemon_log();  // a fuller picture to keep
   x_.screenshot_with_import(artifact("xscreensaver-daemon.png"));
-  const auto windows = x_.find_windows("Veltrane_qz48");
+  const auto windows = x_.find_windows(expected::window_title);
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_NE(parent_of(windows[0]), root_window()) << "the hack mapped a top-level window";
   // The daemon hides the pointer over its window; the hack's window inside keeps it hidden.
@@ -716,7 +717,7 @@ TEST_F(XScreenSaverHost, RunsTheHackInItsWindowAndEndsItOnUnblank) {
   EXPECT_TRUE(e2e::wait_until(
       [&] {
         xdotool({"mousemove_relative", "--", "5", "5"});
-        return x_.find_windows("Veltrane_qz48").empty();
+        return x_.find_windows(expected::window_title).empty();
       },
       milliseconds(15000)))
       << daemon_log();
@@ -751,9 +752,9 @@ TEST_F(XScreenSaverHost, RunsOneHackPerMonitor) {
   EXPECT_TRUE(wait_for_rain({0, 0, 1280, 800})) << daemon_log();
   EXPECT_TRUE(wait_for_rain({1280, 0, 1280, 800})) << "no rain on the second monitor\n" << daemon_log();
   x_.save_png(x_.screenshot(0, 0, 2560, 800), artifact("xscreensaver-two-monitors.png"));
-  EXPECT_TRUE(e2e::wait_until([&] { return x_.find_windows("Veltrane_qz48").size() == 2; }, milliseconds(10000)))
+  EXPECT_TRUE(e2e::wait_until([&] { return x_.find_windows(expected::window_title).size() == 2; }, milliseconds(10000)))
       << daemon_log();
-  for (unsigned long w : x_.find_windows("Veltrane_qz48")) {
+  for (unsigned long w : x_.find_windows(expected::window_title)) {
     const auto g = x_.geometry(w);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->width, 1280);
@@ -782,12 +783,12 @@ TEST_F(HackSession, SaverMultiplexRunsOneHackPerMonitor) {
   EXPECT_TRUE(wait_for_rain({1280, 0, 1280, 800})) << "no rain on the second monitor\n" << log();
   x_.save_png(x_.screenshot(0, 0, 2560, 800), artifact("saver-multiplex-two-monitors.png"));
   // One hack per monitor, and the same ones a while later: no respawning.
-  auto windows = x_.find_windows("Veltrane_qz48");
+  auto windows = x_.find_windows(expected::window_title);
   std::sort(windows.begin(), windows.end());
   ASSERT_EQ(windows.size(), 2u) << log();
   for (const Area& monitor : {Area{0, 0, 1280, 800}, Area{1280, 0, 1280, 800}})
     ASSERT_TRUE(frames_drawn(monitor, 60)) << "a monitor's rain stopped\n" << log();
-  auto later = x_.find_windows("Veltrane_qz48");
+  auto later = x_.find_windows(expected::window_title);
   std::sort(later.begin(), later.end());
   EXPECT_EQ(later, windows);
   EXPECT_TRUE(host.running()) << log();

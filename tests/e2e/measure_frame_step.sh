@@ -20,18 +20,12 @@ trap 'rm -f "$results"' EXIT
 
 one_run() {
   local work xpid pid
-  work=$(mktemp -d)
-  mkdir -p "$work/config/veltrane" "$work/runtime" && chmod 700 "$work/runtime"
-  exec {fd}>"$work/display"
-  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -br -nolisten tcp -noreset >/dev/null 2>&1 &
-  xpid=$!
-  exec {fd}>&-
-  for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+  open_run "$size"
   (
     export DISPLAY=":$(tr -d '\n' <"$work/display")" HOME="$work" DBUS_SESSION_BUS_ADDRESS=disabled:
     export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" VELTRANE_QT_PASS_LOG="$work/passes"
     if ((${#settings[@]} > 0)); then
-      { echo '[software\veltranescr_qz48]'; printf '%s\n' "${settings[@]}"; } >"$work/config/veltrane/registry.ini"
+      { echo "[$(expected_fact settings_key)]"; printf '%s\n' "${settings[@]}"; } >"$work/config/veltrane/registry.ini"
     fi
     xdotool mousemove 10 10
     "$VELTRANE" /S >/dev/null 2>&1 &

@@ -12,6 +12,8 @@ XMATRIX=${XMATRIX:-/usr/libexec/xscreensaver/xmatrix}
 # X11 autolaunch (some 20 ms of start-up, and a daemon left running). 0: no bus.
 MEASURE_SESSION_BUS=${MEASURE_SESSION_BUS:-1}
 MEASURE_MODE=${MEASURE_MODE:-saver}
+# shellcheck source=../support/expected_facts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/expected_facts.sh"
 
 # measure_args DEFAULT_RUNS [path/to/veltrane] [--size WxH] [--runs N] [NAME=VALUE]...: the
 # scripts' common arguments, into VELTRANE, FIRST_GLYPH, size, runs and settings.
@@ -47,6 +49,18 @@ hide_latency() {
 }
 pass_log() { cat "$1" 2>/dev/null | awk '{printf "%s ", $2}'; }  # "passes milliseconds"
 
+# open_run SIZE: a folder of the run's own in `work` (config/veltrane, runtime) and an Xvfb of
+# SIZE in `xpid`, its display number in $work/display once it listens.
+open_run() {
+  work=$(mktemp -d)
+  mkdir -p "$work/config/veltrane" "$work/runtime" && chmod 700 "$work/runtime"
+  exec {fd}>"$work/display"
+  Xvfb -displayfd "$fd" -screen 0 "${1}x24" -br -nolisten tcp -noreset >/dev/null 2>&1 &
+  xpid=$!
+  exec {fd}>&-
+  for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+}
+
 # measure_run KIND SIZE [NAME=VALUE]...: KIND is veltrane (the program in $VELTRANE) or
 # xmatrix. Prints one line: client_cpu_s server_cpu_s passes_per_s rss_mb first_glyph_ms
 # hide_ms pss_mb (passes_per_s and hide_ms, pointer move to hidden window, are "-" for
@@ -55,13 +69,7 @@ measure_run() {
   local kind=$1 size=$2
   shift 2
   local work xpid pid
-  work=$(mktemp -d)
-  mkdir -p "$work/config/veltrane" "$work/runtime" && chmod 700 "$work/runtime"
-  exec {fd}>"$work/display"
-  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -br -nolisten tcp -noreset >/dev/null 2>&1 &
-  xpid=$!
-  exec {fd}>&-
-  for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+  open_run "$size"
   local bus_pid=
   if [[ $MEASURE_SESSION_BUS == 1 ]] && command -v dbus-daemon >/dev/null; then
     local bus
@@ -73,7 +81,7 @@ measure_run() {
     export DISPLAY=":$(tr -d '\n' <"$work/display")" HOME="$work"
     export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" VELTRANE_QT_PASS_LOG="$work/passes"
     if (($# > 0)); then
-      { echo '[software\veltranescr_qz48]'; printf '%s\n' "$@"; } >"$work/config/veltrane/registry.ini"
+      { echo "[$(expected_fact settings_key)]"; printf '%s\n' "$@"; } >"$work/config/veltrane/registry.ini"
     fi
     xdotool mousemove 10 10
     local peer=("$XMATRIX" -mode matrix -no-trace -no-knock-knock) command=("$VELTRANE" /S)
@@ -104,7 +112,7 @@ measure_run() {
     c1=$(cpu_ticks "$pid") x1=$(cpu_ticks "$xpid") p1=$(pass_log "$work/passes") rss=$(rss_kb "$pid")
     local pss hide=-
     pss=$(pss_kb "$pid")
-    if [[ $kind == xmatrix || $MEASURE_MODE != saver ]]; then kill "$pid"; else hide=$(hide_latency Veltrane_qz48); fi
+    if [[ $kind == xmatrix || $MEASURE_MODE != saver ]]; then kill "$pid"; else hide=$(hide_latency "$(expected_fact window_title)"); fi
     wait "$watcher" || true
     local glyph
     glyph=$(awk '/^first_glyph_ms/ {print $2}' "$work/report")

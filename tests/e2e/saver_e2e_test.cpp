@@ -13,23 +13,24 @@
 #include "glyphs/colour_ramp.h"
 #include "settings/saver_settings.h"
 #include "program_session.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
 using e2e::Clock;
 using e2e::milliseconds;
 
-constexpr std::uint32_t kHead = 0xD8FFE7;  // 216, 255, 231: the head shade of the default colour
+constexpr std::uint32_t kHead = expected::default_head_pixel;
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr auto kStartTimeout = milliseconds(20000);
 constexpr auto kEndWithin = milliseconds(5000);
-// The run loop forgets input for 700 ms from its start; a little more for the clock's steps.
-constexpr auto kGracePeriod = milliseconds(750);
+// The run loop forgets input for a while from its start; a little more for the clock's steps.
+constexpr auto kGracePeriod = milliseconds(expected::grace_period_ms + expected::grace_margin_ms);
 // Frames the rain must draw after an input that must not end it: passes that saw the input.
 constexpr int kFramesAfterInput = 5;
 constexpr auto kFramesWithin = milliseconds(20000);
 
-std::uint32_t pixel_of(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+std::uint32_t pixel_of(COLORREF c) { return expected::pixel_of_colorref(c); }
 
 // Every colour the strips can hold at the defaults: five shades, three rings of each, and
 // the background.
@@ -172,7 +173,7 @@ TEST_F(SaverSession, FullScreenRainShowsOnlyStripColoursWithHeads) {
   ASSERT_TRUE(e2e::wait_until([&] { return head_columns(x_.screenshot(0, 0, kWidth, kHeight)) >= 3; }, kStartTimeout))
       << "fewer than three columns fall";
 
-  const auto saver = x_.find_windows("Veltrane_qz48");
+  const auto saver = x_.find_windows(expected::window_title);
   ASSERT_EQ(saver.size(), 1u);
   const auto g = x_.geometry(saver[0]);
   ASSERT_TRUE(g);
@@ -425,7 +426,7 @@ TEST_P(PreviewHost, RainFillsTheHostUntilItGoes) {
   EXPECT_GT(inside.lit, 0u);
   // The rain stays inside its host: no window of the program is larger, and no head
   // glyph shows beside the host.
-  for (unsigned long w : x_.find_windows("Veltrane_qz48")) {
+  for (unsigned long w : x_.find_windows(expected::window_title)) {
     const auto g = x_.geometry(w);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->x, kHostX);
@@ -456,7 +457,7 @@ TEST_F(SaverSession, PreviewOfAnIdThatIsNoWindowEndsAtOnce) {
   ASSERT_TRUE(status) << "still running";
   EXPECT_EQ(*status, 0) << log();
   EXPECT_LT(Clock::now() - started, milliseconds(5000));
-  EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty());
+  EXPECT_TRUE(x_.find_windows(expected::window_title).empty());
 }
 
 TEST_F(SaverSession, WithoutADisplayEndsAtOnceSayingWhy) {
@@ -514,7 +515,7 @@ TEST_F(SaverSession, SecondStartRaisesTheFirstAndEnds) {
   ASSERT_EQ(std::count(covered.rgb.begin(), covered.rgb.end(), 0xFFFFFFu), static_cast<long>(covered.rgb.size()));
 
   ASSERT_NO_FATAL_FAILURE(second_start_ends("/S"));
-  EXPECT_EQ(x_.find_windows("Veltrane_qz48").size(), 1u);
+  EXPECT_EQ(x_.find_windows(expected::window_title).size(), 1u);
   // The first is on top again: the white window no longer shows.
   ASSERT_TRUE(e2e::wait_until(
       [&] {
@@ -530,7 +531,7 @@ TEST_F(SaverSession, SecondStartRaisesTheFirstAndEnds) {
 TEST_F(SaverSession, APlantedLockOrAMissingRuntimeFolderLetsTheSaverRun) {
   require({"Xvfb"});
   ASSERT_TRUE(start_server());
-  const std::filesystem::path lock = box_.runtime() / "VELTRANE_QZ48.lock";
+  const std::filesystem::path lock = box_.runtime() / (std::string(expected::instance_lock) + ".lock");
   const std::filesystem::path target = box_.root() / "planted-target";
   { std::ofstream(target) << "theirs"; }
   std::filesystem::create_symlink(target, lock);
@@ -746,7 +747,7 @@ TEST_F(SaverSession, PasswordChangeShowsItsMessageUntilEnter) {
       },
       kStartTimeout))
       << log();
-  EXPECT_TRUE(x_.find_windows("Veltrane_qz48").empty()) << "no saver window in this mode";
+  EXPECT_TRUE(x_.find_windows(expected::window_title).empty()) << "no saver window in this mode";
   x_.save_png(x_.screenshot(0, 0, kWidth, kHeight), artifact("password-message.png"));
   EXPECT_TRUE(program_.running());
   const unsigned long message = std::strtoul(found.c_str(), nullptr, 10);
@@ -828,7 +829,7 @@ TEST_P(TwoMonitors, WindowCoversWhatTheSettingAsks) {
   launch({"/S"});
   const int span_w = 1920 + c.second_width, span_h = std::max(1080, c.second_height);
   ASSERT_TRUE(wait_for_rain(0, 0, 1920, 1080)) << log();
-  const auto saver = x_.find_windows("Veltrane_qz48");
+  const auto saver = x_.find_windows(expected::window_title);
   ASSERT_EQ(saver.size(), 1u);
   const auto g = x_.geometry(saver[0]);
   ASSERT_TRUE(g);
@@ -869,7 +870,7 @@ TEST_P(ScreenLayoutChange, TheWindowFollowsAMonitorSwitchedOnAndOff) {
       0);
   launch({GetParam()});
   ASSERT_TRUE(wait_for_rain(0, 0, 400, kHeight)) << log();
-  const auto saver = x_.find_windows("Veltrane_qz48");
+  const auto saver = x_.find_windows(expected::window_title);
   ASSERT_EQ(saver.size(), 1u);
   const auto has_size = [&](int width, int height) {
     return e2e::wait_until(

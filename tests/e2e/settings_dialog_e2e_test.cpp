@@ -9,6 +9,7 @@
 #include <set>
 
 #include "glyphs/colour_ramp.h"
+#include "tests/support/expected_facts.h"
 #include "x_harness.h"
 
 namespace {
@@ -18,7 +19,7 @@ using e2e::milliseconds;
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr int kPitch = 14;  // the small glyph sheet's cell
 
-std::uint32_t pixel_of(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+std::uint32_t pixel_of(COLORREF c) { return expected::pixel_of_colorref(c); }
 
 class SettingsDialogSession : public ::testing::TestWithParam<bool> {
  protected:

@@ -7,6 +7,7 @@
 
 #include "res/program_icon.h"
 #include "x_harness.h"
+#include "tests/support/expected_facts.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(WindowIcon, SaverWindowCarriesTheProgramIconAtEachSize) {
   std::map<int, std::vector<std::uint32_t>> images;
   const bool found = e2e::wait_until(
       [&] {
-        const auto windows = x.find_windows("Veltrane_qz48");
+        const auto windows = x.find_windows(expected::window_title);
         if (windows.empty()) return false;
         std::string out;
         const int rc = e2e::run({"xprop", "-id", std::to_string(windows[0]), "-notype", "32c", "_NET_WM_ICON"}, x.env(),

@@ -1,5 +1,6 @@
 // Processes, X servers, screenshots and sandboxes for the end-to-end tests.
 #include "x_harness.h"
+#include "tests/support/expected_facts.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -642,7 +643,7 @@ Sandbox::~Sandbox() {
 void Sandbox::store_settings(const std::vector<std::pair<std::string, std::string>>& values) {
   std::filesystem::create_directories(config() / "veltrane");
   std::ofstream out(config() / "veltrane" / "registry.ini");
-  out << "[software\\veltranescr_qz48]\n";
+  out << '[' << expected::settings_key << "]\n";
   for (const auto& [name, value] : values) out << name << "=" << value << "\n";
 }
 

@@ -8,7 +8,7 @@
 
 #include "installed_tree.h"
 #include "png_reader.h"
-#include "settings_reference.h"
+#include "tests/support/expected_facts.h"
 #include "veltrane_version.h"
 
 namespace install_test {
@@ -92,7 +92,7 @@ TEST_F(Installed, IconsAreTheProgramIconAtTheirFolderSize) {
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
         mismatches += png.at(x, y) != res::program_icon_pixel(size, x, y) ? 1 : 0;
-        figure += png.at(x, y) == 0xD8FFE7 ? 1 : 0;  // the head shade of the default glyph colour
+        figure += png.at(x, y) == expected::default_head_pixel ? 1 : 0;
       }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(figure, size * size / 10) << "the figure fills a good part of the icon";
@@ -235,7 +235,7 @@ TEST_F(HackDescription, SlidersSetTheirSettingWithinItsLimits) {
                            "lines_speed_low", "lines_bold",   "lines_changing"};
   for (const char* name : sliders) {
     SCOPED_TRACE(name);
-    const SettingReference* s = find_setting(name);
+    const expected::Setting* s = expected::setting(name);
     ASSERT_NE(s, nullptr);
     const std::string control = "//number[@arg='--" + std::string(s->option) + " %']";
     ASSERT_EQ(xpath("count(" + control + ")"), "1");
@@ -250,7 +250,7 @@ TEST_F(HackDescription, CheckBoxesArgueOnlyAgainstTheDefault) {
   const char* flags[] = {"lines_font", "lines_fbold", "lines_fchanging"};
   for (const char* name : flags) {
     SCOPED_TRACE(name);
-    const SettingReference* s = find_setting(name);
+    const expected::Setting* s = expected::setting(name);
     ASSERT_NE(s, nullptr);
     const bool on = s->default_value != 0;
     const std::string arg = "--" + std::string(s->option) + (on ? " 0" : " 1");
@@ -293,7 +293,7 @@ TEST_F(HackDescription, EveryArgumentNamesAStoredSetting) {
     const auto space = value.find(' ');
     ASSERT_NE(space, std::string::npos);
     const std::string option = value.substr(2, space - 2);
-    EXPECT_NE(find_setting_by_option(option), nullptr);
+    EXPECT_NE(expected::setting_by_option(option), nullptr);
     const auto [first, fresh] = arguments.emplace(option, value);
     // The grid's and the size's choices are one control each.
     EXPECT_TRUE(fresh || option == "grid" || option == "scale") << "also in " << first->second;

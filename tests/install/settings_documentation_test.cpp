@@ -7,7 +7,7 @@
 
 #include "installed_tree.h"
 #include "settings/settings_table.h"
-#include "settings_reference.h"
+#include "tests/support/expected_facts.h"
 
 namespace install_test {
 namespace {
@@ -51,9 +51,9 @@ TEST(ReadmeSettings, TableGivesEachSettingItsRangeDefaultAndFormat) {
   const auto rows = readme_settings_rows();
   std::set<std::string> documented, defined;
   for (const auto& [name, cells] : rows) documented.insert(name);
-  for (const auto& s : settings_reference()) defined.insert(s.name);
+  for (const auto& s : expected::settings) defined.insert(s.name);
   EXPECT_EQ(documented, defined);
-  for (const auto& s : settings_reference()) {
+  for (const auto& s : expected::settings) {
     SCOPED_TRACE(s.name);
     const auto it = rows.find(s.name);
     if (it == rows.end()) continue;
@@ -113,9 +113,9 @@ TEST(ManualPageSettings, EachSettingHasItsRangeAndDefault) {
       tag.clear();
     }
   }
-  for (const auto& s : settings_reference()) defined.insert(s.name);
+  for (const auto& s : expected::settings) defined.insert(s.name);
   EXPECT_EQ(documented, defined);
-  for (const auto& s : settings_reference()) {
+  for (const auto& s : expected::settings) {
     SCOPED_TRACE(s.name);
     const std::string& body = bodies[s.name];
     const auto range = body.find(std::string("Range ") + s.range);

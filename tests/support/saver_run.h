@@ -9,6 +9,7 @@
 #include "app/saver_app.h"
 #include "app/shell.h"
 #include "platform/headless/headless_backend.h"
+#include "tests/support/expected_facts.h"
 
 struct RunResult {
   BOOL returned = 0;
@@ -43,8 +44,8 @@ inline RunResult run_app(const std::string& command_line) {
 // A small screen and few short columns keep a run of many passes quick.
 inline void small_screen(platform::HeadlessBackend& b) {
   b.set_monitors({platform::IRect{0, 0, 320, 240}});
-  b.memory_store().write_value("software\\veltranescr_qz48", "lines_cnt", "8");
-  b.memory_store().write_value("software\\veltranescr_qz48", "lines_len_hi", "10");
+  b.memory_store().write_value(expected::settings_key, "lines_cnt", "8");
+  b.memory_store().write_value(expected::settings_key, "lines_len_hi", "10");
 }
 
 // A run loop test's start: the small screen, the clock at `start`, the pointer resting at (100, 100).

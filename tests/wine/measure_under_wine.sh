@@ -23,8 +23,12 @@ trap '"$here/wine_suite.sh" teardown >/dev/null 2>&1 || true; rm -rf "$STATE"' E
 source "$STATE/env"
 export DISPLAY WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# shellcheck source=../support/expected_facts.sh
+source "$here/../support/expected_facts.sh"
+title=$(expected_fact window_title)
+
 echo "veltrane.scr: $(stat -c %s "$SCR") bytes"
-"$WINE" reg delete 'HKCU\software\veltranescr_qz48' /f >/dev/null 2>&1 || true
+"$WINE" reg delete "HKCU\\$(expected_fact settings_key)" /f >/dev/null 2>&1 || true
 
 # Start-up: from the launch until a screenshot shows the head shade (the screenshot itself
 # takes some tens of milliseconds, so this is an upper bound).
@@ -55,7 +59,7 @@ echo "CPU over ${wall} ms: saver $(((p1 - p0) * 100000 / hz / wall))% of one cor
 "$XDOTOOL" mousemove 600 500
 m0=$(date +%s%N)
 for ((i = 0; i < 4000; i++)); do
-  "$XDOTOOL" search --onlyvisible --name '^Veltrane_qz48$' >/dev/null 2>&1 || break
+  "$XDOTOOL" search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || break
 done
 echo "pointer move to hidden window: $((($(date +%s%N) - m0) / 1000000)) ms"
 wait || true

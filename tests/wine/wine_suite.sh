@@ -19,8 +19,10 @@ export WINEARCH=${WINEARCH:-win32}
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts in a fresh prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-TITLE=Veltrane_qz48
-KEY='HKCU\software\veltranescr_qz48'
+# shellcheck source=../support/expected_facts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/expected_facts.sh"
+TITLE=$(expected_fact window_title)
+KEY="HKCU\\$(expected_fact settings_key)"
 SHOTS="$STATE/shots"
 # Wine, Xvfb and the tools write their settings and caches here, not into the user's home.
 export HOME="$STATE/home"
@@ -31,8 +33,8 @@ export XDG_STATE_HOME="$HOME/.local/state"
 export XDG_RUNTIME_DIR="$STATE/runtime"
 export DBUS_SESSION_BUS_ADDRESS=$NO_BUS DBUS_SYSTEM_BUS_ADDRESS=$NO_BUS
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE
-# The saver forgets input for 700 ms from the start of its run loop; a little more for the clock.
-GRACE_MS=750
+# The saver forgets input for a while from the start of its run loop; a little more for the clock.
+GRACE_MS=$(($(expected_fact grace_period_ms) + $(expected_fact grace_margin_ms)))
 
 STARTED=()
 
