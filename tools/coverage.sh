@@ -19,22 +19,39 @@ find build/coverage -type d -exec chmod a+w {} +
 # Not the release builds of the reproducibility test: they are made without counting.
 ctest --preset coverage -j "$jobs" -LE reproducible "$@" || echo "coverage: some tests failed; the figures count what ran" >&2
 
-# The program's sources, wherever the compiler found them (the layers' include roots are
-# links into the tree); not the tests, benchmarks, fuzzers or generated code.
+# The program's sources, wherever the compiler found them: a header read through a layer's
+# include root (links into the tree) counts as the file itself, its lines merged with the
+# ones read by its own path. Not the tests, benchmarks, fuzzers or generated code.
 gcovr --root . --object-directory build/coverage -j "$jobs" \
   --filter '(app|dialog|framework|glyphs|platform|rain|res|run|settings|tools)/' \
   --exclude-throw-branches --exclude-unreachable-branches \
-  --json-summary build/coverage/summary.json --html-details build/coverage/coverage.html
-python3 - build/coverage/summary.json <<'EOF'
+  --json build/coverage/coverage.json --html-details build/coverage/coverage.html
+python3 - build/coverage/coverage.json <<'EOF'
 import json, os, sys
-files = json.load(open(sys.argv[1]))["files"]
+roots = ("app", "dialog", "framework", "glyphs", "platform", "rain", "res", "run", "settings", "tools")
+lines = {}  # real path -> line number -> [covered, [branch covered...]]
+for f in json.load(open(sys.argv[1]))["files"]:
+    path = os.path.relpath(os.path.realpath(f["file"]))
+    if path.split("/")[0] not in roots:
+        continue  # generated code in the build folder
+    merged = lines.setdefault(path, {})
+    for l in f["lines"]:
+        if l.get("gcovr/noncode") or l.get("gcovr/excluded"):
+            continue
+        m = merged.setdefault(l["line_number"], [False, []])
+        m[0] = m[0] or l["count"] > 0
+        taken = [b["count"] > 0 for b in l["branches"]]
+        m[1] = [x or y for x, y in zip(m[1], taken)] if len(m[1]) == len(taken) else (m[1] or taken)
 rows = {}
-for f in files:
-    parts = f["filename"].split("/")
+for path, merged in lines.items():
+    parts = path.split("/")
     folder = "/".join(parts[:2]) if parts[0] == "platform" and len(parts) > 2 else parts[0]
     r = rows.setdefault(folder, [0, 0, 0, 0])
-    r[0] += f["line_covered"]; r[1] += f["line_total"]
-    r[2] += f["branch_covered"]; r[3] += f["branch_total"]
+    for covered, branches in merged.values():
+        r[0] += covered
+        r[1] += 1
+        r[2] += sum(branches)
+        r[3] += len(branches)
 def pct(a, b):
     return f"{100.0 * a / b:5.1f} %" if b else "    -  "
 print("| folder | lines | line coverage | branches | branch coverage |")

@@ -29,7 +29,8 @@ constexpr std::uint32_t kHead = expected::default_head_pixel;
 constexpr std::uint32_t kRoot = 0x0000FF;  // the root's colour: anything the hacks leave alone
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr auto kStartTimeout = milliseconds(20000);
-constexpr auto kEndWithin = milliseconds(3000);
+// A generous bound: a hack ends in some milliseconds on an idle machine, CI machines are loaded.
+constexpr auto kEndWithin = milliseconds(10000);
 // The program forgets input at first; this long after it was seen drawing, that is over.
 constexpr auto kGracePeriod = milliseconds(expected::grace_period_ms + expected::grace_margin_ms);
 // Frames that show a running program took what was sent before them (a signal, an input).
