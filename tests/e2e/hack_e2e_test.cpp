@@ -17,7 +17,7 @@
 #include <optional>
 #include <sstream>
 
-#include "x_harness.h"
+#include "program_session.h"
 #include "tests/support/expected_facts.h"
 
 namespace {
@@ -62,49 +62,18 @@ long count_of(const e2e::Pixels& p, std::uint32_t v) { return std::count(p.rgb.b
   return ::testing::AssertionSuccess();
 }
 
-class HackSession : public ::testing::Test {
+class HackSession : public e2e::ProgramSession {
  protected:
-  void require(const std::vector<std::string>& tools) {
-    const std::string missing = e2e::missing_tools(tools);
-    if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
-    if (!std::filesystem::exists(e2e::program())) GTEST_SKIP() << "program not built: " << e2e::program();
-  }
-  std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
-    std::vector<std::string> e = box_.env(x_);
-    e.insert(e.end(), extra.begin(), extra.end());
-    return e;
-  }
-  int xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return e2e::run(args, x_.env(), milliseconds(10000));
-  }
-  void launch(e2e::Child& child, const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv{e2e::program().string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_TRUE(child.spawn(argv, env(extra), box_.root() / "program.log"));
-  }
-  bool heads_in(const Area& a) {
-    const e2e::Pixels p = x_.screenshot(a.x, a.y, a.width, a.height);
-    return count_of(p, kHead) > 0;
-  }
   bool wait_for_rain(const Area& a, milliseconds timeout = kStartTimeout) {
-    const bool seen = e2e::wait_until([&] { return heads_in(a); }, timeout);
-    if (seen && seen_drawing_ == Clock::time_point{}) seen_drawing_ = Clock::now();
-    return seen;
+    return wait_for_colour(kHead, a.x, a.y, a.width, a.height, timeout);
   }
   // Past the grace period of every program this test has seen drawing.
-  void pass_grace_period() {
-    ASSERT_NE(seen_drawing_, Clock::time_point{}) << "no program was seen drawing";
-    ASSERT_TRUE(e2e::wait_until([&] { return Clock::now() > seen_drawing_ + kGracePeriod; },
-                                kGracePeriod + milliseconds(1000)));
-  }
+  void pass_grace_period() { ProgramSession::pass_grace_period(kGracePeriod); }
   // The area has shown `frames` new frames, so the program has taken what came before them;
   // false when it stopped drawing (or ended).
   bool frames_drawn(const Area& a, int frames = kFramesAfter) {
-    return x_.wait_for_changes(a.x, a.y, a.width, a.height, frames, kFramesWithin, nullptr);
+    return ProgramSession::frames_drawn(a.x, a.y, a.width, a.height, frames, kFramesWithin);
   }
-  std::string log() const { return e2e::file_text(box_.root() / "program.log"); }
-  static std::filesystem::path artifact(const std::string& name) { return e2e::artifact(name); }
   // The parent of a window, from xwininfo; 0 when it cannot be told.
   unsigned long parent_of(unsigned long w) {
     std::string out;
@@ -139,10 +108,6 @@ class HackSession : public ::testing::Test {
     const auto at = out.find("Window id: ");
     return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 11, nullptr, 0);
   }
-
-  e2e::XServer x_;
-  e2e::Sandbox box_;
-  Clock::time_point seen_drawing_{};
 };
 
 // ---- a small test host with several windows ----

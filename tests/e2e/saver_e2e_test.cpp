@@ -12,7 +12,7 @@
 
 #include "glyphs/colour_ramp.h"
 #include "settings/saver_settings.h"
-#include "x_harness.h"
+#include "program_session.h"
 #include "tests/support/expected_facts.h"
 
 namespace {
@@ -79,40 +79,17 @@ std::string hex(std::uint32_t v) {
   return buf;
 }
 
-// One X server, one sandbox and the program under test.
-class SaverSession : public ::testing::Test {
+// The saver's session: the program under test is one process, watched on a full HD screen.
+class SaverSession : public e2e::ProgramSession {
  protected:
-  void require(const std::vector<std::string>& tools) {
-    const std::string missing = e2e::missing_tools(tools);
-    if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
-    if (!std::filesystem::exists(e2e::program())) GTEST_SKIP() << "program not built: " << e2e::program();
-  }
   bool start_server(int width = kWidth, int height = kHeight) { return x_.start_xvfb(width, height); }
 
-  std::vector<std::string> env() const { return box_.env(x_); }
-  int xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return e2e::run(args, x_.env(), milliseconds(10000));
-  }
-
-  void launch(e2e::Child& child, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{e2e::program().string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_TRUE(child.spawn(argv, env(), box_.root() / "program.log"));
-  }
+  using ProgramSession::launch;
   void launch(const std::vector<std::string>& args) { launch(program_, args); }
 
   // The rain is on screen once a head glyph shows in the given area.
   bool wait_for_rain(int x, int y, int width, int height, milliseconds timeout = kStartTimeout) {
-    return e2e::wait_until(
-        [&] {
-          if (!program_.running()) return false;
-          const e2e::Pixels p = x_.screenshot(x, y, width, height);
-          for (std::uint32_t v : p.rgb)
-            if (v == kHead) return seen_running();
-          return false;
-        },
-        timeout);
+    return wait_for_colour(kHead, x, y, width, height, timeout, &program_);
   }
   bool wait_for_rain() { return wait_for_rain(0, 0, kWidth, kHeight); }
 
@@ -128,19 +105,7 @@ class SaverSession : public ::testing::Test {
         kStartTimeout);
   }
 
-  // The first sight of the rain or the dialog: the run loop started before it.
-  bool seen_running() {
-    if (seen_running_at_ == Clock::time_point{}) seen_running_at_ = Clock::now();
-    return true;
-  }
-
-  // The grace period is over 700 ms after the run loop's start, which came before the
-  // first sight of the program on screen.
-  void pass_grace_period() {
-    ASSERT_NE(seen_running_at_, Clock::time_point{}) << "the program was not seen running";
-    ASSERT_TRUE(e2e::wait_until([&] { return Clock::now() > seen_running_at_ + kGracePeriod; },
-                                kGracePeriod + milliseconds(1000)));
-  }
+  void pass_grace_period() { ProgramSession::pass_grace_period(kGracePeriod); }
 
   // The full-screen saver takes the keyboard and the pointer once its grace period is over
   // and its grabs hold (it retries them on every pass until they do).
@@ -153,8 +118,7 @@ class SaverSession : public ::testing::Test {
   // The rain has drawn some frames more in the area since the call, so the passes that took
   // an input sent before it are over; or the program has ended, which the caller checks.
   bool frames_drawn(int x = 0, int y = 0, int width = kWidth, int height = kHeight) {
-    return x_.wait_for_changes(x, y, width, height, kFramesAfterInput, kFramesWithin,
-                               [&] { return !program_.running(); });
+    return ProgramSession::frames_drawn(x, y, width, height, kFramesAfterInput, kFramesWithin, &program_);
   }
 
   // Sends an input that ends the saver, again while the saver still runs after it has drawn
@@ -184,15 +148,7 @@ class SaverSession : public ::testing::Test {
     return e2e::wait_until([&] { return x_.focus_in(window); }, kStartTimeout);
   }
 
-  // Screenshots stay beside the test program, for a person to look at.
-  static std::filesystem::path artifact(const std::string& name) { return e2e::artifact(name); }
-
-  std::string log() const { return e2e::file_text(box_.root() / "program.log"); }
-
-  e2e::XServer x_;
-  e2e::Sandbox box_;
   e2e::Child program_;
-  Clock::time_point seen_running_at_{};
 };
 
 // Cell-wide columns of the area that show a head glyph.
