@@ -167,7 +167,7 @@ void QtBackend::take_snapshot() {
 void QtBackend::sleep(std::uint32_t ms) {
   // The program sleeps only in its run loop, once in every pass.
   if (meter_.count(tick_count())) take_snapshot();
-  idle(ms);
+  if (pause_.rest_after_pass(ms)) exit_process(0);
 }
 
 void QtBackend::wait_message() { idle(1); }

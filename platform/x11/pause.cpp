@@ -18,6 +18,11 @@ bool Pause::rest(std::uint32_t ms) {
   return posix::end_signal_received();
 }
 
+bool Pause::rest_after_pass(std::uint32_t ms) {
+  pace_.sleep(ms);
+  return rest(0);
+}
+
 bool Pause::wait(std::uint32_t timeout_ms) {
   auto* d = static_cast<Display*>(x_.native());
   if (!d) return posix::wait_readable(-1, timeout_ms);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/posix/pass_pace.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_presenter.h"
 
@@ -18,6 +19,8 @@ class Pause {
   // Sleeps ms, then waits until the server has read what was presented before; true when
   // an end signal has come (the backend ends the process).
   bool rest(std::uint32_t ms);
+  // The run loop's sleep after a pass: as rest(), but to the pass's beat (pass_pace.h).
+  bool rest_after_pass(std::uint32_t ms);
   // Waits until an event is queued or arrives on the connection, an end signal comes, or
   // timeout_ms pass (0xFFFFFFFF: no time-out); true when woken before the time.
   bool wait(std::uint32_t timeout_ms);
@@ -25,6 +28,7 @@ class Pause {
  private:
   Connection& x_;
   Presenter* presenter_ = nullptr;
+  posix::PassPace pace_;
 };
 
 }  // namespace platform::x11

@@ -106,8 +106,7 @@ void XlibBackend::sleep(std::uint32_t ms) {
   // The program sleeps only in its run loop, once in every pass.
   if (meter_.count(tick_count())) take_snapshot();
   set_due_icons();
-  pace_.sleep(ms);
-  idle(0);
+  if (pause_.rest_after_pass(ms)) exit_process(0);
 }
 
 void XlibBackend::wait_message() { idle(1); }

@@ -24,7 +24,6 @@
 #include "platform/x11/sight.h"
 #include "platform/posix/heap_give_back.h"
 #include "platform/posix/pass_meter.h"
-#include "platform/posix/pass_pace.h"
 #include "platform/store/user_store.h"
 
 namespace platform::xlib {
@@ -199,7 +198,6 @@ class XlibBackend final : public Backend, public Desktop {
 
   posix::PassMeter meter_;
   posix::HeapGiveBack give_back_;
-  posix::PassPace pace_;
 };
 
 XlibBackend& xlib_backend();
