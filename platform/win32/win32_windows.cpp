@@ -107,7 +107,10 @@ bool Win32Backend::can_be_seen(WindowId w) { return display_on_ && is_visible(w)
 bool Win32Backend::wait_for_change(std::uint32_t timeout_ms) {
   MSG queued{};
   if (PeekMessageA(&queued, nullptr, 0, 0, PM_NOREMOVE)) return true;
-  const DWORD timeout = timeout_ms == kWaitForever ? INFINITE : timeout_ms;
+  // No message tells of the pointer moved over another program's window, or of a preview's
+  // area hidden by its host's process: the run asks for both, so it is woken that often.
+  constexpr DWORD kAskedStateMs = 250;
+  const DWORD timeout = std::min<DWORD>(timeout_ms, kAskedStateMs);
   return MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
 }
 
