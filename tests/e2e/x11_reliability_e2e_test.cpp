@@ -325,6 +325,9 @@ TEST_P(ResizeStorm, LeavesNoBacklogAndNoMemory) {
   EXPECT_TRUE(x_.wait_for_changes(0, 0, kW, kH, 3, kMovesAgainWithin, nullptr))
       << "the rain did not move again soon after " << kResizes << " resizes\n"
       << log();
+  // The address sanitizer's allocator holds freed memory in its quarantine, so what is
+  // resident there says nothing of what the program gives back.
+#if !defined(__SANITIZE_ADDRESS__)
   long after = 0;
   EXPECT_TRUE(e2e::wait_until(
       [&] {
@@ -333,6 +336,10 @@ TEST_P(ResizeStorm, LeavesNoBacklogAndNoMemory) {
       },
       milliseconds(5000)))
       << "resident memory " << before << " kB before the storm, " << after << " kB after";
+#else
+  static_cast<void>(before);
+  static_cast<void>(kSlackKb);
+#endif
   EXPECT_TRUE(ends_by_sigterm(hack)) << log();
 }
 INSTANTIATE_TEST_SUITE_P(Hack, ResizeStorm, ::testing::ValuesIn(kHostPrograms),
