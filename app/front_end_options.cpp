@@ -102,20 +102,8 @@ std::optional<std::uint64_t> parse_window_id(std::string_view text) {
 
 namespace {
 
-// One option as written: its name, and its value when given as --name=value.
-struct WrittenOption {
-  std::string name, value;
-  bool value_given = false;
-};
-
 bool is_option(const std::string& arg) {
   return arg.rfind("--", 0) == 0 || arg == "-root" || arg == "-window" || arg == "-window-id" || arg == "-h";
-}
-
-WrittenOption split_option(const std::string& arg) {
-  const auto eq = arg.find('=');
-  if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return {arg, {}, false};
-  return {arg.substr(0, eq), arg.substr(eq + 1), true};
 }
 
 bool is_flag(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "dialog/settings_dialog.h"
 #include "glyphs/strip_preparation.h"
 #include "glyphs/strip_scaling.h"
+#include "run/run_state.h"
 #include "rain/credit.h"
 #include "rain/rain_state.h"
 #include "res/resources.h"
@@ -35,3 +36,14 @@ CMutex instance_mutex(FALSE, "VELTRANE_QZ48", nullptr);
 // Plain state, zero at start.
 POINT start_cursor{};
 int config_mode = 0;
+
+void reset_app_state() {
+  settings_dialog.DestroyWindow();
+  instance_mutex.reopen();
+  start_cursor = POINT{};
+  config_mode = 0;
+  reset_run_state();
+  reset_glyph_state();
+  reset_settings_state();
+  reset_rain_state();
+}

@@ -23,6 +23,12 @@ extern const std::string window_title;  // by which a second start finds the sav
 extern POINT start_cursor;
 extern int config_mode;
 
+// Back to the state at process start for what this layer defines: the settings dialog and
+// the rain windows destroyed, the single-instance lock let go, the plain state zero; then
+// every layer below it the same way. Tests start each case from here, before the backend
+// itself is reset.
+void reset_app_state();
+
 void open_saver_window();
 void open_preview_window(HWND host);
 void prepare_surface();

@@ -189,3 +189,11 @@ void release_strip_images() {
   if (selected != &sheet_bitmap) sheet_surface.SelectObject(selected);
   sheet_bitmap.DeleteObject();
 }
+
+void reset_glyph_state() {
+  release_strip_images();
+  for (CDC& strip : glyph_strips) strip.DeleteDC();
+  for (CDC& strip : scaled_strips) strip.DeleteDC();
+  sheet_surface.DeleteDC();
+  sheet_bitmap.DeleteObject();
+}

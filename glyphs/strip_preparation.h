@@ -22,3 +22,6 @@ void render_strips(double radius, int bold);
 CBitmap* strip_image(int i);
 // Releases the strip images and the sheet; the contexts stay. Test and shutdown use.
 void release_strip_images();
+// Back to the state at process start: the images released and every context deleted, the
+// enlarged strips' too. Tests start each case from here.
+void reset_glyph_state();

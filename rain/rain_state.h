@@ -85,3 +85,7 @@ static_assert(sizeof(OccupancyMap) == OccupancyMap::kSize);
 
 extern RainColumn rain_columns[kColumnSlots];
 extern OccupancyMap occupancy_map;
+
+// Back to the state at process start: every column slot and the occupancy zero, the random
+// sequence from seed 0. Tests start each case from here.
+void reset_rain_state();

@@ -22,6 +22,18 @@ HWND hack_host = 0;
 
 bool in_hack_mode() { return hack_host != 0 && current_window == &preview_window; }
 
+void reset_run_state() {
+  saver_window.DestroyWindow();
+  preview_window.DestroyWindow();
+  current_window = nullptr;
+  screen_width = 0;
+  screen_height = 0;
+  window_dc = nullptr;
+  frame_counter = 0;
+  dialog_state = DialogState::not_opened;
+  hack_host = 0;
+}
+
 namespace {
 RunShell* registered_shell = nullptr;
 

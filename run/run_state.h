@@ -35,6 +35,10 @@ extern DialogState dialog_state;
 extern HWND hack_host;
 bool in_hack_mode();
 
+// Back to the state at process start: both rain windows destroyed, the plain state zero.
+// Tests start each case from here; a new object of this layer is reset here too.
+void reset_run_state();
+
 // What the shell does for the layers below it. Handlers run only inside pump_message and
 // drain_messages, so one may run nested inside whatever drains.
 class RunShell {

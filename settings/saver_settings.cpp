@@ -17,6 +17,13 @@ int cell_width = 0;
 int cell_height = 0;
 int cell_scale = 1;
 
+void reset_settings_state() {
+  saver_settings = default_settings();
+  cell_width = 0;
+  cell_height = 0;
+  cell_scale = 1;
+}
+
 namespace {
 
 // The table's rows sorted by one of their order numbers.

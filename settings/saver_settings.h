@@ -54,6 +54,9 @@ extern int cell_width;
 extern int cell_height;
 // The factor the glyph cells are enlarged by (1..4), set with the cell size.
 extern int cell_scale;
+// Back to the state at process start: the default settings, no cell size yet. Tests start
+// each case from here.
+void reset_settings_state();
 
 void load_settings();
 // False when a value could not be stored; `failure` then names the store and the reason.

@@ -133,6 +133,12 @@ int continuation_bytes(unsigned char lead) {
 
 }  // namespace
 
+WrittenOption split_option(std::string_view word) {
+  const auto eq = word.find('=');
+  if (!word.starts_with("--") || eq == std::string_view::npos) return {std::string(word), {}, false};
+  return {std::string(word.substr(0, eq)), std::string(word.substr(eq + 1)), true};
+}
+
 std::string quote_argument(std::string_view text) {
   // A message stays a line to read, whatever was given (a 100 KB value is no line).
   constexpr int kMostShown = 60;

@@ -85,6 +85,14 @@ struct SettingOverride {
 // (UTF-8 ones, an escape counting as the one it stands for), "…" after a cut.
 std::string quote_argument(std::string_view text);
 
+// A command-line word as an option: `--name=value` gives both; any other word, a one-dash
+// option among them, is a name alone.
+struct WrittenOption {
+  std::string name, value;
+  bool value_given = false;
+};
+WrittenOption split_option(std::string_view word);
+
 // Parses `NAME=VALUE`: NAME one of the table's names (any case), VALUE a decimal integer
 // with an optional sign. On failure returns nothing and says why in `error`.
 std::optional<SettingOverride> parse_setting_override(std::string_view text, std::string& error);

@@ -129,18 +129,14 @@ std::optional<RenderOptions> parse_render_options(const std::vector<std::string>
   RenderOptions o;
   Given given;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i], value;
+    auto [name, value, value_given] = split_option(args[i]);
     const bool takes_value = name != "--help" && name != "-h";
     // The name is checked before a value is taken, so that the message names the wrong token.
-    if (const std::string written = name.substr(0, name.rfind("--", 0) == 0 ? name.find('=') : std::string::npos);
-        !is_option(written)) {
-      error = "unknown option " + quote_argument(written);
+    if (!is_option(name)) {
+      error = "unknown option " + quote_argument(name);
       return std::nullopt;
     }
-    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-    } else if (takes_value) {
+    if (!value_given && takes_value) {
       if (i + 1 >= args.size()) {
         error = "option " + name + " needs a value";
         return std::nullopt;
