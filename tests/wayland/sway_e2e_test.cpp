@@ -333,7 +333,7 @@ TEST_F(WaylandSaver, TheSettingsDialogAppliesAChangeWithoutX) {
   ASSERT_EQ(e2e::run(sway_.as_user({"wtype", "-s", "300", "-k", "Return"}), sway_.env(), milliseconds(10000)), 0);
   const auto status = config.wait_exit(kStartTimeout);
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(*status, 0) << e2e::file_text(sway_.home() / "config.log");
 }
 
 // With both variables set the saver runs natively; --x11 and --wayland force one; with
