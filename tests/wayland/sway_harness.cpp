@@ -53,8 +53,8 @@ std::vector<std::string> Sway::env() const {
                              "XDG_CONFIG_HOME=" + (home_ / "config").string(),
                              "XDG_CACHE_HOME=" + (home_ / "cache").string(),
                              "TMPDIR=" + home_.string()};
-  // Whole call stacks, so that a suppression can name the toolkit's function rather than all
-  // of libwayland-client, which our own backend uses too.
+  // Whole call stacks, so that a suppression can name the toolkit's plugin rather than all of
+  // libwayland-client, which our own backend uses too.
   e.push_back("LSAN_OPTIONS=suppressions=" + (home_ / "lsan.supp").string() + ":fast_unwind_on_malloc=0");
   if (!display_.empty()) e.push_back("WAYLAND_DISPLAY=" + display_);
   if (!ipc_.empty()) e.push_back("SWAYSOCK=" + ipc_);
