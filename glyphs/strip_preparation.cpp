@@ -185,6 +185,10 @@ void release_strip_images() {
     if (selected != image.get()) glyph_strips[i].SelectObject(selected);
     image->DeleteObject();
   }
+  release_sheet();
+}
+
+void release_sheet() {
   CBitmap* selected = sheet_surface.SelectObject(nullptr);
   if (selected != &sheet_bitmap) sheet_surface.SelectObject(selected);
   sheet_bitmap.DeleteObject();

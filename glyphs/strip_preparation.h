@@ -20,6 +20,9 @@ void render_strips(double radius, int bold);
 
 // Test use: the image currently selected into strip i (nullptr before the first preparation).
 CBitmap* strip_image(int i);
+// Releases the sheet image (the strips hold all the frame step reads; every preparation loads
+// the sheet again); its context stays.
+void release_sheet();
 // Releases the strip images and the sheet; the contexts stay. Test and shutdown use.
 void release_strip_images();
 // Back to the state at process start: the images released and every context deleted, the

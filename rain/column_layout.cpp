@@ -72,6 +72,8 @@ void rain_init() {
   rain_seed(GetTickCount());
   for (CDC& strip : glyph_strips) strip.CreateCompatibleDC(window_dc);
   prepare_strips();
+  // Not needed until the next preparation, which loads it again.
+  release_sheet();
   const int in_use = rain::columns_in_use();
   for (int i = 0; i < in_use; ++i) start_column(i);
 }

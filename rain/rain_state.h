@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "settings/saver_settings.h"
 
@@ -41,7 +42,7 @@ class OccupancyMap {
   // Clears every flag.
   void clear() {
     if (mark_ == 255) {
-      for (Mark& b : bytes_) b = Mark{0};
+      wipe();
       mark_ = 1;
     }
     ++mark_;
@@ -78,6 +79,19 @@ class OccupancyMap {
   // A byte of its own type: the frame step's flag writes then cannot alias, for the compiler,
   // every other value of the step, as writes of plain bytes could.
   enum class Mark : std::uint8_t {};
+  // Zeroes the bytes that hold a mark. Only blocks with one are written: the pages no frame
+  // reached (most of the map on a screen of large cells) stay unwritten, and not resident.
+  void wipe() {
+    constexpr std::size_t kBlock = 64;
+    static_assert(kSize % kBlock == 0);
+    for (std::size_t at = 0; at < kSize; at += kBlock) {
+      std::uint64_t words[kBlock / 8];
+      std::memcpy(words, bytes_ + at, kBlock);
+      std::uint64_t any = 0;
+      for (const std::uint64_t w : words) any |= w;
+      if (any != 0) std::memset(bytes_ + at, 0, kBlock);
+    }
+  }
   inline static std::uint8_t mark_ = 2;  // kept outside the bytes: sizeof is the flag count
   Mark bytes_[kSize];
 };

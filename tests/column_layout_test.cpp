@@ -246,6 +246,9 @@ TEST_F(RainLayout, InitSeedsFromTheClockPreparesStripsAndStartsEveryColumn) {
   EXPECT_EQ(cell_width, 14);
   EXPECT_EQ(frame_counter, 17);
   EXPECT_EQ(surface().pixel(200, 150), kUntouched);  // no clearing of its own
+  // The sheet is let go once the strips are made.
+  EXPECT_EQ(sheet_bitmap.GetSafeHandle(), 0u);
+  EXPECT_EQ(sheet_surface.surface(), nullptr);
 
   // The same columns come from seeding with the tick and starting them in slot order.
   std::vector<RainColumn> got(rain_columns, rain_columns + 20);
@@ -356,6 +359,9 @@ TEST_F(RainLayout, ReinitReloadsSettingsRebuildsStripsAndRelays) {
   EXPECT_EQ(saver_settings.lines_cnt, 7);
   EXPECT_EQ(cell_width, 17);
   EXPECT_NE(strip_image(0), old_strip);
+  // Drawn from the large sheet, loaded again: its first arm starts at (20, 21), where the
+  // small sheet has nothing.
+  EXPECT_NE(glyph_strips[8].GetPixel(20, 21), saver_settings.lines_background);
   EXPECT_EQ(seen(5, 5), "background");
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(std::fmod(rain_columns[i].head_y, 17.0), 0.0) << i;

@@ -452,6 +452,28 @@ TEST_F(FrameStep, NoColumnsMeansNothingButTheClearedMap) {
   EXPECT_EQ(seen(140, 202), "untouched");
 }
 
+TEST_F(FrameStep, WhenTheMarksRunOutNoEarlierByteReadsAsSet) {
+  std::memset(occupancy_map, 0, sizeof occupancy_map);
+  // Every byte value a frame can have written, each alone in its block of the map (the first
+  // and the last byte among them), and one glyph's flag set by a frame.
+  std::vector<std::size_t> at;
+  for (int v = 2; v <= 255; ++v) {
+    const std::size_t i = v == 2 ? 0 : v == 255 ? OccupancyMap::kSize - 1 : static_cast<std::size_t>(v) * 2333 + 7;
+    occupancy_map[i] = static_cast<std::uint8_t>(v);
+    at.push_back(i);
+  }
+  occupancy_map.test_and_set(123457);
+  at.push_back(123457);
+  // 254 frames take every mark once more: the marks run out on the way.
+  for (int frame = 0; frame < 254; ++frame) occupancy_map.clear();
+  for (const std::size_t i : at) EXPECT_FALSE(occupancy_map.test(i)) << "byte " << i;
+  int flags = 0;
+  for (std::uint8_t f : occupancy_map) flags += f;
+  EXPECT_EQ(flags, 0);
+  EXPECT_FALSE(occupancy_map.test_and_set(123457));
+  EXPECT_TRUE(occupancy_map.test_and_set(123457));
+}
+
 struct Paint {
   bool erase;
   int col, row, x, y, shade, bold;
