@@ -16,9 +16,9 @@ namespace rain {
 
 class BandReplay {
  public:
-  // Measured with the cold frame step benchmark: waking the threads costs some 0.1 - 0.15 ms,
-  // the threads save about 1.2 us per 1000 pixels, and a frame of 90 000 pixels gains nothing;
-  // from here on the gain is clear.
+  // Measured with the cold frame step benchmark: waking the threads and their walks over the
+  // list cost some 0.2 - 0.3 ms, and they save about 1.2 us per 1000 pixels. Frames of 90 000
+  // and of 210 000 pixels gain nothing, 1.8 and 4.8 million pixels gain 2.2 and 2.6 ms.
   static constexpr long long kDefaultThreshold = 400000;
 #if defined(_WIN32)
   static constexpr int kWorkers = 0;  // that build's compilers have no std::thread
