@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "rain/band_replay.h"
 #include "rain/column_layout.h"
 #include "rain/frame_step.h"
 #include "rain/paint_cache.h"
@@ -76,14 +77,19 @@ BENCHMARK(BM_RainStep)
 
 // The same with the caches and address translations cold before every step, as the run loop's
 // sleep between passes leaves them when other programs run: 64 MiB written between the steps.
-// range: width, height, heavy (0 defaults, 1 400 x 200).
+// range: width, height, heavy (0 defaults, 1 400 x 200), band threads (0 never, 1 where the
+// program's threshold puts them, 2 always), grid mode. written_px: the pixels the copies and
+// fills write.
 void BM_RainStepCold(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  open_rain(w, h, state.range(2) != 0, 1);
+  open_rain(w, h, state.range(2) != 0, static_cast<int>(state.range(4)));
+  const long long thresholds[] = {1LL << 62, rain::BandReplay::kDefaultThreshold, 0};
+  rain::band_replay.set_threshold(thresholds[state.range(3)]);
   fw::Surface& window = *window_dc->surface();
   std::vector<fw::Rect> damage;
   settle(window, damage);
   std::vector<unsigned char> other(std::size_t{64} << 20);
+  const long long written = window.written(), threaded = rain::band_replay.threaded_frames();
   for (auto _ : state) {
     state.PauseTiming();
     for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<unsigned char>(other[i] + 1);
@@ -93,12 +99,37 @@ void BM_RainStepCold(benchmark::State& state) {
     rain_step();
     window.take_damage(damage);
   }
+  state.counters["written_px"] =
+      benchmark::Counter(static_cast<double>(window.written() - written), benchmark::Counter::kAvgIterations);
+  state.counters["threaded"] = benchmark::Counter(static_cast<double>(rain::band_replay.threaded_frames() - threaded),
+                                                  benchmark::Counter::kAvgIterations);
   benchmark::DoNotOptimize(other.data());
+  static const char* const modes[] = {"one thread", "threshold", "band threads"};
   state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + (state.range(2) != 0 ? " 400x200" : " defaults") +
-                 " grid 1, cold");
+                 " grid " + std::to_string(state.range(4)) + ", cold, " + modes[state.range(3)]);
+  rain::band_replay.set_threshold(rain::BandReplay::kDefaultThreshold);
   reset_program_state();
 }
-BENCHMARK(BM_RainStepCold)->Args({1920, 1080, 0})->Args({3840, 2160, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RainStepCold)
+    ->Args({1920, 1080, 0, 0, 1})
+    ->Args({1920, 1080, 0, 2, 1})
+    ->Args({1920, 1080, 0, 0, 0})
+    ->Args({1920, 1080, 0, 2, 0})
+    ->Args({1920, 1080, 1, 0, 1})
+    ->Args({1920, 1080, 1, 2, 1})
+    ->Args({1920, 1080, 1, 0, 0})
+    ->Args({1920, 1080, 1, 2, 0})
+    ->Args({3840, 2160, 0, 0, 1})
+    ->Args({3840, 2160, 0, 2, 1})
+    ->Args({3840, 2160, 0, 0, 0})
+    ->Args({3840, 2160, 0, 2, 0})
+    ->Args({3840, 2160, 1, 0, 1})
+    ->Args({3840, 2160, 1, 1, 1})
+    ->Args({3840, 2160, 1, 2, 1})
+    ->Args({3840, 2160, 1, 0, 0})
+    ->Args({3840, 2160, 1, 1, 0})
+    ->Args({3840, 2160, 1, 2, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // A re-layout: geometry (with its message drains), background fill, every column started anew.
 void BM_RainRelayout(benchmark::State& state) {

@@ -7,6 +7,7 @@
 namespace fw {
 using platform::clip_rect;
 using platform::fresh_stamp;
+using platform::HeldWrites;
 using platform::PixelBuffer;
 using platform::PixelMemory;
 using platform::PixelMemorySource;

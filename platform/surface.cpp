@@ -88,12 +88,14 @@ bool clip_rect(int& x, int& y, int& w, int& h, int width, int height) {
 Surface::Surface(int width, int height, std::uint32_t fill) { resize(width, height, fill); }
 
 void Surface::use_memory(PixelMemorySource source) {
+  make_held();
   PixelBuffer next = PixelBuffer::make(width_, height_, std::move(source));
   if (pixels_.size() > 0) std::memcpy(next.data(), pixels_.data(), pixels_.size() * sizeof(std::uint32_t));
   pixels_ = std::move(next);
 }
 
 void Surface::resize(int width, int height, std::uint32_t fill) {
+  make_held();
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width != width_ || height != height_) {
@@ -117,6 +119,7 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
 
 void Surface::set_pixel(int x, int y, std::uint32_t rgb) {
   if (!contains(x, y)) return;
+  make_held();
   pixels_.data()[index(x, y)] = rgb;
   if (solid_ != rgb) solid_.reset();
   mark(Rect{x, y, 1, 1});
@@ -126,9 +129,14 @@ void Surface::fill_rect(int x, int y, int w, int h, std::uint32_t rgb) {
   if (!clip_rect(x, y, w, h, width_, height_)) return;
   // Where every pixel has the colour already, the fill changes none: only its damage counts.
   if (solid_ != rgb) {
-    for (int row = y; row < y + h; ++row) {
-      std::uint32_t* p = &pixels_.data()[index(x, row)];
-      std::fill(p, p + w, rgb);
+    written_ += static_cast<long long>(w) * h;
+    if (held_) {
+      held_->add(HeldWrites::Write{&pixels_.data()[index(x, y)], nullptr, 0, rgb, y, w, h});
+    } else {
+      for (int row = y; row < y + h; ++row) {
+        std::uint32_t* p = &pixels_.data()[index(x, row)];
+        std::fill(p, p + w, rgb);
+      }
     }
     if (x == 0 && y == 0 && w == width_ && h == height_) solid_ = rgb;
     else solid_.reset();
@@ -146,7 +154,12 @@ void Surface::copy_from(int x, int y, int w, int h, const Surface& src, int sx, 
   if (!clip_rect(dx, dy, w, h, width_, height_)) return;
   sx += dx - x;
   sy += dy - y;
-  if (&src == this) {
+  written_ += static_cast<long long>(w) * h;
+  if (held_ && &src != this) {
+    held_->add(HeldWrites::Write{&pixels_.data()[index(dx, dy)], &src.pixels_.data()[src.index(sx, sy)], src.width_, 0,
+                                 dy, w, h});
+  } else if (&src == this) {
+    make_held();  // the copy reads what the held writes make
     // Overlapping self-copy: go through a temporary block.
     std::vector<std::uint32_t> tmp(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int r = 0; r < h; ++r)
@@ -161,6 +174,27 @@ void Surface::copy_from(int x, int y, int w, int h, const Surface& src, int sx, 
   }
   solid_.reset();
   mark(Rect{dx, dy, w, h});
+}
+
+void Surface::hold_writes(HeldWrites* list) {
+  held_ = list;
+  if (!list) return;
+  list->clear();
+  list->stride_ = width_;
+  list->height_ = height_;
+}
+
+void HeldWrites::replay(int y0, int y1) const {
+  const auto stride = static_cast<std::size_t>(stride_);
+  for (const Write& w : writes_) {
+    const int r0 = std::max(w.y, y0), r1 = std::min(w.y + w.h, y1);
+    for (int r = r0; r < r1; ++r) {
+      const auto i = static_cast<std::size_t>(r - w.y);
+      std::uint32_t* to = w.to + i * stride;
+      if (w.from) copy_row(to, w.from + i * static_cast<std::size_t>(w.from_stride), w.w);
+      else std::fill(to, to + w.w, w.colour);
+    }
+  }
 }
 
 void Surface::mark(Rect r) {

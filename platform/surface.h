@@ -22,6 +22,43 @@ struct Rect {
 // A value never handed out before, for Surface::stamp().
 std::uint64_t fresh_stamp();
 
+// The pixel writes of a surface's copy_from and fill_rect, held back while the surface holds
+// them (Surface::hold_writes) and made later by replay(), band of rows by band: writes on
+// disjoint bands touch disjoint pixels, so several threads may replay one list at once.
+class HeldWrites {
+ public:
+  // Makes the held writes' rows y0 .. y1 - 1, in the order they were held.
+  void replay(int y0, int y1) const;
+  void replay_all() const { replay(0, height_); }
+  void clear() {
+    writes_.clear();
+    pixels_ = 0;
+  }
+  // Room for n writes: a list that keeps its room allocates nothing while it holds them.
+  void reserve(std::size_t n) { writes_.reserve(n); }
+  std::size_t size() const { return writes_.size(); }
+  long long pixels() const { return pixels_; }  // written by the held writes
+  int height() const { return height_; }        // the rows of the surface that held them
+
+ private:
+  friend class Surface;
+  // A clipped block: from == nullptr is a fill with `colour`.
+  struct Write {
+    std::uint32_t* to;
+    const std::uint32_t* from;
+    int from_stride;
+    std::uint32_t colour;
+    int y, w, h;
+  };
+  void add(const Write& w) {
+    writes_.push_back(w);
+    pixels_ += static_cast<long long>(w.w) * w.h;
+  }
+  std::vector<Write> writes_;
+  int stride_ = 0, height_ = 0;
+  long long pixels_ = 0;
+};
+
 class Surface {
  public:
   // Damage rectangles kept before they are merged into their bounding box, so that a
@@ -54,9 +91,20 @@ class Surface {
   const std::uint32_t* data() const { return pixels_.data(); }
   // Whoever writes pixels through this pointer calls damage_all() (or marks the damage) afterwards.
   std::uint32_t* data() {
+    make_held();
     solid_.reset();  // the caller may write anything
     return pixels_.data();
   }
+
+  // While `list` is given, copy_from and fill_rect clip, mark their damage and change the stamp
+  // as always, but put their pixel writes into `list` (emptied here) instead of making them;
+  // nullptr ends it. The pixels read as before the held writes until the list is replayed.
+  // Other writes (set_pixel, data(), resize, use_memory, a copy within the surface) first make
+  // the held writes and empty the list. `list` outlives the holding, and the surfaces copied from
+  // stay unchanged until it is replayed.
+  void hold_writes(HeldWrites* list);
+  // Pixels written by copy_from and fill_rect (held ones included) since the surface was made.
+  long long written() const { return written_; }
 
   // The one colour of every pixel, when that is known without reading them: after a fill of
   // the whole surface, or a resize that only added the fill colour. A fill with that colour
@@ -88,6 +136,12 @@ class Surface {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
   void mark(Rect r);  // rectangle already clipped and non-empty
+  void make_held() {
+    if (held_) {
+      held_->replay_all();
+      held_->clear();
+    }
+  }
 
   int width_ = 0;
   int height_ = 0;
@@ -96,6 +150,8 @@ class Surface {
   bool damaged_all_ = false;
   std::optional<std::uint32_t> solid_ = 0;  // no pixels: any colour holds
   std::uint64_t stamp_ = fresh_stamp();
+  HeldWrites* held_ = nullptr;
+  long long written_ = 0;
 };
 
 // Intersects the rectangle (x, y, w, h) with (0, 0, width, height); false when nothing is left.

@@ -7,6 +7,7 @@
 
 #include "glyphs/strip_preparation.h"
 #include "glyphs/strip_scaling.h"
+#include "rain/band_replay.h"
 #include "rain/column_layout.h"
 #include "rain/paint_cache.h"
 #include "rain/rain_arithmetic.h"
@@ -423,11 +424,9 @@ void step_column(const Frame& f, int i) {
 
 }  // namespace
 
-void rain_step() {
-  occupancy_map.clear();
-  if (saver_settings.lines_cnt < 1) return;
-  Frame f;
-  f.follow_cache();
+namespace {
+
+void step_columns(const Frame& f) {
   const int in_use = rain::columns_in_use();
   const int n = frame_counter;
   for (int i = 0; i < in_use; ++i) {
@@ -438,6 +437,37 @@ void rain_step() {
     }
     step_column(f, i);
   }
+}
+
+// A frame's pixel writes, held while its paints are decided in order, then made on the band
+// threads. Frames that write millions of pixels (no grid: every cell moves) spend most of
+// their time in those copies, meeting window memory out of the caches.
+fw::HeldWrites held_writes;
+long long last_written = 0;  // pixels the last frame wrote
+
+}  // namespace
+
+void rain_step() {
+  occupancy_map.clear();
+  if (saver_settings.lines_cnt < 1) return;
+  Frame f;
+  f.follow_cache();
+  const long long before = f.window ? f.window->written() : 0;
+  // Frames alike follow each other: the last one's writes tell whether this one gains.
+  const bool hold = f.window && rain::band_replay.worth(last_written);
+  if (hold) {
+    // Room for every paint of the frame: holding them allocates nothing then.
+    const auto bound = static_cast<std::size_t>(rain::columns_in_use()) * (kCellSlots + 3);
+    held_writes.reserve(std::min<std::size_t>(bound, std::size_t{1} << 18));
+    f.window->hold_writes(&held_writes);
+  }
+  step_columns(f);
+  if (hold) {
+    f.window->hold_writes(nullptr);
+    rain::band_replay.replay(held_writes);
+    held_writes.clear();
+  }
+  last_written = f.window ? f.window->written() - before : 0;
 }
 
 void erase_cell(int x, int y) {

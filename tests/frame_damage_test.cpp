@@ -3,6 +3,7 @@
 // pixels as the same run with every paint made, and every changed pixel lies in the damage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "app/shell.h"
 #include "glyphs/strip_preparation.h"
+#include "rain/band_replay.h"
 #include "rain/column_layout.h"
 #include "rain/frame_step.h"
 #include "rain/paint_cache.h"
@@ -53,6 +55,7 @@ class FrameDamage : public ProgramTest {
  protected:
   void TearDown() override {
     rain::paint_cache.set_skipping(true);
+    rain::band_replay.set_threshold(rain::BandReplay::kDefaultThreshold);
     ProgramTest::TearDown();
   }
 
@@ -246,6 +249,66 @@ TEST_F(FrameDamage, ScatteredOverlappingPaintsMatchAFullRepaint) {
   const std::vector<std::uint64_t> reference = replay(false), lean = replay(true);
   ASSERT_EQ(lean.size(), reference.size());
   for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(lean[i], reference[i]) << "after paint " << 20 * i;
+}
+
+// The band threads make a frame's writes as one thread does: a dense rain (more columns than
+// cell columns, long glyph trails) at factors 1 and 2, with paints skipped and with every paint
+// made, gives the same pixels and the same damage, frame by frame, whichever thread makes them.
+TEST_F(FrameDamage, BandThreadsPaintAndDamageAsOneThread) {
+  struct Frames {
+    std::vector<std::uint64_t> hashes;
+    std::vector<std::vector<fw::Rect>> damage;
+  };
+  auto run_dense = [this](int factor, bool skipping, bool threads) {
+    reset_program_state();
+    rain::paint_cache.set_skipping(skipping);
+    // Threshold 0: every frame goes to the threads; beyond any frame's pixels: none does.
+    rain::band_replay.set_threshold(threads ? 0 : (1LL << 62));
+    backend().set_tick(777);
+    resize_to(560, 330);
+    saver_settings.lines_scale = factor;
+    use_heaviest_rain();
+    start_saver_rain();
+    frame_counter = 600;  // past the ramp: every column runs
+    const long long threaded_before = rain::band_replay.threaded_frames();
+    Frames out;
+    std::vector<fw::Rect> damage;
+    window().take_damage(damage);
+    for (int f = 0; f < 120; ++f) {
+      ++frame_counter;
+      rain_step();
+      window().take_damage(damage);
+      out.hashes.push_back(hash_of(window()));
+      out.damage.push_back(damage);
+    }
+    const long long threaded = rain::band_replay.threaded_frames() - threaded_before;
+    EXPECT_EQ(threaded, threads ? 120 : 0) << "frames made on the band threads";
+    return out;
+  };
+  for (const int factor : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "factor " << factor);
+    const Frames lean = run_dense(factor, true, false);
+    const Frames lean_threads = run_dense(factor, true, true);
+    const Frames full = run_dense(factor, false, false);
+    const Frames full_threads = run_dense(factor, false, true);
+    ASSERT_EQ(lean.hashes.size(), 120u);
+    for (std::size_t i = 0; i < lean.hashes.size(); ++i) {
+      ASSERT_EQ(lean_threads.hashes[i], lean.hashes[i]) << "frame " << i + 1 << ", paints skipped";
+      ASSERT_EQ(full_threads.hashes[i], full.hashes[i]) << "frame " << i + 1 << ", every paint made";
+      ASSERT_EQ(lean.hashes[i], full.hashes[i]) << "frame " << i + 1 << ", skipped against made";
+      ASSERT_EQ(lean_threads.damage[i], lean.damage[i]) << "frame " << i + 1;
+      ASSERT_EQ(full_threads.damage[i], full.damage[i]) << "frame " << i + 1;
+    }
+    // The case is dense: each band of rows has writes to make in at least half the frames.
+    const int bands = rain::BandReplay::kWorkers + 1, h = window().height();
+    for (int b = 0; b < bands; ++b) {
+      const int y0 = h * b / bands, y1 = h * (b + 1) / bands;
+      const auto busy = std::count_if(lean.damage.begin(), lean.damage.end(), [&](const std::vector<fw::Rect>& frame) {
+        return std::any_of(frame.begin(), frame.end(), [&](const fw::Rect& r) { return r.y < y1 && r.y + r.h > y0; });
+      });
+      EXPECT_GE(busy, 60) << "frames with writes in band " << b;
+    }
+  }
 }
 
 }  // namespace
