@@ -98,7 +98,7 @@ ended=$(date +%s)
 
 echo "=== fresh check: $commit on $(taskset -c "$cpus" nproc) processors ==="
 # Each stage's closing line: CTest's count for the presets, the fuzzers' lines for fuzz.
-awk '/^=== preset / { stage = $3 }
+awk '/^=== [a-z]+ ===$/ { stage = $2 }
      stage != "" && / tests passed, .* tests failed out of / { closing[stage] = $0 }
      stage == "fuzz" && /^fuzz / { closing["fuzz"] = closing["fuzz"] (closing["fuzz"] == "" ? "" : "\n       ") $0 }
      /^=== summary/ { stage = "" }
