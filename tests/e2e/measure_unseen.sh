@@ -34,15 +34,10 @@ start_server() {  # $1: case; sets server_pid and display
   display=":$(tr -d '\n' <"$file")"
 }
 
-host_window() {  # a black screen-sized window of xev's; prints its id
+host_window() {  # a black screen-sized window of xev's; prints its id once it is mapped
   xev -rv -event expose -geometry 1920x1080+0+0 -name host >"$1/xev" 2>&1 &
   pids+=($!)
-  for _ in $(seq 200); do
-    local id
-    id=$(awk '/^Outer window is/ {sub(",", "", $4); print $4; exit}' "$1/xev")
-    [[ -n $id ]] && { echo "$id"; return; }
-    sleep 0.01
-  done
+  timeout 20 xdotool search --sync --onlyvisible --name '^host$' | head -1
 }
 
 run_round() {
@@ -68,12 +63,17 @@ run_round() {
     client[$c]=$!
     pids+=("${client[$c]}")
   done
-  sleep 3
+  local started=$EPOCHREALTIME
+  # Hidden once the rain runs: each program's pass log written (after its first hundred passes).
+  for c in "${cases[@]}"; do
+    timeout 20 bash -c 'until [[ -s $0 ]]; do sleep 0.05; done' "$work/$c/passes" || true
+  done
   DISPLAY=${display[hack_unmapped]} xdotool search --name '^host$' windowunmap >/dev/null
   echo off >"$work/saver_display_off/dpms"
   DISPLAY=${display[saver_covered]} xev -event expose -geometry 1920x1080+0+0 -name cover >/dev/null 2>&1 &
   pids+=($!)
-  sleep "$((ramp_s - 3))"
+  # The measuring window starts when the ramp is over, counted from the start.
+  sleep "$(awk -v a="$started" -v b="$EPOCHREALTIME" -v r="$ramp_s" 'BEGIN { r -= b - a; print (r > 0 ? r : 0) }')"
   declare -A c0 s0 p0
   for c in "${cases[@]}"; do
     c0[$c]=$(client_ns "${client[$c]}") s0[$c]=$(server_ticks "${server[$c]}") p0[$c]=$(passes "$work/$c/passes")
