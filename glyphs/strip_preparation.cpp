@@ -199,5 +199,4 @@ void reset_glyph_state() {
   for (CDC& strip : glyph_strips) strip.DeleteDC();
   for (CDC& strip : scaled_strips) strip.DeleteDC();
   sheet_surface.DeleteDC();
-  sheet_bitmap.DeleteObject();
 }

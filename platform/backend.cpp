@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/win32_codes.h"
+
 namespace platform {
 
 namespace {
@@ -30,6 +32,11 @@ IRect bounding_rect(const std::vector<IRect>& rects) {
 Screens screens_of(const std::vector<IRect>& monitors) {
   if (monitors.empty()) return {1, IRect{0, 0, 1024, 768}, IRect{0, 0, 1024, 768}};
   return {static_cast<int>(monitors.size()), monitors.front(), bounding_rect(monitors)};
+}
+
+Message display_change_message(WindowId w, const IRect& primary) {
+  return Message{w, WM_DISPLAYCHANGE, 32,
+                 MAKELPARAM(static_cast<unsigned>(primary.width()), static_cast<unsigned>(primary.height()))};
 }
 
 Backend& backend() {

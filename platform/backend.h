@@ -109,6 +109,9 @@ IRect bounding_rect(const std::vector<IRect>& rects);
 // The monitors' count, the first as the primary, and their bounding box; with none, the one
 // 1024 x 768 screen a display without a layout is taken for.
 Screens screens_of(const std::vector<IRect>& monitors);
+// What the system tells top-level window w of a new screen layout whose primary monitor is
+// `primary`: WM_DISPLAYCHANGE with the primary's size.
+Message display_change_message(WindowId w, const IRect& primary);
 
 struct WindowRequest {
   const DialogTemplate* dialog = nullptr;  // the template the window is made from

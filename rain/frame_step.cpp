@@ -65,7 +65,7 @@ struct Frame {
         }
     }
   }
-  int device(int v) const { return k == 1 ? v : rain::to_device(v); }
+  int device(int v) const { return k == 1 ? v : rain::clamp_int(static_cast<long long>(v) * k); }
 
   int k, cw, ch, width, height, device_cw, device_ch;
   Divisor by_w, by_h;
@@ -135,6 +135,13 @@ void erase(const Frame& f, Spot p) {
   if (f.window) rain::paint_cache.painted(*f.window, x, y, f.fill);
 }
 
+// Copies a glyph block from a strip and records it.
+[[gnu::noinline]] void paint_glyph(const Frame& f, int x, int y, const fw::Surface& strip, rain::PaintKey key,
+                                   StripPoint source) {
+  f.window->copy_from(x, y, f.device_cw, f.device_ch, strip, source.x, source.y);
+  rain::paint_cache.painted(*f.window, x, y, key);
+}
+
 // The copy of the cell at `origin` + 20 (col, row) of strip 2 * shade + bold to p, the
 // occupancy rule applied. The frame step's every cell comes here: inline, and skipped early.
 [[gnu::always_inline]] inline void copy_glyph(const Frame& f, Spot p, int col, int row, int origin, int shade,
@@ -151,8 +158,7 @@ void erase(const Frame& f, Spot p) {
       rain::paint_cache.glyph_paint_key(*strip, slot, source.x, source.y, f.device_cw, f.device_ch);
   const int x = f.device(p.x), y = f.device(p.y);
   if (rain::paint_cache.shows_in(*f.window, x, y, p.cx, p.cy, f.device_cw, f.device_ch, key, strip, slot)) return;
-  f.window->copy_from(x, y, f.device_cw, f.device_ch, *strip, source.x, source.y);
-  rain::paint_cache.painted(*f.window, x, y, key);
+  paint_glyph(f, x, y, *strip, key, source);
 }
 
 // A paint that lost its cell to an earlier one goes to the corner, with the strip's own
@@ -314,12 +320,6 @@ ColumnCells cells_of(const Frame& f, const RainColumn& c, const ColumnPass& pass
     v.dy = f.k * (v.y0 - v.cy0 * f.ch);
   }
   return v;
-}
-
-[[gnu::noinline]] void paint_glyph(const Frame& f, int x, int y, const fw::Surface& strip, rain::PaintKey key,
-                                   StripPoint source) {
-  f.window->copy_from(x, y, f.device_cw, f.device_ch, strip, source.x, source.y);
-  rain::paint_cache.painted(*f.window, x, y, key);
 }
 
 // glyph() for a cell of a counted column at row cy >= 0: the same rule, in fewer steps.

@@ -30,15 +30,9 @@ inline PaintKey fill_key(std::uint32_t pixel) { return (PaintKey{1} << 30) | (pi
 // made, and each paint forgets the entries it overlaps, so a skip never leaves a stale pixel.
 class PaintCache {
  public:
-  // Whether the w x h rectangle at (x, y) of `window` already shows `key`, taken from `source`
-  // (nullptr for a fill). Drops everything it knows when anything changed behind its back.
-  bool shows(const fw::Surface& window, int x, int y, int w, int h, PaintKey key, const fw::Surface* source, int slot) {
-    if (!in_step(window, w, h, source, slot)) return false;
-    if (key == 0 || !skipping_ || x < 0 || y < 0) return false;
-    return holds(x, y, x / w, y / h, key);
-  }
-  // The same for a caller that knows the paint's cell: cx == x / w and cy == y / h wherever
-  // x >= 0 and y >= 0 (the frame step finds them without dividing).
+  // Whether the w x h rectangle at (x, y) of `window`, in cell (cx, cy) (cx == x / w and
+  // cy == y / h wherever x >= 0 and y >= 0), already shows `key`, taken from `source` (nullptr
+  // for a fill). Drops everything it knows when anything changed behind its back.
   bool shows_in(const fw::Surface& window, int x, int y, int cx, int cy, int w, int h, PaintKey key,
                 const fw::Surface* source, int slot) {
     if (!in_step(window, w, h, source, slot)) return false;
@@ -58,7 +52,7 @@ class PaintCache {
   }
   static constexpr int kSlots = 10;
   // Before a run of paints: brings the entries in step with `window` and every strip (by slot,
-  // nullptr where there is none), forgetting them if any changed, as shows() would do slot by
+  // nullptr where there is none), forgetting them if any changed, as shows_in() would do slot by
   // slot. False when the entries cannot be kept for such a window.
   bool follow(const fw::Surface& window, int w, int h, const fw::Surface* const (&sources)[kSlots]);
 
@@ -87,7 +81,7 @@ class PaintCache {
     return Column(&entries_[index(cx, 0)], rows_);
   }
 
-  // Records the paint just made by the caller (after shows() for the same paint).
+  // Records the paint just made by the caller (after shows_in() for the same paint).
   void painted(const fw::Surface& window, int x, int y, PaintKey key);
   // Forgets everything (the next paint of every cell is made).
   void forget();

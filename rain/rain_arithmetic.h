@@ -35,9 +35,6 @@ inline int pitch_h() { return std::max(cell_height / scale(), 1); }
 inline int view_width() { return screen_width > 0 ? (screen_width + scale() - 1) / scale() : screen_width; }
 inline int view_height() { return screen_height > 0 ? (screen_height + scale() - 1) / scale() : screen_height; }
 
-// A logical coordinate in window pixels, held to the int range.
-inline int to_device(int v) { return clamp_int(static_cast<long long>(v) * scale()); }
-
 // Slots in use, held to the table's capacity.
 inline int columns_in_use() { return std::clamp(saver_settings.lines_cnt, 0, kColumnSlots); }
 

@@ -59,10 +59,7 @@ void HeadlessBackend::set_monitors(std::vector<IRect> monitors) {
   // As the system tells every top-level window of a new layout.
   const IRect& primary = monitors_.front();
   for (const auto& [id, w] : windows_)
-    if (w->alive && w->top_level && w->template_id != 0)
-      post_message(
-          Message{id, WM_DISPLAYCHANGE, 32,
-                  MAKELPARAM(static_cast<unsigned>(primary.width()), static_cast<unsigned>(primary.height()))});
+    if (w->alive && w->top_level && w->template_id != 0) post_message(display_change_message(id, primary));
 }
 
 void HeadlessBackend::advance(std::uint32_t ms) {

@@ -283,10 +283,7 @@ void QtBackend::tell_screen_layout() {
   // As the system tells every top-level window; the program re-lays a full-screen rain.
   const IRect primary = screens().primary;
   for (auto& [id, r] : windows_)
-    if (r->alive && r->covers_screen)
-      post_message(
-          Message{id, WM_DISPLAYCHANGE, 32,
-                  MAKELPARAM(static_cast<unsigned>(primary.width()), static_cast<unsigned>(primary.height()))});
+    if (r->alive && r->covers_screen) post_message(display_change_message(id, primary));
 }
 
 Screens QtBackend::screens() {

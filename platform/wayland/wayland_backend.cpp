@@ -565,11 +565,7 @@ void WaylandBackend::key(std::uint32_t key, bool pressed) {
 
 // ---- monitors ----
 
-IRect WaylandBackend::primary_screen() {
-  const auto ready = ready_outputs();
-  if (ready.empty()) return IRect{0, 0, 1024, 768};
-  return device_rect(ready.front()->geometry, scale());
-}
+IRect WaylandBackend::primary_screen() { return screens().primary; }
 
 Screens WaylandBackend::screens() {
   const double s = scale();

@@ -362,11 +362,6 @@ void Connection::maximize(WindowXid w) {
   trap.failed();
 }
 
-bool Connection::stacked_above(WindowXid a, WindowXid b) {
-  const std::optional<int> places = places_above(a, b);
-  return places && *places > 0;
-}
-
 std::optional<int> Connection::places_above(WindowXid a, WindowXid b) {
   if (!display_) return std::nullopt;
   const WindowXid top_a = top_level_of(a), top_b = top_level_of(b);

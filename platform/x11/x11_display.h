@@ -116,8 +116,6 @@ class Connection {
   void maximize(WindowXid w);
   // Puts the top-level window w directly below the top-level ancestor (frame) of `above`.
   void stack_below(WindowXid w, WindowXid above);
-  // Whether the top-level ancestor of a is stacked above that of b (false when either is gone).
-  bool stacked_above(WindowXid a, WindowXid b);
   // How many places the top-level ancestor of a is above that of b among the root's children
   // (1: directly above; negative: below); nothing when either is gone or they are the same.
   std::optional<int> places_above(WindowXid a, WindowXid b);

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/x11/pixel_format.h"
+
 namespace platform::x11 {
 
 namespace {
@@ -110,8 +112,9 @@ bool Presenter::can_present(WindowXid w) {
   const Visual* v = a.visual;
   const bool host_lsb = std::endian::native == std::endian::little;
   // Depth 24 only: on a 32-bit visual the zero top byte would be a transparent alpha.
-  return v->c_class == TrueColor && a.depth == 24 && v->red_mask == 0xFF0000 && v->green_mask == 0x00FF00 &&
-         v->blue_mask == 0x0000FF && bits_per_pixel(d, a.depth) == 32 && (ImageByteOrder(d) == LSBFirst) == host_lsb;
+  return v->c_class == TrueColor && a.depth == 24 &&
+         is_surface_layout(ColourMasks{v->red_mask, v->green_mask, v->blue_mask}) && bits_per_pixel(d, a.depth) == 32 &&
+         (ImageByteOrder(d) == LSBFirst) == host_lsb;
 }
 
 platform::PixelMemorySource Presenter::memory_for(WindowXid w) {

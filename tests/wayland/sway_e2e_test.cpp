@@ -91,6 +91,19 @@ class WaylandSaver : public ::testing::Test {
     ASSERT_TRUE(e2e::wait_until([&] { return wl_e2e::stopped(child.pid()) || !child.running(); }, kStartTimeout));
     ASSERT_TRUE(wl_e2e::stopped(child.pid())) << e2e::file_text(sway_.home() / "saver.log");
   }
+  // Types a key again and again until the saver ends (keys within its grace period do not
+  // count); its status, or nothing if it has not ended in time.
+  std::optional<int> keys_until_it_ends(e2e::Child& saver) {
+    std::optional<int> status;
+    e2e::wait_until(
+        [&] {
+          sway_.type_keys("x");
+          status = saver.wait_exit(milliseconds(300));
+          return status.has_value();
+        },
+        kStartTimeout);
+    return status;
+  }
   // Waits until the output shows rain (lit pixels that are neither black nor sway's background).
   bool rain_on(const std::string& output) {
     return e2e::wait_until(
@@ -225,15 +238,8 @@ TEST_F(WaylandSaver, AKeyEndsTheSaver) {
   ASSERT_TRUE(rain_on("HEADLESS-1"));
   ASSERT_TRUE(saver.running());
   // Keys until it ends: those within the grace period after the start do not count.
-  std::optional<int> status;
-  ASSERT_TRUE(e2e::wait_until(
-      [&] {
-        sway_.type_keys("x");
-        status = saver.wait_exit(milliseconds(300));
-        return status.has_value();
-      },
-      kStartTimeout))
-      << e2e::file_text(sway_.home() / "saver.log");
+  const std::optional<int> status = keys_until_it_ends(saver);
+  ASSERT_TRUE(status.has_value()) << e2e::file_text(sway_.home() / "saver.log");
   EXPECT_EQ(*status, 0);
 }
 
@@ -261,15 +267,8 @@ TEST_F(WaylandSaver, AFrameBufferThatCannotBeMadeIsTriedAgain) {
             0)
       << said_prlimit;
   ASSERT_TRUE(rain_on("HEADLESS-1")) << e2e::file_text(sway_.home() / "saver.log");
-  std::optional<int> status;
-  ASSERT_TRUE(e2e::wait_until(
-      [&] {
-        sway_.type_keys("x");
-        status = saver.wait_exit(milliseconds(300));
-        return status.has_value();
-      },
-      kStartTimeout))
-      << e2e::file_text(sway_.home() / "saver.log");
+  const std::optional<int> status = keys_until_it_ends(saver);
+  ASSERT_TRUE(status.has_value()) << e2e::file_text(sway_.home() / "saver.log");
   EXPECT_EQ(*status, 0) << e2e::file_text(sway_.home() / "saver.log");
   const std::string log = e2e::file_text(sway_.home() / "saver.log");
   EXPECT_EQ(log.find("no memory"), log.rfind("no memory")) << "said once";
