@@ -2,6 +2,7 @@
 // and a bad command line need no display; a hack is given its host's window before the
 // application runs. The same entry is built on the lean backend (the `veltrane` command)
 // and on the backend with dialogs (the program it hands configuration and the message to).
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,6 +121,10 @@ int run_in_host(const FrontEndOptions& o, platform::Desktop& desktop, char* prog
 }
 
 int run(const FrontEndOptions& o, char** argv) {
+  // A display connection that breaks while a request is being sent must fail the write
+  // (the connection-loss end, status 1), not kill the process by SIGPIPE. Kept across the
+  // hand-over to the program with dialogs, which would set it the same.
+  ::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> mode_args = table_arguments(o);
   std::string command_line;
   for (const std::string& a : mode_args) command_line += (command_line.empty() ? "" : " ") + a;

@@ -1,6 +1,7 @@
 // The X server goes away under the running program, in every mode and with each kind of
-// window open: the program ends soon after with status 1, never by a signal (no crash, no
-// core dump), and without a sanitizer report.
+// window open, or the connection stops taking requests while the program draws: the program
+// ends soon after with status 1, never by a signal (no crash, no core dump, no broken pipe),
+// and without a sanitizer report.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "display_proxy.h"
 #include "x_harness.h"
 #include "tests/support/expected_facts.h"
 
@@ -151,6 +153,66 @@ const LossCase kLossCases[] = {
     {"PasswordMessageTerminated", {"/a"}, Open::message, false, SIGTERM},
 };
 INSTANTIATE_TEST_SUITE_P(XServerGone, ConnectionLoss, ::testing::ValuesIn(kLossCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A write into a connection that no longer takes requests fails with a broken pipe: the
+// program's next request must end it with status 1, not kill it by SIGPIPE. Its reads
+// still get the server's events, so only the failed write can tell it.
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> args;  // "HOST" stands for the host window's number
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RequestsRefused : public ::testing::TestWithParam<RefusedCase> {
+ protected:
+  std::string log() const { return e2e::file_text(box_.root() / "program.log"); }
+
+  e2e::XServer x_;
+  e2e::DisplayProxy proxy_;
+  e2e::Sandbox box_;
+  e2e::Child program_;
+};
+
+TEST_P(RequestsRefused, EndsWithStatusOneAtTheNextRequest) {
+  const RefusedCase& c = GetParam();
+  const std::string missing = e2e::missing_tools({"Xvfb"});
+  if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
+  if (!std::filesystem::exists(e2e::program())) GTEST_SKIP() << "program not built: " << e2e::program();
+  ASSERT_TRUE(x_.start_xvfb(kWidth, kHeight));
+  ASSERT_TRUE(proxy_.start(x_.display())) << "no free display number for the proxy";
+  constexpr int kHostX = 100, kHostY = 100, kHostW = 320, kHostH = 240;
+  const unsigned long host = x_.create_window(kHostX, kHostY, kHostW, kHostH, 0xFFFFFF, false);
+  ASSERT_NE(host, 0u);
+  std::vector<std::string> argv{e2e::program().string()};
+  for (const std::string& a : c.args) argv.push_back(a == "HOST" ? std::to_string(host) : a);
+  std::vector<std::string> env = box_.env(x_);
+  e2e::set_env(env, "DISPLAY", proxy_.display());
+  ASSERT_TRUE(program_.spawn(argv, env, box_.root() / "program.log"));
+
+  // Drawing: the screen changes frame after frame (read straight from the server).
+  ASSERT_TRUE(x_.wait_for_changes(0, 0, kWidth, kHeight, 3, kStartTimeout, [&] { return !program_.running(); }))
+      << log();
+  ASSERT_GT(proxy_.connections_seen(), 0) << "the program did not connect through the proxy";
+  proxy_.refuse_requests();
+  const auto refused = Clock::now();
+  const auto status = program_.wait_exit(kEndWithin);
+  ASSERT_TRUE(status) << "still running " << kEndWithin.count() << " ms after its requests were refused";
+  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - refused);
+  EXPECT_EQ(*status, 1) << "after " << took.count() << " ms (128 + n: signal n; 141: SIGPIPE)\n" << log();
+  const std::string text = log();
+  EXPECT_EQ(text.find("AddressSanitizer"), std::string::npos) << text;
+  EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"Saver", {"/S"}},
+    {"Configuration", {"/c"}},
+    {"Preview", {"/p", "HOST"}},
+    {"Hack", {"--window-id", "HOST"}},
+};
+INSTANTIATE_TEST_SUITE_P(XServerGone, RequestsRefused, ::testing::ValuesIn(kRefusedCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
