@@ -98,8 +98,7 @@ bool DisplayProxy::start(const std::string& server_display) {
     const bool written = ::write(l, text, static_cast<std::size_t>(length)) == length;
     ::close(l);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (written && fd >= 0 && bind_abstract(fd, "/tmp/.X11-unix/X" + std::to_string(number)) &&
-        ::listen(fd, 16) == 0) {
+    if (written && fd >= 0 && bind_abstract(fd, "/tmp/.X11-unix/X" + std::to_string(number)) && ::listen(fd, 16) == 0) {
       listener_ = fd;
       lock_path_ = lock;
       display_ = std::to_string(number);
@@ -120,13 +119,48 @@ void DisplayProxy::refuse_requests() {
   [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
 }
 
+std::vector<pollfd> DisplayProxy::poll_list() const {
+  std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+  for (const auto& [client, server] : links_) {
+    fds.push_back({client, static_cast<short>(refusing_ ? 0 : POLLIN), 0});
+    fds.push_back({server, POLLIN, 0});
+  }
+  return fds;
+}
+
+void DisplayProxy::accept_link() {
+  const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (client < 0) return;
+  const int server = connect_path(server_path_);
+  if (server < 0) {
+    ::close(client);
+    return;
+  }
+  ++seen_;
+  if (refusing_) ::shutdown(client, SHUT_RD);
+  links_.emplace_back(client, server);
+}
+
+// The server's replies and events still reach the clients; a link ends with either side.
+// Returns after the first link that ended: the poll's list no longer matches the links then.
+void DisplayProxy::pass_links(const std::vector<pollfd>& fds) {
+  constexpr short kReady = POLLIN | POLLHUP | POLLERR;
+  for (std::size_t i = 0; i < links_.size(); ++i) {
+    const auto [client, server] = links_[i];
+    bool alive = true;
+    if (fds[2 + 2 * i].revents & kReady) alive = pass(client, server);
+    if (alive && (fds[3 + 2 * i].revents & kReady)) alive = pass(server, client);
+    if (alive) continue;
+    ::close(client);
+    ::close(server);
+    links_.erase(links_.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
 void DisplayProxy::run() {
   for (;;) {
-    std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-    for (const auto& [client, server] : links_) {
-      fds.push_back({client, static_cast<short>(refusing_ ? 0 : POLLIN), 0});
-      fds.push_back({server, POLLIN, 0});
-    }
+    std::vector<pollfd> fds = poll_list();
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return;
@@ -137,34 +171,8 @@ void DisplayProxy::run() {
     }
     if (refusing_)
       for (const auto& link : links_) ::shutdown(link.first, SHUT_RD);  // the client's writes fail from now on
-    if (fds[1].revents & POLLIN) {
-      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      const int server = client >= 0 ? connect_path(server_path_) : -1;
-      if (server >= 0) {
-        ++seen_;
-        if (refusing_) ::shutdown(client, SHUT_RD);
-        links_.emplace_back(client, server);
-      } else if (client >= 0) {
-        ::close(client);
-      }
-      continue;  // the links have changed under the poll's list
-    }
-    // The server's replies and events still reach the clients; a link ends with either side.
-    for (std::size_t i = 0; i < links_.size();) {
-      const pollfd& c = fds[2 + 2 * i];
-      const pollfd& s = fds[3 + 2 * i];
-      bool alive = true;
-      if (c.revents & (POLLIN | POLLHUP | POLLERR)) alive = pass(links_[i].first, links_[i].second);
-      if (alive && (s.revents & (POLLIN | POLLHUP | POLLERR))) alive = pass(links_[i].second, links_[i].first);
-      if (alive) {
-        ++i;
-        continue;
-      }
-      ::close(links_[i].first);
-      ::close(links_[i].second);
-      links_.erase(links_.begin() + static_cast<std::ptrdiff_t>(i));
-      break;  // the poll's list no longer matches the links
-    }
+    if (fds[1].revents & POLLIN) accept_link();
+    else pass_links(fds);
   }
 }
 

@@ -4,6 +4,8 @@
 // gives now and then.
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -30,6 +32,9 @@ class DisplayProxy {
 
  private:
   void run();
+  std::vector<pollfd> poll_list() const;
+  void accept_link();
+  void pass_links(const std::vector<pollfd>& fds);
 
   std::string display_;
   std::string lock_path_;
