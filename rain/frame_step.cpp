@@ -3,6 +3,7 @@
 #include "rain/frame_step.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "glyphs/strip_preparation.h"
@@ -36,6 +37,34 @@ class Divisor {
   std::uint64_t m_;
 };
 
+// The paint key of each glyph of the sheet's grid and the two cells just past it, by strip.
+// They depend on the strips' scale alone: made again only when it changes, not every frame.
+class GlyphKeys {
+ public:
+  static constexpr int kColumns = sheet::kColumns + 1, kRows = sheet::kRows + 1;
+  using Table = rain::PaintKey[kStripCount][kColumns * kRows];
+
+  const Table& for_scale(int factor) {
+    if (!made_ || factor != factor_) {
+      for (int s = 0; s < kStripCount; ++s)
+        for (int col = 0; col < kColumns; ++col)
+          for (int row = 0; row < kRows; ++row) {
+            const StripPoint at = shown_strip_source(col, row, sheet::kOrigin);
+            keys_[s][col * kRows + row] = rain::glyph_key(s, at.x, at.y);
+          }
+      factor_ = factor;
+      made_ = true;
+    }
+    return keys_;
+  }
+
+ private:
+  bool made_ = false;
+  int factor_ = 0;
+  Table keys_{};
+};
+GlyphKeys glyph_keys;
+
 // What every paint of one frame shares, read once. Positions are logical: a paint at (x, y)
 // covers the k x k-times larger block at (k x, k y) of the window.
 struct Frame {
@@ -55,15 +84,9 @@ struct Frame {
         window(window_dc ? window_dc->surface() : nullptr),
         background(saver_settings.lines_background),
         fill(rain::fill_key(fw::to_pixel(background))),
-        change_below(values_below(saver_settings.lines_changing * 0.001)) {
-    for (int s = 0; s < kStripCount; ++s) {
-      strips[s] = shown_strip(s).surface();
-      for (int col = 0; col < kKeyColumns; ++col)
-        for (int row = 0; row < kKeyRows; ++row) {
-          const StripPoint at = shown_strip_source(col, row, sheet::kOrigin);
-          keys[s][col * kKeyRows + row] = rain::glyph_key(s, at.x, at.y);
-        }
-    }
+        change_below(values_below(saver_settings.lines_changing * 0.001)),
+        keys(glyph_keys.for_scale(shown_strip_scale())) {
+    for (int s = 0; s < kStripCount; ++s) strips[s] = shown_strip(s).surface();
   }
   int device(int v) const { return k == 1 ? v : rain::clamp_int(static_cast<long long>(v) * k); }
 
@@ -77,9 +100,8 @@ struct Frame {
   COLORREF background;
   rain::PaintKey fill;
   std::uint32_t change_below;  // generator values that change a glyph
-  // The paint key of each glyph of the sheet's grid and the two cells just past it, by strip.
-  static constexpr int kKeyColumns = sheet::kColumns + 1, kKeyRows = sheet::kRows + 1;
-  rain::PaintKey keys[kStripCount][kKeyColumns * kKeyRows];
+  static constexpr int kKeyColumns = GlyphKeys::kColumns, kKeyRows = GlyphKeys::kRows;
+  const GlyphKeys::Table& keys;
   // Whether the paint cache follows the window and strips, so columns may look it up directly;
   // then the cache's entries of the corner's cell column, the corner within its cell, and the
   // key of each strip's corner block.
@@ -345,13 +367,43 @@ ColumnCells cells_of(const Frame& f, const RainColumn& c, const ColumnPass& pass
   if (!shown) paint_glyph(f, dx, dy, *strip, key, shown_strip_source(g.col, g.row, sheet::kOrigin));
 }
 
+// Takes the generator's next kDrawBlock values when none of them is below `below`, else takes
+// none. Each value is worked out from the state now with a multiply of its own, so the block
+// costs about one step of the generator's chain instead of eight.
+constexpr int kDrawBlock = 8;
+bool skip_draws_below(std::uint32_t below) {
+  static constexpr auto kJumps = [] {
+    std::array<GeneratorJump, kDrawBlock> j{};
+    for (int i = 0; i < kDrawBlock; ++i) j[static_cast<std::size_t>(i)] = generator_jump(i + 1);
+    return j;
+  }();
+  const std::uint32_t state = rain::detail::generator;
+  bool hit = false;
+  for (const GeneratorJump& j : kJumps) hit |= generator_value(j.a * state + j.c) < below;
+  if (hit) return false;
+  rain::detail::generator = kJumps.back().a * state + kJumps.back().c;
+  return true;
+}
+
 // The draws of cells 1 .. end - 1 (end <= length) in turn, and the glyph changes they make.
+// Where changes are rare, blocks of draws that change nothing are taken at once.
 void draw_changes(RainColumn& c, const GlyphRule& r, int end) {
+  constexpr std::uint32_t kBlocksBelow = 2048;  // at most half the blocks change a glyph
+  const bool blocks = r.change_below < kBlocksBelow;
   int k = 1 - r.rotation;
   if (k < 0) k += r.length;
-  for (int j = 1; j < end; ++j) {
-    if (random_value() < r.change_below) change_glyph(c, k);
-    if (++k == r.length) k = 0;
+  for (int j = 1; j < end;) {
+    if (blocks && end - j >= kDrawBlock && skip_draws_below(r.change_below)) {
+      j += kDrawBlock;
+      k += kDrawBlock;
+      if (k >= r.length) k = (k - r.length) % r.length;
+      continue;
+    }
+    const int stop = blocks ? std::min(end, j + kDrawBlock) : end;
+    for (; j < stop; ++j) {
+      if (random_value() < r.change_below) change_glyph(c, k);
+      if (++k == r.length) k = 0;
+    }
   }
 }
 

@@ -372,6 +372,50 @@ TEST_F(FrameStep, ChangesReachSpareSlotsAtErasePositionsOnly) {
   for (std::size_t k = 8; k < changed.size(); ++k) ASSERT_FALSE(changed[k]) << k;
 }
 
+// A long column's draws, at change rates that make changes rare, frequent and common: each
+// position draws once and a draw under the rate changes the glyph of its ring cell at once,
+// modelled here draw by draw. Grid mode 1, the head resting on row 20 (y 280): positions 0..20
+// lie in the window, position 21 at y -14 still touches it, 22 ends the walk.
+TEST_F(FrameStep, LongColumnsChangeTheGlyphsTheirDrawsPick) {
+  constexpr int kLength = 60, kPositions = 22;
+  saver_settings.lines_grid = 1;
+  saver_settings.lines_bold = 30;
+  int changes = 0;
+  for (const int changing : {10, 60, 100}) {
+    saver_settings.lines_changing = changing;
+    for (const int rotation : {0, 7, 59}) {
+      for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        clear_window();
+        RainColumn& col = set_column(0, 140.0, 280.0, 0.0, kLength);
+        col.rotation = rotation;
+        col.grid_y = col.row_y = 280.0;
+        std::vector<GlyphCell> want(col.cells, col.cells + kCellSlots);
+        rain_model::Lcg g{seed};
+        for (int j = 0; j < kPositions; ++j) {
+          // The head does not rotate (no head changes): it shows cell 0.
+          const int k = j == 0 ? 0 : (j - rotation + kLength) % kLength;
+          if (static_cast<double>(g.next()) * (1.0 / 32767.0) < changing * 0.001) {
+            want[static_cast<std::size_t>(k)] = rain_model::glyph(g, 30);
+            ++changes;
+          }
+        }
+        rain_seed(seed);
+        rain_step();
+        const std::string what = "changing " + std::to_string(changing) + " rotation " + std::to_string(rotation) +
+                                 " seed " + std::to_string(seed);
+        ASSERT_EQ(rain_generator_state(), g.state) << what;
+        for (std::size_t k = 0; k < want.size(); ++k) {
+          ASSERT_EQ(col.cells[k].col, want[k].col) << what << " cell " << k;
+          ASSERT_EQ(col.cells[k].row, want[k].row) << what << " cell " << k;
+          ASSERT_EQ(col.cells[k].bold, want[k].bold) << what << " cell " << k;
+        }
+      }
+    }
+  }
+  // 3 x 60 x 22 draws at rates 0.01, 0.06 and 0.1: some 600 changes.
+  EXPECT_GT(changes, 300);
+}
+
 // ---- the occupancy rule ----
 
 TEST_F(FrameStep, LowerSlotWinsSharedCellsAndLosersGoToTheCorner) {
