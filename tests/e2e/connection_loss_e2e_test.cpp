@@ -24,6 +24,19 @@ constexpr int kWidth = 1280, kHeight = 800;
 constexpr auto kStartTimeout = milliseconds(30000);
 constexpr auto kEndWithin = milliseconds(10000);  // it takes some 20 ms on an idle machine
 
+// The program ends within kEndWithin of now with status 1, never by a signal (141: SIGPIPE),
+// and its log has no sanitizer report; `after` says what happened to its display.
+void expect_ends_with_status_one(e2e::Child& program, const std::filesystem::path& log, const std::string& after) {
+  const auto since = Clock::now();
+  const auto status = program.wait_exit(kEndWithin);
+  ASSERT_TRUE(status) << "still running " << kEndWithin.count() << " ms after " << after;
+  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - since);
+  const std::string text = e2e::file_text(log);
+  EXPECT_EQ(*status, 1) << "after " << took.count() << " ms (128 + n: signal n)\n" << text;
+  EXPECT_EQ(text.find("AddressSanitizer"), std::string::npos) << text;
+  EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+}
+
 // What is on screen when the server is killed.
 enum class Open { rain, settings_dialog, colour_chooser, preview, message };
 
@@ -128,14 +141,7 @@ TEST_P(ConnectionLoss, EndsWithStatusOneSoonAfter) {
   }
 
   ASSERT_TRUE(x_.kill_server(c.signal, milliseconds(10000))) << "the X server did not end";
-  const auto killed = Clock::now();
-  const auto status = program_.wait_exit(kEndWithin);
-  ASSERT_TRUE(status) << "still running " << kEndWithin.count() << " ms after the X server went away";
-  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - killed);
-  EXPECT_EQ(*status, 1) << "after " << took.count() << " ms (128 + n: signal n)\n" << log();
-  const std::string text = log();
-  EXPECT_EQ(text.find("AddressSanitizer"), std::string::npos) << text;
-  EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+  expect_ends_with_status_one(program_, box_.root() / "program.log", "the X server went away");
 }
 
 const LossCase kLossCases[] = {
@@ -196,14 +202,7 @@ TEST_P(RequestsRefused, EndsWithStatusOneAtTheNextRequest) {
       << log();
   ASSERT_GT(proxy_.connections_seen(), 0) << "the program did not connect through the proxy";
   proxy_.refuse_requests();
-  const auto refused = Clock::now();
-  const auto status = program_.wait_exit(kEndWithin);
-  ASSERT_TRUE(status) << "still running " << kEndWithin.count() << " ms after its requests were refused";
-  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - refused);
-  EXPECT_EQ(*status, 1) << "after " << took.count() << " ms (128 + n: signal n; 141: SIGPIPE)\n" << log();
-  const std::string text = log();
-  EXPECT_EQ(text.find("AddressSanitizer"), std::string::npos) << text;
-  EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+  expect_ends_with_status_one(program_, box_.root() / "program.log", "its requests were refused");
 }
 
 const RefusedCase kRefusedCases[] = {
