@@ -209,6 +209,8 @@ stays_running() {
 }
 
 cmd_setup() {
+  # A set-up run again before its tear-down (ctest --repeat) ends the last one's server first.
+  cmd_teardown
   rm -rf "$STATE"
   mkdir -p "$STATE" "$HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
