@@ -44,7 +44,9 @@ class GlyphKeys {
   static constexpr int kColumns = sheet::kColumns + 1, kRows = sheet::kRows + 1;
   using Table = rain::PaintKey[kStripCount][kColumns * kRows];
 
-  const Table& for_scale(int factor) {
+  // The table of the strips' scale now.
+  const Table& current() {
+    const int factor = shown_strip_scale();
     if (!made_ || factor != factor_) {
       for (int s = 0; s < kStripCount; ++s)
         for (int col = 0; col < kColumns; ++col)
@@ -85,7 +87,7 @@ struct Frame {
         background(saver_settings.lines_background),
         fill(rain::fill_key(fw::to_pixel(background))),
         change_below(values_below(saver_settings.lines_changing * 0.001)),
-        keys(glyph_keys.for_scale(shown_strip_scale())) {
+        keys(glyph_keys.current()) {
     for (int s = 0; s < kStripCount; ++s) strips[s] = shown_strip(s).surface();
   }
   int device(int v) const { return k == 1 ? v : rain::clamp_int(static_cast<long long>(v) * k); }
@@ -396,7 +398,7 @@ void draw_changes(RainColumn& c, const GlyphRule& r, int end) {
     if (blocks && end - j >= kDrawBlock && skip_draws_below(r.change_below)) {
       j += kDrawBlock;
       k += kDrawBlock;
-      if (k >= r.length) k = (k - r.length) % r.length;
+      if (k >= r.length) k -= r.length;  // a block fits in the column: length > kDrawBlock
       continue;
     }
     const int stop = blocks ? std::min(end, j + kDrawBlock) : end;

@@ -13,11 +13,13 @@ inline std::uint32_t generator = 0;
 
 void rain_seed(std::uint32_t seed);
 std::uint32_t rain_generator_state();
+// One step of the generator: state * kGeneratorMultiplier + kGeneratorIncrement (mod 2^32).
+inline constexpr std::uint32_t kGeneratorMultiplier = 214013u, kGeneratorIncrement = 2531011u;
 // The value (0..32767) that a state gives.
 constexpr std::uint32_t generator_value(std::uint32_t state) { return (state >> 16) & 0x7FFFu; }
 // The next value of the generator, 0..32767.
 inline std::uint32_t random_value() {
-  rain::detail::generator = rain::detail::generator * 214013u + 2531011u;
+  rain::detail::generator = rain::detail::generator * kGeneratorMultiplier + kGeneratorIncrement;
   return generator_value(rain::detail::generator);
 }
 // The generator's step taken n times over: the state then is a * state + c (mod 2^32).
@@ -26,7 +28,8 @@ struct GeneratorJump {
 };
 constexpr GeneratorJump generator_jump(int n) {
   GeneratorJump j;
-  for (int i = 0; i < n; ++i) j = GeneratorJump{j.a * 214013u, j.c * 214013u + 2531011u};
+  for (int i = 0; i < n; ++i)
+    j = GeneratorJump{j.a * kGeneratorMultiplier, j.c * kGeneratorMultiplier + kGeneratorIncrement};
   return j;
 }
 // random_value() scaled to a uniform number in [0, 1], both ends included.

@@ -168,9 +168,10 @@ void DisplayProxy::run() {
     if (fds[0].revents & POLLIN) {
       char c = 0;
       if (::read(wake_[0], &c, 1) != 1 || c == 'q') return;
+      // Refused: the clients' writes fail from now on (later links are shut as they come).
+      for (const auto& link : links_) ::shutdown(link.first, SHUT_RD);
+      continue;  // the poll's list changes: no more reads from the clients
     }
-    if (refusing_)
-      for (const auto& link : links_) ::shutdown(link.first, SHUT_RD);  // the client's writes fail from now on
     if (fds[1].revents & POLLIN) accept_link();
     else pass_links(fds);
   }
