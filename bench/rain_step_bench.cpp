@@ -208,6 +208,8 @@ void BM_CellWalkFloorCold(benchmark::State& state) {
 BENCHMARK(BM_CellWalkFloorCold)
     ->Args({1920, 1080, 0, 0})
     ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1920, 1080, 1, 1})
     ->Args({3840, 2160, 1, 0})
     ->Args({3840, 2160, 1, 1})
     ->Unit(benchmark::kMicrosecond);
