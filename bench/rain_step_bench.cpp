@@ -5,15 +5,21 @@
 // reference the skipped paints are measured against).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/shell.h"
 #include "rain/band_replay.h"
+#include "glyphs/strip_preparation.h"
 #include "rain/column_layout.h"
 #include "rain/frame_step.h"
 #include "rain/paint_cache.h"
+#include "rain/rain_arithmetic.h"
+#include "rain/rain_state.h"
+#include "rain/random_choice.h"
 #include "settings/saver_settings.h"
 #include "tests/support/program_state.h"
 #include "platform/headless/headless_backend.h"
@@ -129,6 +135,83 @@ BENCHMARK(BM_RainStepCold)
     ->Args({3840, 2160, 1, 0, 0})
     ->Args({3840, 2160, 1, 1, 0})
     ->Args({3840, 2160, 1, 2, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// One pass of the floor's cell walk (below): per cell its draw, its occupancy flag tested and
+// set, and its glyph cell read. Returns the cells walked; `sum` keeps the work observable.
+int walk_cells(std::uint32_t below, std::uint64_t& sum) {
+  const int ch = rain::pitch_h(), cw = rain::pitch_w(), in_use = rain::columns_in_use();
+  int cells = 0;
+  occupancy_map.clear();
+  for (int i = 0; i < in_use; ++i) {
+    const RainColumn& c = rain_columns[i];
+    const int cy0 = static_cast<int>(c.head_y) / ch, cx = static_cast<int>(c.x) / cw;
+    if (cx < 0 || cx >= kMapColumns) continue;
+    const int end = std::min(c.length, cy0 + 1);
+    for (int j = 0, k = c.rotation; j < end; ++j, k = k + 1 == c.length ? 0 : k + 1) {
+      const std::size_t flag =
+          static_cast<std::size_t>(kMapRows) * static_cast<std::size_t>(cx) + static_cast<std::size_t>(cy0 - j);
+      const bool taken = cy0 - j < kMapRows && occupancy_map.test_and_set(flag);
+      const GlyphCell& g = c.cells[k];
+      sum += (random_value() < below) + taken + static_cast<std::uint64_t>(g.col * 16 + g.row + g.bold);
+    }
+    cells += end;
+  }
+  return cells;
+}
+
+// A pass's pixel writes: each of `pass`'s rectangles copied from `strip`, in strip-sized pieces.
+void copy_pass(fw::Surface& window, const fw::Surface& strip, const std::vector<fw::Rect>& pass) {
+  for (const fw::Rect& r : pass) {
+    const int wide = std::min(r.w, kStripWidth);
+    for (int y = 0; y < r.h; y += kStripHeight)
+      window.copy_from(r.x, r.y + y, wide, std::min(r.h - y, kStripHeight), strip, 0, 0);
+  }
+}
+
+// The floor under a cold frame step: per cell only what every cell of the rain needs (the
+// walk above), on the rain's own columns and map after the ramp, with the caches as cold as
+// BM_RainStepCold leaves them; no move, no paint cache. With copies, also a pass's pixel
+// writes: the last settled step's damaged rectangles copied from a strip (from one spot of
+// it, so warmer than the rain's reads). Compare with BM_RainStepCold in one run.
+// range: width, height, heavy (0 defaults, 1 400 x 200), copies (0 none, 1 a pass's).
+void BM_CellWalkFloorCold(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const bool heavy = state.range(2) != 0, copies = state.range(3) != 0;
+  open_rain(w, h, heavy, 1);
+  fw::Surface& window = *window_dc->surface();
+  std::vector<fw::Rect> damage;
+  settle(window, damage);
+  const std::vector<fw::Rect> pass = damage;
+  const fw::Surface& strip = *glyph_strips[0].surface();
+  std::vector<unsigned char> other(std::size_t{64} << 20);
+  const std::uint32_t below = values_below(saver_settings.lines_changing * 0.001);
+  std::uint64_t sum = 0;
+  double cells = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<unsigned char>(other[i] + 1);
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+    cells += walk_cells(below, sum);
+    if (copies) {
+      copy_pass(window, strip, pass);
+      window.take_damage(damage);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["cells"] = benchmark::Counter(cells, benchmark::Counter::kAvgIterations);
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + (heavy ? " 400x200" : " defaults") + ", cold, floor" +
+                 (copies ? " with copies" : ""));
+  reset_program_state();
+}
+BENCHMARK(BM_CellWalkFloorCold)
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1920, 1080, 1, 1})
+    ->Args({3840, 2160, 1, 0})
+    ->Args({3840, 2160, 1, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // A re-layout: geometry (with its message drains), background fill, every column started anew.

@@ -7,10 +7,16 @@
 
 #include "settings/saver_settings.h"
 
+// A byte each (col < 15, row < 10, bold 0 or 1): a column's cells are read every frame, and
+// packed they take a quarter of the cache lines and pages they took as ints.
 struct GlyphCell {
-  std::int32_t col;
-  std::int32_t row;
-  std::int32_t bold;
+  GlyphCell() = default;
+  // Each value must fit a signed byte.
+  constexpr GlyphCell(int c, int r, int b)
+      : col(static_cast<std::int8_t>(c)), row(static_cast<std::int8_t>(r)), bold(static_cast<std::int8_t>(b)) {}
+  std::int8_t col;
+  std::int8_t row;
+  std::int8_t bold;
 };
 
 inline constexpr int kColumnSlots = lines_cnt_max;  // a slot for each column the settings allow

@@ -33,8 +33,8 @@ std::uint32_t values_below(double fraction) {
 void random_glyph(GlyphCell& cell) {
   int bold_draws = 1;
   for (;;) {
-    cell.col = rain::trunc_int(random_unit() * sheet::kColumns);
-    cell.row = rain::trunc_int(random_unit() * sheet::kRows);
+    cell.col = static_cast<std::int8_t>(rain::trunc_int(random_unit() * sheet::kColumns));
+    cell.row = static_cast<std::int8_t>(rain::trunc_int(random_unit() * sheet::kRows));
     if (!excluded(cell)) break;
     ++bold_draws;
   }

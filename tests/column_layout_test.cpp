@@ -321,7 +321,7 @@ TEST_F(RainLayout, RelayoutKeepsSlotsBeyondTheCount) {
     rain_columns[i].length = 3 + i;
     rain_columns[i].head_y = -1.5 * i;
     rain_columns[i].x = 7.0;
-    rain_columns[i].cells[0] = GlyphCell{i, i, i};
+    rain_columns[i].cells[0] = GlyphCell{i % 100, i % 100, i % 100};
   }
   std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(rain_columns + 10),
                                     reinterpret_cast<unsigned char*>(rain_columns + kColumnSlots));

@@ -288,7 +288,7 @@ TEST_F(FrameStep, BoldHeadIsForThePaintOnly) {
     clear_window();
     saver_settings.lines_fbold = c.fbold;
     RainColumn& col = set_column(0, 140.0, 200.5, 2.0, 5);
-    col.cells[0].bold = c.head_bold;
+    col.cells[0].bold = static_cast<std::int8_t>(c.head_bold);
     col.cells[1].bold = 1;
     rain_step();
     EXPECT_EQ(seen(140, 202), glyph(c.head_slot, 0, 0)) << c.fbold << "/" << c.head_bold;

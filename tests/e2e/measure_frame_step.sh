@@ -5,6 +5,7 @@
 # second from the pass log. Several runs, then min / median / max of each figure.
 # Usage: tests/e2e/measure_frame_step.sh [path/to/veltrane] [--size WxH] [--runs N] [NAME=VALUE]...
 # Needs perf (Debian's linux-perf) and a binary with its symbols (any build of this tree).
+# MEASURE_PERF_REPORT=FILE writes each run's flat profile (own samples per library and symbol) there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/measure_lib.sh"
@@ -37,6 +38,11 @@ one_run() {
     c1=$(cpu_ticks "$pid") p1=$(pass_log "$work/passes")
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    # MEASURE_PERF_REPORT=FILE: the run's flat profile (each symbol's own samples) there too.
+    if [[ -n ${MEASURE_PERF_REPORT:-} ]]; then
+      perf report -i "$work/perf.data" --no-children --stdio --sort dso,symbol -g none 2>/dev/null |
+        grep -v '^#' | grep -v '^$' | head -60 >"$MEASURE_PERF_REPORT"
+    fi
     # The share of samples with rain_step on the stack (children included).
     local share
     share=$(perf report -i "$work/perf.data" --children --stdio --sort symbol -g none 2>/dev/null |

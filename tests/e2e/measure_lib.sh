@@ -31,6 +31,7 @@ measure_args() {
     esac
   done
   FIRST_GLYPH=${FIRST_GLYPH:-$(dirname "$VELTRANE")/tests/e2e/first_glyph}
+  PRESENT_FLOOR=${PRESENT_FLOOR:-$(dirname "$VELTRANE")/tests/e2e/present_floor}
 }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -61,8 +62,9 @@ open_run() {
   for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 }
 
-# measure_run KIND SIZE [NAME=VALUE]...: KIND is veltrane (the program in $VELTRANE) or
-# xmatrix. Prints one line: client_cpu_s server_cpu_s passes_per_s rss_mb first_glyph_ms
+# measure_run KIND SIZE [NAME=VALUE]...: KIND is veltrane (the program in $VELTRANE),
+# xmatrix, or floor ($PRESENT_FLOOR with $MEASURE_FLOOR_ARGS: the protocol and pixel traffic
+# of a pass with no rain worked out, in the same kind of window). Prints one line: client_cpu_s server_cpu_s passes_per_s rss_mb first_glyph_ms
 # hide_ms pss_mb (passes_per_s and hide_ms, pointer move to hidden window, are "-" for
 # xmatrix; hide_ms is "-" outside saver mode).
 measure_run() {
@@ -85,6 +87,9 @@ measure_run() {
     fi
     xdotool mousemove 10 10
     local peer=("$XMATRIX" -mode matrix -no-trace -no-knock-knock) command=("$VELTRANE" /S)
+    local floor=("$PRESENT_FLOOR")
+    read -r -a floor_args <<<"${MEASURE_FLOOR_ARGS:-}"
+    floor+=("${floor_args[@]}")
     case $MEASURE_MODE in
       saver) peer+=(-root) ;;
       root) peer+=(-root) command=("$VELTRANE" --root) ;;
@@ -98,9 +103,10 @@ measure_run() {
           [[ -n $host ]] && break
           sleep 0.01
         done
-        peer+=(-window-id "$host") command=("$VELTRANE" --window-id "$host") ;;
+        peer+=(-window-id "$host") command=("$VELTRANE" --window-id "$host") floor+=(--window-id "$host") ;;
     esac
     [[ $kind == xmatrix ]] && command=("${peer[@]}")
+    [[ $kind == floor ]] && command=("${floor[@]}")
     "$FIRST_GLYPH" "$work/report" "${command[@]}" >/dev/null 2>&1 &
     local watcher=$!
     for _ in $(seq 200); do grep -q '^pid' "$work/report" 2>/dev/null && break; sleep 0.01; done
@@ -112,7 +118,7 @@ measure_run() {
     c1=$(cpu_ticks "$pid") x1=$(cpu_ticks "$xpid") p1=$(pass_log "$work/passes") rss=$(rss_kb "$pid")
     local pss hide=-
     pss=$(pss_kb "$pid")
-    if [[ $kind == xmatrix || $MEASURE_MODE != saver ]]; then kill "$pid"; else hide=$(hide_latency "$(expected_fact window_title)"); fi
+    if [[ $kind != veltrane || $MEASURE_MODE != saver ]]; then kill "$pid"; else hide=$(hide_latency "$(expected_fact window_title)"); fi
     wait "$watcher" || true
     local glyph
     glyph=$(awk '/^first_glyph_ms/ {print $2}' "$work/report")

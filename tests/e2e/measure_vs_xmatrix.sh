@@ -2,7 +2,9 @@
 # Measures the desktop program side by side with XScreenSaver's xmatrix (its rain phase,
 # from the test-only package xscreensaver-data-extra), runs interleaved, each on its own
 # Xvfb: client + X server CPU over 10 s after the ramp, passes per second (ours), resident
-# memory and start to first glyph, then the ratios ours / xmatrix (min, median, max).
+# memory and start to first glyph, then the ratios ours / xmatrix (min, median, max). With the
+# measuring aid present_floor built (and MEASURE_FLOOR not 0) each round runs it too: the CPU
+# of a pass's protocol and pixel traffic alone, the floor under ours, as a ratio to xmatrix.
 # Usage: [MEASURE_MODE=saver|root|host] tests/e2e/measure_vs_xmatrix.sh [path/to/veltrane] [--size WxH]
 #        [--runs N] [NAME=VALUE]...   (the modes in measure_lib.sh)
 set -euo pipefail
@@ -17,10 +19,12 @@ echo "$MEASURE_MODE mode at $size, veltrane ${settings[*]:-(defaults)}; after ${
 echo "run  program   client_cpu_s  xserver_cpu_s  total_cpu_s  passes_per_s  rss_mb  pss_mb  first_glyph_ms  hide_ms"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
+kinds=(veltrane xmatrix)
+[[ ${MEASURE_FLOOR:-1} != 0 && -x $PRESENT_FLOOR ]] && kinds+=(floor)
 for run in $(seq "$runs"); do
-  for kind in veltrane xmatrix; do
+  for kind in "${kinds[@]}"; do
     if [[ $kind == veltrane ]]; then line=$(measure_run veltrane "$size" "${settings[@]}")
-    else line=$(measure_run xmatrix "$size"); fi
+    else line=$(measure_run "$kind" "$size"); fi
     read -r c x p r g h s <<<"$line"
     t=$(awk -v c="$c" -v x="$x" 'BEGIN { printf "%.2f", c + x }')
     printf "%3d  %-8s  %12s  %13s  %11s  %12s  %6s  %6s  %14s  %7s\n" "$run" "$kind" "$c" "$x" "$t" "$p" "$r" "$s" "$g" "$h"
@@ -39,6 +43,7 @@ awk '
   END {
     for (i = 1; i <= n; ++i) {
       c[i] = total[i, "veltrane"] / total[i, "xmatrix"]
+      if ((i, "floor") in total) { f[i] = total[i, "floor"] / total[i, "xmatrix"]; floors = i }
       m[i] = rss[i, "veltrane"] / rss[i, "xmatrix"]
       if (glyph[i, "xmatrix"] > 0 && glyph[i, "veltrane"] != "none") g[i] = glyph[i, "veltrane"] / glyph[i, "xmatrix"]
       p[i] = rate[i, "veltrane"]; r[i] = rss[i, "veltrane"]; s[i] = glyph[i, "veltrane"] + 0
@@ -46,6 +51,7 @@ awk '
     }
     print ""
     spread("whole-saver CPU ratio", c, n)
+    if (floors == n) spread("floor CPU ratio", f, n)
     spread("resident memory ratio", m, n)
     spread("first glyph ratio", g, n)
     spread("veltrane passes per second", p, n)

@@ -78,8 +78,8 @@ inline bool rejected(int col, int row) { return row == 9 && (col == 6 || col == 
 // The glyph choice with its nested repetition.
 inline GlyphCell glyph(Lcg& g, int bold_percent) {
   GlyphCell c{};
-  c.col = static_cast<int>(g.unit() * 15);
-  c.row = static_cast<int>(g.unit() * 10);
+  c.col = static_cast<std::int8_t>(g.unit() * 15);
+  c.row = static_cast<std::int8_t>(g.unit() * 10);
   if (rejected(c.col, c.row)) c = glyph(g, bold_percent);
   c.bold = 0;
   if (g.unit() <= bold_percent * 0.01) c.bold = 1;
