@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "rain/band_replay.h"
 #include "glyphs/strip_preparation.h"
+#include "rain/band_replay.h"
 #include "rain/column_layout.h"
 #include "rain/frame_step.h"
 #include "rain/paint_cache.h"
@@ -48,6 +48,19 @@ void settle(fw::Surface& window, std::vector<fw::Rect>& damage) {
   }
 }
 
+// 64 MiB written between the steps of a cold benchmark: each step starts with the caches and
+// address translations as cold as the run loop's sleep leaves them when other programs run.
+class ColdCaches {
+ public:
+  void chill() {
+    for (std::size_t i = 0; i < other_.size(); i += 64) other_[i] = static_cast<unsigned char>(other_[i] + 1);
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  std::vector<unsigned char> other_ = std::vector<unsigned char>(std::size_t{64} << 20);
+};
+
 // range: width, height, heavy (0 defaults, 1 400 x 200), grid mode.
 void BM_RainStep(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -81,8 +94,7 @@ BENCHMARK(BM_RainStep)
     ->Args({3840, 2160, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 
-// The same with the caches and address translations cold before every step, as the run loop's
-// sleep between passes leaves them when other programs run: 64 MiB written between the steps.
+// The same with cold caches before every step (ColdCaches).
 // range: width, height, heavy (0 defaults, 1 400 x 200), band threads (0 never, 1 where the
 // program's threshold puts them, 2 always), grid mode. written_px: the pixels the copies and
 // fills write.
@@ -94,12 +106,11 @@ void BM_RainStepCold(benchmark::State& state) {
   fw::Surface& window = *window_dc->surface();
   std::vector<fw::Rect> damage;
   settle(window, damage);
-  std::vector<unsigned char> other(std::size_t{64} << 20);
+  ColdCaches cold;
   const long long written = window.written(), threaded = rain::band_replay.threaded_frames();
   for (auto _ : state) {
     state.PauseTiming();
-    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<unsigned char>(other[i] + 1);
-    benchmark::ClobberMemory();
+    cold.chill();
     state.ResumeTiming();
     ++frame_counter;
     rain_step();
@@ -109,7 +120,6 @@ void BM_RainStepCold(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(window.written() - written), benchmark::Counter::kAvgIterations);
   state.counters["threaded"] = benchmark::Counter(static_cast<double>(rain::band_replay.threaded_frames() - threaded),
                                                   benchmark::Counter::kAvgIterations);
-  benchmark::DoNotOptimize(other.data());
   static const char* const modes[] = {"one thread", "threshold", "band threads"};
   state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + (state.range(2) != 0 ? " 400x200" : " defaults") +
                  " grid " + std::to_string(state.range(4)) + ", cold, " + modes[state.range(3)]);
@@ -184,14 +194,13 @@ void BM_CellWalkFloorCold(benchmark::State& state) {
   settle(window, damage);
   const std::vector<fw::Rect> pass = damage;
   const fw::Surface& strip = *glyph_strips[0].surface();
-  std::vector<unsigned char> other(std::size_t{64} << 20);
+  ColdCaches cold;
   const std::uint32_t below = values_below(saver_settings.lines_changing * 0.001);
   std::uint64_t sum = 0;
   double cells = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<unsigned char>(other[i] + 1);
-    benchmark::ClobberMemory();
+    cold.chill();
     state.ResumeTiming();
     cells += walk_cells(below, sum);
     if (copies) {

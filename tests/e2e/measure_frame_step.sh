@@ -38,7 +38,6 @@ one_run() {
     c1=$(cpu_ticks "$pid") p1=$(pass_log "$work/passes")
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    # MEASURE_PERF_REPORT=FILE: the run's flat profile (each symbol's own samples) there too.
     if [[ -n ${MEASURE_PERF_REPORT:-} ]]; then
       perf report -i "$work/perf.data" --no-children --stdio --sort dso,symbol -g none 2>/dev/null |
         grep -v '^#' | grep -v '^$' | head -60 >"$MEASURE_PERF_REPORT"

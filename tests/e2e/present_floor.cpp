@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 
+#include "res/sheet_geometry.h"
+
 namespace {
 
 volatile std::sig_atomic_t ending = 0;
@@ -99,7 +101,7 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 // The cell images the size of a glyph strip (--server).
-constexpr int kSheetW = 340, kSheetH = 250;
+constexpr int kSheetW = sheet::kWidth, kSheetH = sheet::kHeight;
 
 class Floor {
  public:
